@@ -1,0 +1,142 @@
+// The door: the session record and the operations that connect the game to the BBS, the
+// caller and the sysop. Screens reach the machine only through these operations.
+//
+// Ends of the program: every exit releases the line as the BBS needs it and then throws
+// SessionEnd; a run-time failure throws RuntimeFailure. The run loop is the one place that
+// catches both and calls ErrorTrap for a failure.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "door/door_session.h"
+#include "platform/caller_line.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/failures.h"
+#include "platform/files.h"
+#include "platform/text_screen.h"
+
+namespace zq {
+
+// The machine behind the door. Only the programs build the real pieces; tests use fakes.
+struct Platform {
+  TextScreen& screen;
+  Console& console;
+  Clock& clock;
+  Random& random;
+  Files& files;
+  LineOpener& lineOpener;
+  PortTable& portTable;
+};
+
+// How a screen positions the cursor for the caller: with a fixed ESC, or with
+// `ansiEscape`, which is empty for a caller without colour.
+enum class Positioning { kPlain, kEscapePrefix };
+
+// The command line: the classic argument and the options before it.
+struct StartOptions {
+  std::string argument;
+};
+
+class Door {
+ public:
+  explicit Door(Platform platform);
+  Door(const Door&) = delete;
+  Door& operator=(const Door&) = delete;
+  ~Door();
+
+  DoorSession& Session() { return session_; }
+  const DoorSession& Session() const { return session_; }
+  Platform& Machine() { return platform_; }
+
+  // Start-up (door/startup.cpp).
+  void StartSession(const StartOptions& options);
+  long SecondsSinceMidnight();
+  // Seconds since the midnight that began the session: equal to SecondsSinceMidnight()
+  // during that day and still growing after the next midnight, so deadlines hold.
+  long Now();
+
+  // Configuration and drop files (door/drop_files.cpp).
+  void ReadConfigFile(std::string_view name);
+  void ReadDropFile(std::string_view path);
+  void ConvertCallInfo();
+
+  // The caller's line (door/line.cpp).
+  void OpenCallerLine();
+  void WaitForClearToSend();
+  void CheckCarrier();
+  // readRegisterFirst: the time-limit exit and the error trap read the control
+  // register before closing; every other exit reads it after.
+  void ReleaseLine(bool readRegisterFirst = false);
+  void RestorePortTable();
+  bool LineOpen() const { return line_ != nullptr; }
+  // Sends to the caller when there is a line; nothing in local mode.
+  void SendToCaller(std::string_view bytes);
+
+  // Dual output (door/output.cpp).
+  void EmitLine();
+  void EmitPending();
+  void EmitInColour(int k);
+  void FillColourTable();
+  void ClearColourTable();
+  void PlaceCursor(int row, int column);
+  void PlaceCursorPrefixed(int row, int column);
+  // Screen steps.
+  void ClearScreen();
+  void Position(Positioning positioning, int row, int column);
+  void ShowInColour(std::string_view text, int k);
+  void EndLine();
+  void SelectAnswerColour(int k);
+  void SoundBell();
+  void PutItem(Positioning positioning, int row, int column, std::string_view text, int k);
+  void BlankColumns(Positioning positioning, int row, int n);
+  // The local side only: show text at the cursor, set the local colour.
+  void ShowLocal(std::string_view text);
+  void LocalLineEnd();
+  void SetLocalColour(int foreground, int background);
+
+  // Caller input (door/input.cpp).
+  void ReadCallerLine();
+  void WaitForEnter();
+  void MorePrompt();
+
+  // Time limit and status line (door/time_limit.cpp).
+  void DrawStatusLine();
+  void ShowMinutesLeft();
+  void CheckTimeLimit();
+  void WarnTimeLeft();
+  std::string MinutesText();
+
+  // The sysop's keys (door/sysop_keys.cpp).
+  void ServiceSysopKeys();
+  void SysopChat();
+  [[noreturn]] void ForcedReturn();
+  // The next key for the line reader: type-ahead aside, local keys come first.
+  std::optional<Key> TakeLocalKey();
+
+  // Exits (door/exits.cpp).
+  [[noreturn]] void CloseDoor();
+  [[noreturn]] void ErrorTrap(int errorNumber, int errorLocation);
+
+ private:
+  // Brings the sysop's view up to date.
+  void Refresh();
+  // Waits for a key from either side, at most until the given moment (in Now() seconds).
+  void WaitForKeys(long until);
+
+  Platform platform_;
+  DoorSession session_;
+  std::unique_ptr<CallerLine> line_;
+  std::deque<Key> localKeys_;
+  bool chatActive_ = false;
+  bool sysopKeysArmed_ = false;
+  bool f7Armed_ = false;
+  // Midnight tracking for Now().
+  long lastSeconds_ = -1;
+  long daysPassed_ = 0;
+};
+
+}  // namespace zq

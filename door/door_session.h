@@ -1,0 +1,66 @@
+// The session record: everything the door knows about this run, under the names the
+// rest of the game uses.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace zq {
+
+struct DoorSession {
+  std::string gameTitle = "Korvanth";
+  std::string versionText = "Version 2.0";
+  std::string commandArgument;
+  bool localMode = false;
+
+  // From the configuration file.
+  std::string dropFileKind;
+  std::string bbsName;
+  std::string sysopFirstName;
+  std::string sysopLastName;
+  std::string dropFilePath;
+  std::string lockedRate;
+
+  // The drop file's lines in DOOR.SYS order; dropLines[1] to dropLines[81], [0] unused.
+  std::array<std::string, 82> dropLines{};
+
+  std::string callerName;
+
+  // The caller's line.
+  std::string portName;
+  std::string connectRate;
+  std::string statusRate;
+  std::string lineFraming;
+  int modemControlPort = 0;  // 0: unset
+  int modemStatusPort = 0;
+  std::optional<std::array<std::uint8_t, 2>> savedPortTable;
+  bool clearToSendWait = true;
+
+  // Output.
+  std::string PendingText;
+  std::string PendingAnsi;
+  bool NoLineEnd = false;
+  std::string ansiEscape;
+  std::array<std::string, 33> ColourTable{};  // entries 1 to 32, [0] unused
+
+  // Input and paging.
+  int lineCount = 0;
+  bool nonStop = false;
+  std::string InputText;
+  std::string stackedInput;
+  std::optional<long> inputDeadline;
+
+  // Time, in seconds since the midnight that began the session (see Door::Now).
+  std::optional<long> sessionStart;
+  std::optional<long> sessionDeadline;
+  std::string shownMinutes;
+  long warnedMinutes = 0;
+
+  // Fixed texts.
+  std::string localEraseText = "\x1d \x1d";
+  std::string remoteEraseText = "\b \b";
+};
+
+}  // namespace zq

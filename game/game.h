@@ -1,0 +1,43 @@
+// The game's screens and what they share during a visit. A screen is a function that
+// draws through the door and returns the next screen; one loop runs them until an exit
+// throws, so no game deepens the stack.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "door/door.h"
+#include "game/mission_catalogue.h"
+#include "scores/score_table.h"
+
+namespace zq {
+
+struct Game;
+
+struct Next {
+  using Run = Next (*)(Game&);
+  Run run = nullptr;
+};
+
+struct Game {
+  explicit Game(Door& d) : door(d) {}
+
+  Door& door;
+  TargetList targets;
+  MissionChoice choice;
+  ScoreTable scores;
+
+  // The visit's values.
+  double callerTotal = 0;
+  double MissionPoints = 0;
+  int callerRow = 0;  // row of the caller in `scores`, from 1
+  bool callerFound = false;
+  // The configuration file's lines, read again when the score file is loaded; [1]..[10].
+  std::array<std::string, 11> configLines{};
+};
+
+// Starts the session and runs screens from `first` until the program ends; returns the
+// exit status. The one place that catches SessionEnd and RuntimeFailure.
+int RunGame(Door& door, const StartOptions& options, Next first);
+
+}  // namespace zq

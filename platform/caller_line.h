@@ -1,0 +1,55 @@
+// The caller's line: the port layer and the modem registers as the game reads and
+// writes them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zq {
+
+// Modem status register bits.
+inline constexpr std::uint8_t kClearToSend = 16;
+inline constexpr std::uint8_t kCarrierDetect = 128;
+// Modem control register bit.
+inline constexpr std::uint8_t kDataTerminalReady = 1;
+
+class CallerLine {
+ public:
+  virtual ~CallerLine() = default;
+  // Sends the bytes to the caller. Throws RuntimeFailure{57} when the line fails.
+  virtual void Send(std::string_view bytes) = 0;
+  // One received byte, or nothing when none is waiting. Never blocks.
+  virtual std::optional<std::uint8_t> ReadByte() = 0;
+  virtual std::uint8_t ReadModemStatus() = 0;
+  virtual std::uint8_t ReadModemControl() = 0;
+  virtual void WriteModemControl(std::uint8_t value) = 0;
+  // Closes the line. Writing the control register afterwards is recorded and applied
+  // by the implementation so that DTR stays raised when the program ends.
+  virtual void Close() = 0;
+  // A descriptor that becomes readable when a byte may be waiting; -1 when there is none.
+  virtual int WaitDescriptor() const = 0;
+};
+
+// Opens the caller's line from the three pieces of the open text.
+class LineOpener {
+ public:
+  virtual ~LineOpener() = default;
+  // Throws RuntimeFailure{64} for an open text the port layer cannot accept and
+  // RuntimeFailure{57} for a device that cannot be opened or configured.
+  virtual std::unique_ptr<CallerLine> Open(std::string_view portName,
+                                           std::string_view lockedRate,
+                                           std::string_view lineFraming) = 0;
+};
+
+// The two bytes of the system's serial port table that name the second port's address.
+class PortTable {
+ public:
+  virtual ~PortTable() = default;
+  virtual std::uint8_t Read(int offset) = 0;
+  virtual void Write(int offset, std::uint8_t value) = 0;
+};
+
+}  // namespace zq

@@ -1,0 +1,32 @@
+// Time of day, the date, pauses and waiting for input.
+#pragma once
+
+#include <span>
+#include <string>
+
+namespace zq {
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // "HH:MM:SS", 24-hour clock, local time.
+  virtual std::string TimeText() = 0;
+  // "MM-DD-YYYY".
+  virtual std::string DateText() = 0;
+  // Seconds since midnight with the fraction of the second.
+  virtual double SecondsWithFraction() = 0;
+  virtual void Pause(double seconds) = 0;
+  // Waits until one of the descriptors is readable or the time has passed, whichever
+  // comes first. Descriptors of -1 are skipped. Costs no CPU while waiting.
+  virtual void WaitForInput(std::span<const int> descriptors, double maxSeconds) = 0;
+};
+
+class Random {
+ public:
+  virtual ~Random() = default;
+  virtual void Reseed(double seed) = 0;
+  // Uniform in [0, 1).
+  virtual double Next() = 0;
+};
+
+}  // namespace zq

@@ -1,0 +1,36 @@
+// The sysop's console: shows the local screen and yields the local keyboard's keys.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/text_screen.h"
+
+namespace zq {
+
+struct Key {
+  enum class Kind { kByte, kF7, kF10, kOther };
+  Kind kind = Kind::kByte;
+  // For kByte: the byte typed. F8 arrives as the byte 27.
+  std::uint8_t byte = 0;
+
+  static Key Byte(std::uint8_t b) { return {Kind::kByte, b}; }
+  static Key F7() { return {Kind::kF7, 0}; }
+  static Key F8() { return {Kind::kByte, 27}; }
+  static Key F10() { return {Kind::kF10, 0}; }
+  static Key Other() { return {Kind::kOther, 0}; }
+  bool operator==(const Key&) const = default;
+};
+
+class Console {
+ public:
+  virtual ~Console() = default;
+  // Brings the sysop's view up to date with the screen model.
+  virtual void Show(const TextScreen& screen) = 0;
+  // The next key of the local keyboard, or nothing when none is waiting. Never blocks.
+  virtual std::optional<Key> PollKey() = 0;
+  // A descriptor that becomes readable when a key may be waiting; -1 when there is none.
+  virtual int WaitDescriptor() const = 0;
+};
+
+}  // namespace zq

@@ -1,0 +1,47 @@
+// Run-time failures and the ends of a session travel as exceptions to the one place
+// that catches them (the run loop), so no destructor ever has to send anything.
+#pragma once
+
+namespace zq {
+
+// Error numbers with fixed meanings.
+enum ErrorNumber : int {
+  kFileNotFound = 53,
+  kCommPortError = 57,
+  kReadPastEnd = 62,
+  kBadFileName = 64,
+  kPermissionDenied = 70,
+};
+
+// Where a failure happened: a fixed number for each operation that can fail, shown as
+// "at line N" in DPERR.LOG. 0 when no location is known.
+enum ErrorLocation : int {
+  kNoLocation = 0,
+  kAtReadConfigFile = 10,
+  kAtReadDropFile = 20,
+  kAtOpenCallerLine = 30,
+  kAtSendToCaller = 31,
+  kAtWaitForClearToSend = 32,
+  kAtLoadScoreFile = 40,
+  kAtSaveScoreFile = 41,
+  kAtReadConfigLines = 42,
+  kAtShowInstructions = 43,
+  kAtWriteColourBulletin = 44,
+  kAtWritePlainBulletin = 45,
+  kAtAppendErrorLog = 50,
+};
+
+struct RuntimeFailure {
+  int number = 0;
+  int location = kNoLocation;
+};
+
+// Thrown by an exit once the line has been released; carries the exit status.
+struct SessionEnd {
+  int status = 0;
+};
+
+inline constexpr int kExitNormal = 0;
+inline constexpr int kExitErrorTrap = 1;
+
+}  // namespace zq

@@ -1,0 +1,29 @@
+// Files on this machine. Sharing is done with fcntl record locks on a lock file beside
+// each file ("NAME.lock"), which still hold across the rename of a replace and on NFS.
+// A lock held by another program is waited for a few seconds before it counts as 70.
+#pragma once
+
+#include <filesystem>
+
+#include "platform/files.h"
+
+namespace zq {
+
+class PosixFiles : public Files {
+ public:
+  explicit PosixFiles(std::filesystem::path workingDirectory);
+
+  std::string ReadAll(std::string_view name, int location, std::size_t limit) override;
+  void Replace(std::string_view name, std::string_view bytes, int location) override;
+  void Update(std::string_view name,
+              const std::function<std::string(const std::string&)>& change,
+              int location) override;
+  void Append(std::string_view name, std::string_view bytes, int location) override;
+
+  const std::filesystem::path& WorkingDirectory() const { return base_; }
+
+ private:
+  std::filesystem::path base_;
+};
+
+}  // namespace zq

@@ -1,0 +1,41 @@
+// The sysop's terminal. TerminalConsole draws the screen model with ncursesw when stdout is
+// a terminal: code page 437 as Unicode, the 16 colours and blinking, F7/F8/F10 from
+// terminfo in keypad mode. HeadlessConsole keeps the screen in memory and yields no key.
+#pragma once
+
+#include <memory>
+
+#include "platform/console.h"
+
+namespace zq {
+
+class TerminalConsole : public Console {
+ public:
+  TerminalConsole();
+  ~TerminalConsole() override;  // puts the terminal back as it was
+  TerminalConsole(const TerminalConsole&) = delete;
+  TerminalConsole& operator=(const TerminalConsole&) = delete;
+
+  void Show(const TextScreen& screen) override;
+  std::optional<Key> PollKey() override;
+  int WaitDescriptor() const override;
+
+  // Puts the terminal back as it was; safe to call more than once.
+  void Restore();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+class HeadlessConsole : public Console {
+ public:
+  void Show(const TextScreen&) override {}
+  std::optional<Key> PollKey() override { return std::nullopt; }
+  int WaitDescriptor() const override { return -1; }
+};
+
+// A terminal console when stdout is a terminal, a headless one otherwise.
+std::unique_ptr<Console> MakeConsole();
+
+}  // namespace zq

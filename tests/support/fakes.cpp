@@ -1,0 +1,148 @@
+#include "tests/support/fakes.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace zq::test {
+
+void FakeLine::Send(std::string_view bytes) {
+  if (state_->failSends) throw RuntimeFailure{kCommPortError, kAtSendToCaller};
+  state_->sent.append(bytes);
+}
+
+std::optional<std::uint8_t> FakeLine::ReadByte() {
+  if (state_->incoming.empty()) return std::nullopt;
+  const std::uint8_t byte = state_->incoming.front();
+  state_->incoming.pop_front();
+  return byte;
+}
+
+std::uint8_t FakeLine::ReadModemStatus() {
+  ++state_->statusReads;
+  if (state_->onStatusRead) state_->onStatusRead(*state_);
+  return static_cast<std::uint8_t>((state_->clearToSend ? kClearToSend : 0) |
+                                   (state_->carrier ? kCarrierDetect : 0));
+}
+
+std::uint8_t FakeLine::ReadModemControl() { return state_->control; }
+
+void FakeLine::WriteModemControl(std::uint8_t value) {
+  state_->control = value;
+  state_->events.push_back("control=" + std::to_string(value));
+}
+
+void FakeLine::Close() {
+  state_->open = false;
+  state_->events.push_back("close");
+}
+
+std::unique_ptr<CallerLine> FakeLineOpener::Open(std::string_view portName,
+                                                 std::string_view lockedRate,
+                                                 std::string_view lineFraming) {
+  openTexts.push_back(std::string(portName) + std::string(lockedRate) + std::string(lineFraming));
+  if (failure) throw *failure;
+  state->open = true;
+  state->events.push_back("open");
+  return std::make_unique<FakeLine>(state);
+}
+
+std::string FakeClock::TimeText() {
+  const double reading = SecondsWithFraction();
+  const long whole = static_cast<long>(std::floor(reading));
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%02ld:%02ld:%02ld", whole / 3600, whole / 60 % 60,
+                whole % 60);
+  return buffer;
+}
+
+double FakeClock::SecondsWithFraction() {
+  const double reading = std::fmod(now, 86400.0);
+  if (stepPerRead > 0) Advance(stepPerRead);
+  return reading;
+}
+
+void FakeClock::Advance(double seconds) {
+  const double target = now + seconds;
+  while (!actions_.empty() && actions_.begin()->first <= target) {
+    auto node = actions_.extract(actions_.begin());
+    if (node.key() > now) now = node.key();
+    node.mapped()();
+  }
+  if (target > now) now = target;
+}
+
+void FakeClock::Pause(double seconds) {
+  pausedSeconds += seconds;
+  Advance(seconds);
+}
+
+void FakeClock::WaitForInput(std::span<const int>, double maxSeconds) {
+  ++waits;
+  // Wake at the next scheduled action if it comes first, as input arriving would.
+  double until = now + maxSeconds;
+  if (!actions_.empty() && actions_.begin()->first < until) until = actions_.begin()->first;
+  Advance(until - now);
+}
+
+void FakeClock::At(double when, std::function<void()> action) {
+  actions_.emplace(when, std::move(action));
+}
+
+double FakeRandom::Next() {
+  if (values.empty()) return 0;
+  const double value = values.front();
+  values.pop_front();
+  return value;
+}
+
+std::optional<Key> ScriptedConsole::PollKey() {
+  if (keys.empty()) return std::nullopt;
+  const Key key = keys.front();
+  keys.pop_front();
+  return key;
+}
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "zq-test-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void TempDir::Write(const std::string& name, std::string_view bytes) const {
+  std::ofstream out(path_ / name, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string TempDir::Read(const std::string& name) const {
+  std::ifstream in(path_ / name, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+bool TempDir::Exists(const std::string& name) const {
+  return std::filesystem::exists(path_ / name);
+}
+
+int ExitStatusOf(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const SessionEnd& end) {
+    return end.status;
+  }
+  ADD_FAILURE() << "the session did not end";
+  return -1;
+}
+
+}  // namespace zq::test

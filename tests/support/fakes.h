@@ -1,0 +1,158 @@
+// Fakes of the machine for scenario tests: every byte the caller is sent, a queue of what
+// the caller types, CTS and carrier switches, a record of the control register, a clock
+// that only moves when told to (or when something waits), and a scripted keyboard.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "door/door.h"
+#include "platform/os/posix_files.h"
+
+namespace zq::test {
+
+struct FakeLineState {
+  std::string sent;                  // every byte sent to the caller, in order
+  std::deque<std::uint8_t> incoming; // what the caller has typed and not yet been read
+  bool clearToSend = true;
+  bool carrier = true;
+  std::uint8_t control = 0;          // modem control register
+  bool open = false;
+  bool failSends = false;            // every send fails as a port failure (57)
+  // "open", "close", "control=N" in the order they happened.
+  std::vector<std::string> events;
+  // How often the status register was read (each read of a waiting loop counts).
+  int statusReads = 0;
+  // Called on every status read, so a test can raise CTS or drop carrier mid-wait.
+  std::function<void(FakeLineState&)> onStatusRead;
+
+  void Type(std::string_view text) {
+    for (char c : text) incoming.push_back(static_cast<std::uint8_t>(c));
+  }
+};
+
+class FakeLine : public CallerLine {
+ public:
+  explicit FakeLine(std::shared_ptr<FakeLineState> state) : state_(std::move(state)) {}
+  void Send(std::string_view bytes) override;
+  std::optional<std::uint8_t> ReadByte() override;
+  std::uint8_t ReadModemStatus() override;
+  std::uint8_t ReadModemControl() override;
+  void WriteModemControl(std::uint8_t value) override;
+  void Close() override;
+  int WaitDescriptor() const override { return -1; }
+
+ private:
+  std::shared_ptr<FakeLineState> state_;
+};
+
+class FakeLineOpener : public LineOpener {
+ public:
+  std::unique_ptr<CallerLine> Open(std::string_view portName, std::string_view lockedRate,
+                                   std::string_view lineFraming) override;
+  std::shared_ptr<FakeLineState> state = std::make_shared<FakeLineState>();
+  // The open text as the three pieces joined, for each open.
+  std::vector<std::string> openTexts;
+  // When set, Open throws this failure.
+  std::optional<RuntimeFailure> failure;
+};
+
+class FakePortTable : public PortTable {
+ public:
+  std::uint8_t Read(int offset) override { return bytes.at(offset); }
+  void Write(int offset, std::uint8_t value) override {
+    bytes.at(offset) = value;
+    writes.push_back({offset, value});
+  }
+  std::map<int, std::uint8_t> bytes{{2, 248}, {3, 2}};
+  std::vector<std::pair<int, std::uint8_t>> writes;
+};
+
+// Time stands still unless a test sets it, `stepPerRead` is set, or something waits or
+// pauses. Actions scheduled with At() run when the clock reaches their moment.
+class FakeClock : public Clock {
+ public:
+  std::string TimeText() override;
+  std::string DateText() override { return date; }
+  double SecondsWithFraction() override;
+  void Pause(double seconds) override;
+  void WaitForInput(std::span<const int> descriptors, double maxSeconds) override;
+
+  void Set(int hours, int minutes, int seconds) { now = hours * 3600.0 + minutes * 60 + seconds; }
+  // Runs `action` once the clock reaches `when` (seconds since midnight, may be past
+  // 86400 for the next day).
+  void At(double when, std::function<void()> action);
+  void Advance(double seconds);
+
+  double now = 12 * 3600;  // seconds since the first midnight; may grow past a day
+  std::string date = "05-14-1992";
+  double stepPerRead = 0;
+  double pausedSeconds = 0;
+  int waits = 0;
+
+ private:
+  std::multimap<double, std::function<void()>> actions_;
+};
+
+class FakeRandom : public Random {
+ public:
+  void Reseed(double seed) override { seeds.push_back(seed); }
+  double Next() override;
+  std::vector<double> seeds;
+  std::deque<double> values;  // drawn in order; 0 when empty
+};
+
+class ScriptedConsole : public Console {
+ public:
+  void Show(const TextScreen&) override { ++shows; }
+  std::optional<Key> PollKey() override;
+  int WaitDescriptor() const override { return -1; }
+
+  void Type(std::string_view text) {
+    for (char c : text) keys.push_back(Key::Byte(static_cast<std::uint8_t>(c)));
+  }
+  std::deque<Key> keys;
+  int shows = 0;
+};
+
+// A fresh directory under the system's temporary directory, removed afterwards.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& Path() const { return path_; }
+  void Write(const std::string& name, std::string_view bytes) const;
+  std::string Read(const std::string& name) const;
+  bool Exists(const std::string& name) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Everything a door needs, faked, with files in a temporary directory.
+struct FakeMachine {
+  TextScreen screen;
+  ScriptedConsole console;
+  FakeClock clock;
+  FakeRandom random;
+  TempDir dir;
+  PosixFiles files{dir.Path()};
+  FakeLineOpener opener;
+  FakePortTable portTable;
+
+  Platform Machine() { return {screen, console, clock, random, files, opener, portTable}; }
+  FakeLineState& Line() { return *opener.state; }
+};
+
+// Runs `body` and returns the exit status it ended with; fails the test if it returned.
+int ExitStatusOf(const std::function<void()>& body);
+
+}  // namespace zq::test

@@ -1,0 +1,60 @@
+#include "text/text_helpers.h"
+
+#include <gtest/gtest.h>
+
+namespace zq {
+namespace {
+
+TEST(NumberText, WholeNumbersWithoutBlankOrPoint) {
+  const std::pair<double, const char*> cases[] = {
+      {0, "0"}, {10000, "10000"}, {-40, "-40"}, {1000000, "1000000"}, {-0.0, "0"}};
+  for (const auto& [number, text] : cases) EXPECT_EQ(NumberText(number), text) << number;
+}
+
+TEST(CentreText, LeadingBlanksByLength) {
+  const std::pair<std::size_t, std::size_t> cases[] = {
+      {0, 40}, {1, 40}, {2, 39}, {3, 38}, {5, 38}, {7, 36}, {20, 30},
+      {55, 12}, {57, 12}, {75, 2}, {77, 2}, {78, 1}};
+  for (const auto& [length, blanks] : cases) {
+    const std::string text(length, 'x');
+    EXPECT_EQ(CentreText(text), std::string(blanks, ' ') + text) << length;
+  }
+}
+
+TEST(CentreText, LongTextsUnchanged) {
+  for (std::size_t length : {79u, 80u, 120u}) {
+    const std::string text(length, 'x');
+    EXPECT_EQ(CentreText(text), text);
+  }
+}
+
+TEST(PadRight, FillsButNeverCuts) {
+  EXPECT_EQ(PadRight("PILOT", 8), "PILOT   ");
+  EXPECT_EQ(PadRight("", 3), "   ");
+  const std::string longName(25, 'N');
+  EXPECT_EQ(PadRight(longName, 20), longName);
+  EXPECT_EQ(PadRight("05-14-1992", 8), "05-14-1992");
+}
+
+TEST(InsertCommas, GroupsOfThreeFromTheRight) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", ""},           {"0", "0"},           {"500", "500"},
+      {"1000", "1,000"},  {"10000", "10,000"},  {"100000", "100,000"},
+      {"1000000", "1,000,000"}, {"12345678901", "12,345,678,901"}};
+  for (const auto& [digits, text] : cases) EXPECT_EQ(InsertCommas(digits), text) << digits;
+}
+
+TEST(TextValue, NumberAtTheStart) {
+  const std::pair<const char*, double> cases[] = {
+      {"30", 30}, {"  24", 24}, {"2400 BPS", 2400}, {"", 0}, {"GR", 0},
+      {"-3", -3}, {"7E", 7}, {"1.5", 1.5}, {"- 3", 0}};
+  for (const auto& [text, value] : cases) EXPECT_EQ(TextValue(text), value) << text;
+}
+
+TEST(Capitals, OnlyAsciiLetters) {
+  EXPECT_EQ(Capitals("local"), "LOCAL");
+  EXPECT_EQ(Capitals("c:\\pcb\x82"), "C:\\PCB\x82");
+}
+
+}  // namespace
+}  // namespace zq

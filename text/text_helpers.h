@@ -1,0 +1,29 @@
+// Small pure text functions shared by the game and the set-up program.
+// Texts are byte strings in code page 437; a text's length is its byte count.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zq {
+
+// Whole number as decimal digits, "-" in front when negative, no blank, no point.
+std::string NumberText(double number);
+
+// Leading blanks that centre the text in an 80-column line (halves go to the even
+// neighbour); texts of 79 characters or more come back unchanged.
+std::string CentreText(std::string_view text);
+
+// Appends blanks until the text has at least `width` characters; never cuts.
+std::string PadRight(std::string_view text, double width);
+
+// Thousands separators for a text of decimal digits: "1000000" -> "1,000,000".
+std::string InsertCommas(std::string_view digits);
+
+// The number at the start of a text (leading blanks skipped), 0 when there is none.
+double TextValue(std::string_view text);
+
+// Letters a-z in capitals; every other byte unchanged.
+std::string Capitals(std::string_view text);
+
+}  // namespace zq
