@@ -17,7 +17,7 @@ class TextScreen {
   struct Cell {
     std::uint8_t glyph = ' ';       // code page 437 byte
     std::uint8_t foreground = 7;    // 0-15, 16 and up blinks (colour - 16)
-    std::uint8_t background = 0;    // 0-7
+    std::uint8_t background = 0;    // 0-15 (the status line sits on bright white)
     bool operator==(const Cell&) const = default;
   };
 
