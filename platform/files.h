@@ -34,9 +34,15 @@ class Files {
   static constexpr std::size_t kDefaultLimit = 16 * 1024 * 1024;
 };
 
-// A DOS-style name as a path of this machine: backslashes are separators, a leading
-// drive letter is dropped, and each part of the path that does not exist as written is
-// matched without regard to case. Relative names are taken from `base`.
+// A DOS-style name as a path of this machine: backslashes are separators (slashes too),
+// a leading drive letter "X:" is dropped, and each part of the path that does not exist
+// as written is matched against its directory's entries without regard to ASCII case
+// (the first in byte order when several match; kept as written when none does, so a new
+// file gets the name as given). A name that starts with a separator after the drive is
+// absolute: "C:\HOME\BBS\NODE1\DOOR.SYS" is /home/bbs/node1/DOOR.SYS when those
+// directories exist in lower case. Any other name, "C:DOOR.SYS" included, is taken from
+// `base`. An empty path comes back for a name that names nothing (empty, a drive alone,
+// or holding a NUL byte); callers treat it as a bad file name.
 std::filesystem::path ResolveDosPath(std::string_view name, const std::filesystem::path& base);
 
 }  // namespace zq
