@@ -114,7 +114,7 @@ class Door {
   void ServiceSysopKeys();
   void SysopChat();
   [[noreturn]] void ForcedReturn();
-  // The next key for the line reader: type-ahead aside, local keys come first.
+  // The next local key for the line reader, with F7 and F10 serviced on the way.
   std::optional<Key> TakeLocalKey();
 
   // Exits (door/exits.cpp).
@@ -132,6 +132,7 @@ class Door {
   std::unique_ptr<CallerLine> line_;
   std::deque<Key> localKeys_;
   bool chatActive_ = false;
+  bool forcedReturnActive_ = false;
   bool sysopKeysArmed_ = false;
   bool f7Armed_ = false;
   // Midnight tracking for Now().

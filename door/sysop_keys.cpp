@@ -1,0 +1,175 @@
+// The sysop's keys: F7 opens a chat with the caller (F8 ends it), F10 sends the caller back
+// to the BBS. They are serviced at the polling points of the output operations, the line
+// reader and the chat loop, and their handlers run nested in the interrupted operation.
+#include <string>
+
+#include "door/door.h"
+
+namespace zq {
+
+namespace {
+
+constexpr std::uint8_t kEscape = 27;
+constexpr std::uint8_t kBackspace = 8;
+constexpr std::uint8_t kCarriageReturn = 13;
+constexpr int kChatWrapColumn = 72;
+constexpr std::size_t kLongestMovedWord = 12;
+// How long one pass of the chat loop sleeps at most when nobody types, so that a lost
+// carrier is still noticed on a line whose hang-up wakes nothing.
+constexpr long kChatWakeSeconds = 1;
+
+}  // namespace
+
+void Door::ServiceSysopKeys() {
+  // The chat loop reads the keyboard itself, and a forced return is already leaving.
+  if (chatActive_ || forcedReturnActive_) return;
+  while (auto key = platform_.console.PollKey()) {
+    if (!sysopKeysArmed_) continue;
+    if (key->kind == Key::Kind::kF10) ForcedReturn();
+    if (key->kind == Key::Kind::kF7) {
+      if (f7Armed_) SysopChat();
+      continue;
+    }
+    localKeys_.push_back(*key);
+  }
+}
+
+std::optional<Key> Door::TakeLocalKey() {
+  if (!localKeys_.empty()) {
+    const Key key = localKeys_.front();
+    localKeys_.pop_front();
+    return key;
+  }
+  while (auto key = platform_.console.PollKey()) {
+    if (!sysopKeysArmed_) continue;
+    if (key->kind == Key::Kind::kF10) ForcedReturn();
+    if (key->kind == Key::Kind::kF7) {
+      if (f7Armed_) SysopChat();
+      continue;
+    }
+    return key;
+  }
+  return std::nullopt;
+}
+
+void Door::SysopChat() {
+  chatActive_ = true;
+  std::string chatWord;
+  const std::optional<long> secondsLeftAtChat =
+      session_.sessionDeadline ? std::optional<long>(*session_.sessionDeadline - Now())
+                               : std::nullopt;
+  const std::string savedPendingText = session_.PendingText;
+
+  session_.NoLineEnd = false;
+  session_.PendingText.clear();
+  EmitLine();
+  EmitLine();
+  session_.PendingText = "Sysop CHAT active...";
+  EmitInColour(10);
+  EmitLine();
+  SetLocalColour(15, 0);
+  ShowLocal("Sysop, press F8 to exit.");
+  LocalLineEnd();
+  EmitLine();
+  SetLocalColour(14, 0);
+  platform_.screen.MoveCursor(platform_.screen.CursorRow(), 1);
+  Refresh();
+  CheckCarrier();
+
+  for (;;) {
+    std::optional<std::uint8_t> character;
+    bool fromCaller = false;
+    if (auto byte = line_ ? line_->ReadByte() : std::nullopt) {
+      character = byte;
+      fromCaller = true;
+    } else {
+      CheckCarrier();
+      if (auto key = platform_.console.PollKey()) {
+        if (key->kind == Key::Kind::kF10) ForcedReturn();
+        // A second F7 during a chat is ignored, as are the other special keys.
+        if (key->kind == Key::Kind::kByte) character = key->byte;
+      }
+    }
+    if (!character) {
+      WaitForKeys(Now() + kChatWakeSeconds);
+      continue;
+    }
+    const char c = static_cast<char>(*character);
+    chatWord += c;
+    if (c == ' ') chatWord.clear();
+    if (!fromCaller && *character == kEscape) break;
+    if (*character == kBackspace) {
+      ShowLocal(session_.localEraseText);
+      WaitForClearToSend();
+      SendToCaller(session_.remoteEraseText);
+      chatWord.pop_back();
+      if (!chatWord.empty()) chatWord.pop_back();
+      Refresh();
+      continue;
+    }
+    EmitInColour(fromCaller ? 12 : 9);
+    ShowLocal(std::string(1, c));
+    WaitForClearToSend();
+    SendToCaller(std::string(1, c));
+    WaitForClearToSend();
+    if (*character == kCarriageReturn) {
+      SendToCaller("\n");
+      chatWord.clear();
+    }
+    if (platform_.screen.CursorColumn() > kChatWrapColumn) {
+      if (chatWord.size() < kLongestMovedWord) {
+        for (std::size_t i = 0; i < chatWord.size(); ++i) {
+          ShowLocal(session_.localEraseText);
+          WaitForClearToSend();
+          SendToCaller(session_.remoteEraseText);
+        }
+      } else {
+        chatWord.clear();
+      }
+      LocalLineEnd();
+      ShowLocal(chatWord);
+      WaitForClearToSend();
+      SendToCaller("\r\n" + chatWord);
+      chatWord.clear();
+    }
+    Refresh();
+  }
+
+  chatWord.clear();
+  // The chat's time is the caller's own: the deadline moves by the length of the chat,
+  // and an interrupted answer gets four minutes from now.
+  if (secondsLeftAtChat) session_.sessionDeadline = Now() + *secondsLeftAtChat;
+  session_.inputDeadline = Now() + 240;
+  chatActive_ = false;
+
+  session_.PendingText.clear();
+  EmitLine();
+  session_.InputText.clear();
+  session_.PendingText = "Sysop CHAT Deactivated.  Press <ENTER> to continue...";
+  EmitInColour(10);
+  EmitLine();
+  EmitLine();
+  session_.PendingText = savedPendingText;
+  EmitLine();
+}
+
+void Door::ForcedReturn() {
+  forcedReturnActive_ = true;
+  EmitLine();
+  EmitLine();
+  session_.PendingText = "Sysop has requested that you return to ";
+  EmitInColour(12);
+  session_.PendingText = session_.bbsName;
+  EmitInColour(14);
+  EmitLine();
+  EmitLine();
+  session_.lineCount = 1;
+  EmitLine();
+  session_.PendingText = "\xae Closing Door and Returning you to your BBS -- Please Wait \xaf";
+  EmitInColour(15);
+  EmitLine();
+  ReleaseLine();
+  throw SessionEnd{kExitNormal};
+}
+
+}  // namespace zq

@@ -1,0 +1,190 @@
+// The sysop's keys on a remote session: F7 chat (ended with F8), F10 forced return.
+#include <gtest/gtest.h>
+
+#include "tests/support/fakes.h"
+
+namespace zq::test {
+namespace {
+
+const std::string kColour12 = "\x1b[1;31;40m";  // the caller's side of a chat
+const std::string kColour9 = "\x1b[1;34;40m";   // the sysop's side
+
+class SysopKeysTest : public ::testing::Test {
+ protected:
+  void StartRemote() {
+    machine.dir.Write("ZQ-3.CFG", "2\r\nTest BBS\r\nAnn\r\nSysop\r\nDOOR.SYS\r\nNO\r\n\r\n\r\n\r\n");
+    std::string drop;
+    for (int line = 1; line <= 21; ++line) {
+      std::string text;
+      if (line == 1) text = "COM1:";
+      if (line == 2) text = "19200";
+      if (line == 3) text = "8";
+      if (line == 10) text = "Joe Caller";
+      if (line == 19) text = "60";
+      if (line == 20) text = "GR";
+      drop += text + "\r\n";
+    }
+    machine.dir.Write("DOOR.SYS", drop);
+    door.StartSession({"ZQ-3.CFG"});
+    machine.Line().sent.clear();
+  }
+
+  // Keys the sysop presses at a moment of the fake clock.
+  void SysopPresses(double when, std::vector<Key> keys) {
+    machine.clock.At(when, [this, keys] {
+      for (const Key& key : keys) machine.console.keys.push_back(key);
+    });
+  }
+  void CallerTypes(double when, std::string text) {
+    machine.clock.At(when, [this, text] { machine.Line().Type(text); });
+  }
+  static std::vector<Key> Typed(std::string_view text) {
+    std::vector<Key> keys;
+    for (char c : text) keys.push_back(Key::Byte(static_cast<std::uint8_t>(c)));
+    return keys;
+  }
+
+  FakeMachine machine;
+  Door door{machine.Machine()};
+};
+
+TEST_F(SysopKeysTest, ChatDuringAnAnswerEmptiesItAndGivesFourMinutes) {
+  StartRemote();
+  const double start = machine.clock.now;
+  machine.Line().Type("ab");
+  std::vector<Key> chat = Typed("hi");
+  chat.insert(chat.begin(), Key::F7());
+  chat.push_back(Key::F8());
+  SysopPresses(start + 5, chat);
+  CallerTypes(start + 200, "1\r");
+  const long minutesBefore = *door.Session().sessionDeadline - door.Now();
+
+  door.ReadCallerLine();
+
+  EXPECT_EQ(door.Session().InputText, "1");
+  const std::string& sent = machine.Line().sent;
+  const std::string chatText = "\r\n\r\n" + std::string("\x1b[1;32;40m") + "Sysop CHAT active...\r\n\r\n" +
+                               kColour9 + "h" + kColour9 + "i" + "\r\n" + "\x1b[1;32;40m" +
+                               "Sysop CHAT Deactivated.  Press <ENTER> to continue...\r\n\r\n" +
+                               "b\r\n";
+  EXPECT_NE(sent.find("ab" + chatText + "1\r\n"), std::string::npos) << sent;
+  // The five seconds before the chat count; the chat itself does not.
+  EXPECT_EQ(*door.Session().sessionDeadline - door.Now(), minutesBefore - 200 + 5);
+  EXPECT_EQ(*door.Session().inputDeadline, static_cast<long>(start) + 5 + 240);
+}
+
+TEST_F(SysopKeysTest, AnAnswerInterruptedByAChatTimesOutAfterFourMinutes) {
+  StartRemote();
+  const double start = machine.clock.now;
+  SysopPresses(start + 10, {Key::F7(), Key::F8()});
+  EXPECT_EQ(ExitStatusOf([&] { door.ReadCallerLine(); }), kExitNormal);
+  EXPECT_NE(machine.Line().sent.find("No input in 5 minutes!  Returning to BBS."),
+            std::string::npos);
+  EXPECT_GT(machine.clock.now, start + 10 + 240);
+  EXPECT_LT(machine.clock.now, start + 10 + 242);
+}
+
+TEST_F(SysopKeysTest, TenMinuteChatLeavesTheMinutesLeftUnchanged) {
+  StartRemote();
+  const double start = machine.clock.now;
+  const long left = *door.Session().sessionDeadline - door.Now();
+  SysopPresses(start, {Key::F7()});
+  SysopPresses(start + 600, {Key::F8()});
+  CallerTypes(start + 601, "\r");
+  door.ReadCallerLine();
+  EXPECT_EQ(*door.Session().sessionDeadline - door.Now(), left - 1);
+}
+
+// Fills the chat line up to the column before `word` and lets the caller type it.
+std::string Prefix(std::size_t length) { return std::string(length - 1, 'a') + " "; }
+
+TEST_F(SysopKeysTest, ALongWordStaysOnItsLineAShortOneMoves) {
+  StartRemote();
+  const double start = machine.clock.now;
+  SysopPresses(start, {Key::F7()});
+  // 15 letters from column 59: 14 fit before column 72 is passed, so the word stays.
+  CallerTypes(start + 1, Prefix(58) + "abcdefghijklmno\r");
+  // 5 letters from column 71: two are typed before the wrap and move to the new line.
+  CallerTypes(start + 2, Prefix(70) + "hello\r");
+  SysopPresses(start + 3, {Key::F8()});
+  CallerTypes(start + 4, "\r");
+  const int chatRow = 6;  // after the two empty lines, the banner, the sysop line, an empty line
+  door.ReadCallerLine();
+
+  const TextScreen& screen = machine.screen;
+  const std::string longLine = Prefix(58) + "abcdefghijklmn";
+  EXPECT_EQ(screen.RowText(chatRow).substr(0, 72), longLine);
+  EXPECT_EQ(screen.RowText(chatRow + 1).substr(0, 2), "o ");
+  EXPECT_EQ(screen.RowText(chatRow + 2).substr(0, 72), Prefix(70) + "  ");
+  EXPECT_EQ(screen.RowText(chatRow + 3).substr(0, 6), "hello ");
+
+  std::string caller;
+  for (char c : std::string("he")) caller += kColour12 + c;
+  const std::string moved = caller + "\b \b\b \b\r\nhe" + kColour12 + "l";
+  EXPECT_NE(machine.Line().sent.find(moved), std::string::npos);
+  EXPECT_NE(machine.Line().sent.find(kColour12 + "n\r\n" + kColour12 + "o"), std::string::npos);
+}
+
+TEST_F(SysopKeysTest, BackspaceErasesOnBothScreens) {
+  StartRemote();
+  const double start = machine.clock.now;
+  SysopPresses(start, {Key::F7()});
+  SysopPresses(start + 1, {Key::Byte('x'), Key::Byte(8), Key::Byte('y'), Key::F8()});
+  CallerTypes(start + 2, "\r");
+  door.ReadCallerLine();
+  EXPECT_NE(machine.Line().sent.find(kColour9 + "x\b \b" + kColour9 + "y"), std::string::npos);
+  EXPECT_EQ(machine.screen.RowText(6).substr(0, 2), "y ");
+}
+
+TEST_F(SysopKeysTest, ForcedReturnDuringAChat) {
+  StartRemote();
+  SysopPresses(machine.clock.now, {Key::F7(), Key::Byte('x'), Key::F10()});
+  EXPECT_EQ(ExitStatusOf([&] { door.ReadCallerLine(); }), kExitNormal);
+  const std::string& sent = machine.Line().sent;
+  const std::string ending =
+      "\x1b[1;31;40mSysop has requested that you return to \x1b[1;33;40mTest BBS\r\n\r\n\r\n"
+      "\x1b[1;37;40m\xae Closing Door and Returning you to your BBS -- Please Wait \xaf\r\n";
+  ASSERT_GE(sent.size(), ending.size());
+  EXPECT_EQ(sent.substr(sent.size() - ending.size()), ending);
+  // DTR is raised after the line is closed, and the port table is not touched.
+  EXPECT_EQ(machine.Line().events.back(), "control=1");
+  EXPECT_TRUE(machine.portTable.writes.empty());
+}
+
+TEST_F(SysopKeysTest, ForcedReturnShowsTheKeyTypedSoFar) {
+  StartRemote();
+  machine.Line().Type("2");
+  SysopPresses(machine.clock.now + 1, {Key::F10()});
+  EXPECT_EQ(ExitStatusOf([&] { door.ReadCallerLine(); }), kExitNormal);
+  // The pending key goes out once more without a line end, then an empty line.
+  EXPECT_EQ(machine.Line().sent.substr(0, 6), "22\r\n\x1b[");
+}
+
+TEST_F(SysopKeysTest, LocalGameIgnoresF7AndLeavesOnF10) {
+  door.StartSession({"local"});
+  machine.console.keys = {Key::F7(), Key::Byte('1'), Key::Byte('\r')};
+  door.ReadCallerLine();
+  EXPECT_EQ(door.Session().InputText, "1");
+  EXPECT_EQ(machine.screen.RowText(1).find("Sysop CHAT"), std::string::npos);
+
+  machine.console.keys = {Key::F10()};
+  EXPECT_EQ(ExitStatusOf([&] { door.ReadCallerLine(); }), kExitNormal);
+  bool shown = false;
+  for (int row = 1; row <= 23; ++row)
+    shown |= machine.screen.RowText(row).find("Returning you to your BBS") != std::string::npos;
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(machine.Line().sent.empty());
+}
+
+TEST_F(SysopKeysTest, F7DuringAChatIsIgnored) {
+  StartRemote();
+  SysopPresses(machine.clock.now, {Key::F7(), Key::F7(), Key::Byte('x'), Key::F8()});
+  CallerTypes(machine.clock.now + 5, "\r");
+  door.ReadCallerLine();
+  const std::string& sent = machine.Line().sent;
+  EXPECT_EQ(sent.find("Sysop CHAT active..."), sent.rfind("Sysop CHAT active..."));
+  EXPECT_NE(sent.find(kColour9 + "x"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zq::test
