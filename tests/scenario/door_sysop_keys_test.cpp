@@ -57,7 +57,7 @@ TEST_F(SysopKeysTest, ChatDuringAnAnswerEmptiesItAndGivesFourMinutes) {
   chat.push_back(Key::F8());
   SysopPresses(start + 5, chat);
   CallerTypes(start + 200, "1\r");
-  const long minutesBefore = *door.Session().sessionDeadline - door.Now();
+  const long secondsBefore = *door.Session().sessionDeadline - door.Now();
 
   door.ReadCallerLine();
 
@@ -68,8 +68,8 @@ TEST_F(SysopKeysTest, ChatDuringAnAnswerEmptiesItAndGivesFourMinutes) {
                                "Sysop CHAT Deactivated.  Press <ENTER> to continue...\r\n\r\n" +
                                "b\r\n";
   EXPECT_NE(sent.find("ab" + chatText + "1\r\n"), std::string::npos) << sent;
-  // The five seconds before the chat count; the chat itself does not.
-  EXPECT_EQ(*door.Session().sessionDeadline - door.Now(), minutesBefore - 200 + 5);
+  // The chat took no time on the fake clock, so only the wait for the answer counts.
+  EXPECT_EQ(*door.Session().sessionDeadline - door.Now(), secondsBefore - 200);
   EXPECT_EQ(*door.Session().inputDeadline, static_cast<long>(start) + 5 + 240);
 }
 
