@@ -1,0 +1,72 @@
+// The configuration file and the BBS's drop file. Both are read whole, within a byte
+// limit, and split into lines; CALLINFO.BBS is rearranged into DOOR.SYS order.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "door/door.h"
+#include "text/lines.h"
+#include "text/text_helpers.h"
+
+namespace zq {
+
+namespace {
+
+// Real files are a few hundred bytes; the limits keep a garbage file from growing memory.
+constexpr std::size_t kMostFileBytes = 64 * 1024;
+constexpr std::size_t kMostLineBytes = 4 * 1024;
+constexpr std::size_t kConfigLinesRead = 6;
+constexpr std::size_t kDropLines = 81;
+
+std::vector<std::string> ReadLines(Files& files, std::string_view name, int location) {
+  if (name.empty()) throw RuntimeFailure{kBadFileName, location};
+  std::vector<std::string> lines = SplitLines(files.ReadAll(name, location, kMostFileBytes));
+  for (std::string& line : lines) {
+    if (line.size() > kMostLineBytes) line.resize(kMostLineBytes);
+  }
+  return lines;
+}
+
+}  // namespace
+
+void Door::ReadConfigFile(std::string_view name) {
+  const std::vector<std::string> lines = ReadLines(platform_.files, name, kAtReadConfigFile);
+  if (lines.size() < kConfigLinesRead) throw RuntimeFailure{kReadPastEnd, kAtReadConfigFile};
+  session_.dropFileKind = lines[0];
+  session_.bbsName = lines[1];
+  session_.sysopFirstName = lines[2];
+  session_.sysopLastName = lines[3];
+  session_.dropFilePath = lines[4];
+  session_.lockedRate = lines[5];
+}
+
+void Door::ReadDropFile(std::string_view path) {
+  std::vector<std::string> lines = ReadLines(platform_.files, path, kAtReadDropFile);
+  // Only 81 lines have a place; the rest of the file is read and ignored.
+  for (std::size_t n = 1; n <= kDropLines; ++n) {
+    session_.dropLines[n] = n <= lines.size() ? std::move(lines[n - 1]) : std::string();
+  }
+}
+
+void Door::ConvertCallInfo() {
+  // Every move takes its value from the lines as read.
+  const auto read = session_.dropLines;
+  auto& lines = session_.dropLines;
+  for (std::string& line : lines) line.clear();
+
+  lines[1] = read[29] + ":";
+  lines[2] = read[2];
+  lines[3] = read[27];
+  lines[10] = read[1];
+  lines[19] = read[5];
+  if (read[6] == "MONO") lines[20] = "NG";
+  if (read[6] == "COLOR") lines[20] = "GR";
+
+  static const char* const kRates[] = {"2400", "300", "1200", "9600", "19200"};
+  const double code = TextValue(lines[2]);
+  for (int i = 0; i < 5; ++i) {
+    if (code == i) lines[2] = kRates[i];
+  }
+}
+
+}  // namespace zq

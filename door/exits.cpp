@@ -1,0 +1,132 @@
+// The normal end of the session and the error trap, which logs a run-time failure to
+// DPERR.LOG, tells both sides and hands the line back.
+#include <exception>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "door/door.h"
+
+namespace zq {
+
+namespace {
+
+// A number as text the way the log and the messages have always shown it: a blank in
+// front unless it is negative.
+std::string SignedText(int number) {
+  return number >= 0 ? " " + std::to_string(number) : std::to_string(number);
+}
+
+const char* MessageOf(int errorNumber) {
+  switch (errorNumber) {
+    case kFileNotFound:
+      return "File not found";
+    case kCommPortError:
+      return "Comm Port I/O Error";
+    case kBadFileName:
+      return "Bad file name specified";
+    case kPermissionDenied:
+      return "Permission denied";
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+void Door::CloseDoor() {
+  session_.lineCount = 1;
+  EmitLine();
+  ShowInColour("\xae ", 15);
+  ShowInColour("Closing Door and Returning to ", 9);
+  ShowInColour("BBS", 12);
+  ShowInColour(" ....", 9);
+  ShowInColour(" \xaf", 15);
+  EmitLine();
+  ReleaseLine();
+  RestorePortTable();
+  throw SessionEnd{kExitNormal};
+}
+
+void Door::ErrorTrap(int errorNumber, int errorLocation) {
+  DoorSession& s = session_;
+  // The messages must go out even when clear-to-send never comes.
+  s.clearToSendWait = false;
+
+  bool logWritten = true;
+  try {
+    const std::string record = s.gameTitle + " ERROR" + " " + std::to_string(errorNumber) + " " +
+                               "at line" + " " + std::to_string(errorLocation) + " " + "on " +
+                               platform_.clock.DateText() + " at " + platform_.clock.TimeText();
+    platform_.files.Append("DPERR.LOG", record + "\r\n", kAtAppendErrorLog);
+  } catch (const RuntimeFailure&) {
+    logWritten = false;
+  } catch (const std::exception&) {
+    logWritten = false;
+  }
+
+  std::vector<std::function<void()>> steps;
+  if (const char* message = MessageOf(errorNumber)) {
+    steps.push_back([this, message] {
+      session_.PendingText = message;
+      EmitLine();
+    });
+  }
+  steps.push_back([this] {
+    session_.PendingText = "Please notify SYSOP: Pgm failure in " + session_.gameTitle;
+    EmitLine();
+  });
+  steps.push_back([this, errorNumber, errorLocation] {
+    session_.PendingText =
+        "Error " + SignedText(errorNumber) + " in line " + SignedText(errorLocation);
+    EmitLine();
+  });
+  steps.push_back([this] {
+    session_.lineCount = 1;
+    EmitLine();
+  });
+  steps.push_back([this] {
+    session_.PendingText = "\xae Closing Door and Returning to your BBS -- Please Wait \xaf";
+    EmitInColour(15);
+    EmitLine();
+  });
+
+  // A failure inside the trap must not stop it: the line that failed is dropped and the
+  // remaining messages go to the local screen alone. Another exit (carrier lost, time up)
+  // has released the line already; the session still ends as a failure.
+  const auto releaseQuietly = [this] {
+    try {
+      ReleaseLine(true);
+    } catch (const RuntimeFailure&) {
+      // The line is gone either way; the failure being reported is the first one.
+    } catch (const std::exception&) {
+    }
+  };
+  bool ended = false;
+  for (const auto& step : steps) {
+    if (ended) break;
+    try {
+      step();
+    } catch (const SessionEnd&) {
+      ended = true;
+    } catch (const RuntimeFailure&) {
+      releaseQuietly();
+    } catch (const std::exception&) {
+      releaseQuietly();
+    }
+    s.PendingText.clear();
+    s.PendingAnsi.clear();
+  }
+
+  if (!logWritten) {
+    SetLocalColour(12, 0);
+    ShowLocal("DPERR.LOG could not be written.");
+    LocalLineEnd();
+    Refresh();
+  }
+
+  releaseQuietly();
+  throw SessionEnd{kExitErrorTrap};
+}
+
+}  // namespace zq

@@ -1,0 +1,112 @@
+// The caller's line: opening it with the rate and framing of the drop and configuration
+// files, watching clear-to-send and carrier, and handing it back with DTR raised.
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "door/door.h"
+#include "text/text_helpers.h"
+
+namespace zq {
+
+namespace {
+
+constexpr std::uint8_t kWantedLow = 248;  // 0x2F8, the usual address of the second port
+constexpr std::uint8_t kWantedHigh = 2;
+// A modem that never raises clear-to-send would otherwise hold the node for ever.
+constexpr long kMostClearToSendWait = 60;
+constexpr double kClearToSendPoll = 0.01;
+
+}  // namespace
+
+void Door::OpenCallerLine() {
+  DoorSession& s = session_;
+  if (s.portName == "COM1:") {
+    s.modemControlPort = 1020;
+    s.modemStatusPort = 1022;
+  }
+  if (s.portName == "COM2:") {
+    s.modemControlPort = 764;
+    s.modemStatusPort = 766;
+    PortTable& table = platform_.portTable;
+    s.savedPortTable = std::array<std::uint8_t, 2>{table.Read(2), table.Read(3)};
+    if ((*s.savedPortTable)[0] != kWantedLow) table.Write(2, kWantedLow);
+    if ((*s.savedPortTable)[1] != kWantedHigh) table.Write(3, kWantedHigh);
+  }
+
+  s.connectRate.clear();
+  const double rate = TextValue(s.dropLines[2]);
+  for (const char* known : {"2400", "300", "1200", "9600", "19200"}) {
+    if (rate == TextValue(known)) s.connectRate = known;
+  }
+
+  s.lockedRate = Capitals(s.lockedRate);
+  if (s.lockedRate == "NO") s.lockedRate = s.connectRate;
+
+  s.lineFraming.clear();
+  if (s.dropLines[3] == "7") s.lineFraming = ",E,7,1,CS,DS,CD";
+  if (s.dropLines[3] == "8") s.lineFraming = ",N,8,1,CS,DS,CD";
+
+  s.statusRate = s.connectRate;
+
+  line_ = platform_.lineOpener.Open(s.portName, s.lockedRate, s.lineFraming);
+}
+
+void Door::WaitForClearToSend() {
+  if (session_.localMode || !line_ || !session_.clearToSendWait) return;
+  const long start = Now();
+  while ((line_->ReadModemStatus() & kClearToSend) == 0) {
+    if (Now() - start > kMostClearToSendWait) {
+      throw RuntimeFailure{kCommPortError, kAtWaitForClearToSend};
+    }
+    // Nothing wakes us when the bit rises, so look again shortly without spinning.
+    platform_.clock.WaitForInput({}, kClearToSendPoll);
+  }
+}
+
+void Door::CheckCarrier() {
+  if (session_.localMode || !line_) return;
+  if ((line_->ReadModemStatus() & kCarrierDetect) != 0) return;
+
+  TextScreen& screen = platform_.screen;
+  screen.SetRegion(1, 25);
+  screen.ClearRegion();
+  for (int i = 0; i < 4; ++i) screen.LineEnd();
+  screen.SetColour(12, 0);
+  const double centred = std::floor((51.0 - static_cast<double>(session_.bbsName.size())) / 2.0);
+  screen.TabTo(centred < 1 ? 1 : static_cast<int>(centred));
+  screen.Write("Carrier Dropped - Returning to " + session_.bbsName);
+  Refresh();
+
+  ReleaseLine();
+  throw SessionEnd{kExitNormal};
+}
+
+void Door::ReleaseLine(bool readRegisterFirst) {
+  if (!line_) return;
+  // Taken out first: a line that fails while it is released is gone all the same.
+  const std::unique_ptr<CallerLine> line = std::move(line_);
+  std::optional<std::uint8_t> control;
+  if (!session_.localMode && readRegisterFirst) control = line->ReadModemControl();
+  line->Close();
+  if (!session_.localMode) {
+    if (!control) control = line->ReadModemControl();
+    // DTR stays raised so that the modem keeps the call for the BBS.
+    line->WriteModemControl(static_cast<std::uint8_t>(*control | kDataTerminalReady));
+  }
+}
+
+void Door::RestorePortTable() {
+  const DoorSession& s = session_;
+  if (s.portName != "COM2:" || !s.savedPortTable) return;
+  const auto& saved = *s.savedPortTable;
+  if (saved[0] != kWantedLow) platform_.portTable.Write(2, saved[0]);
+  if (saved[1] != kWantedHigh) platform_.portTable.Write(3, saved[1]);
+}
+
+void Door::SendToCaller(std::string_view bytes) {
+  if (session_.localMode || !line_ || bytes.empty()) return;
+  line_->Send(bytes);
+}
+
+}  // namespace zq

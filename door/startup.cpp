@@ -1,0 +1,109 @@
+// Start-up: the command line, the configuration and drop files and the caller's line turn
+// into the session record; then the error trap, the sysop's keys and the time limit.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "door/door.h"
+#include "text/text_helpers.h"
+
+namespace zq {
+
+namespace {
+
+constexpr long kSecondsPerDay = 86400;
+// A reading this much earlier than the last one means the clock passed midnight.
+constexpr long kMidnightJump = kSecondsPerDay / 2;
+// Minutes beyond any real call, so that a garbage drop line cannot overflow a deadline.
+constexpr double kMostMinutes = 1.0e7;
+
+// The whole number at `pos` of "HH:MM:SS", 0 when there are no digits.
+long FieldOf(const std::string& text, std::size_t pos) {
+  long value = 0;
+  for (std::size_t i = pos; i < text.size() && i < pos + 2; ++i) {
+    if (text[i] < '0' || text[i] > '9') break;
+    value = value * 10 + (text[i] - '0');
+  }
+  return value;
+}
+
+}  // namespace
+
+Door::Door(Platform platform) : platform_(platform) {}
+
+Door::~Door() = default;
+
+void Door::StartSession(const StartOptions& options) {
+  DoorSession& s = session_;
+  TextScreen& screen = platform_.screen;
+
+  s.gameTitle = "Korvanth";
+  s.versionText = "Version 2.0";
+  screen.ClearRegion();
+
+  const std::size_t first = options.argument.find_first_not_of(' ');
+  s.commandArgument =
+      first == std::string::npos ? std::string() : Capitals(options.argument.substr(first));
+
+  if (s.commandArgument.empty()) {
+    screen.LineEnd();
+    screen.Write("Invalid command line parameters.");
+    screen.LineEnd();
+    s.localMode = true;
+  }
+  Refresh();
+
+  platform_.random.Reseed(platform_.clock.SecondsWithFraction());
+  SetLocalColour(13, 0);
+
+  // From here on every run-time failure reaches the error trap through the run loop.
+  if (s.commandArgument == "LOCAL") {
+    s.localMode = true;
+    s.dropFileKind = "2";
+    s.callerName = "SysOp";
+    s.statusRate = "Local";
+    s.dropLines[19] = "999";
+    s.bbsName = "Your Computer";
+    FillColourTable();
+  } else {
+    ReadConfigFile(s.commandArgument);
+    ReadDropFile(s.dropFilePath);
+    if (s.dropFileKind == "1") ConvertCallInfo();
+    s.callerName = s.dropLines[10];
+    if (s.dropLines[1] == "COM0:") {
+      s.localMode = true;
+      s.statusRate = "Local";
+      s.portName = "COM0:";
+    } else {
+      s.portName = s.dropLines[1];
+      if (s.dropLines[20] == "GR") FillColourTable();
+      if (s.dropLines[20] == "NG") ClearColourTable();
+      OpenCallerLine();
+    }
+  }
+
+  sysopKeysArmed_ = true;
+  f7Armed_ = !s.localMode;
+
+  s.localEraseText = "\x1d \x1d";
+  s.remoteEraseText = "\b \b";
+
+  const double minutes = std::clamp(TextValue(s.dropLines[19]), -kMostMinutes, kMostMinutes);
+  s.sessionStart = Now();
+  // The caller gets one minute less than the drop file grants.
+  s.sessionDeadline = *s.sessionStart + static_cast<long>(std::floor(minutes * 60)) - 60;
+}
+
+long Door::SecondsSinceMidnight() {
+  const std::string time = platform_.clock.TimeText();
+  return FieldOf(time, 0) * 3600 + FieldOf(time, 3) * 60 + FieldOf(time, 6);
+}
+
+long Door::Now() {
+  const long seconds = SecondsSinceMidnight();
+  if (lastSeconds_ >= 0 && seconds < lastSeconds_ - kMidnightJump) ++daysPassed_;
+  lastSeconds_ = seconds;
+  return seconds + daysPassed_ * kSecondsPerDay;
+}
+
+}  // namespace zq
