@@ -15,31 +15,37 @@ class TextScreen {
   static constexpr int kColumns = 80;
 
   struct Cell {
-    std::uint8_t glyph = ' ';       // code page 437 byte
-    std::uint8_t foreground = 7;    // 0-15, 16 and up blinks (colour - 16)
-    std::uint8_t background = 0;    // 0-15 (the status line sits on bright white)
+    std::uint8_t glyph = ' ';     // code page 437 byte
+    std::uint8_t foreground = 7;  // 0-15, 16 and up blinks (colour - 16)
+    std::uint8_t background = 0;  // 0-15 (the status line sits on bright white)
     bool operator==(const Cell&) const = default;
   };
 
   TextScreen();
 
   // Shows bytes at the cursor in the current colour: 12 clears the scrolling region and
-  // homes the cursor to its top left, 13 ends the line, 29 moves one column left; every
-  // other byte is a glyph. A glyph written into column 80 moves the cursor to column 1
-  // of the next row.
+  // homes the cursor to its top left, 13 ends the line, 29 moves one column left (never
+  // past column 1); every other byte is a glyph, stored as it is. A glyph written into
+  // column 80 moves the cursor to column 1 of the next row, scrolling the region when
+  // that row was the region's last row. Rows 24 and 25 hold the status area and never
+  // scroll this way, whatever the region: from row 24 the cursor goes to row 25, on row
+  // 25 it stays on row 25.
   void Write(std::string_view bytes);
-  // Column 1 of the next row; on the region's last row the region scrolls. Rows outside
-  // the region never scroll.
+  // Column 1 of the next row; on the region's last row the region scrolls and the new row
+  // is blank in the current colour. Outside the region the cursor moves down without
+  // scrolling, never past row 25.
   void LineEnd();
-  // Clears the scrolling region (in the current background) and homes the cursor there.
+  // Clears the scrolling region (blanks in the current colour) and homes the cursor there.
   void ClearRegion();
-  // Makes rows top..bottom the scrolling region; the cursor goes to its top left.
+  // Makes rows top..bottom the scrolling region; the cursor goes to its top left. Rows are
+  // held to 1..25 and bottom to no less than top.
   void SetRegion(int top, int bottom);
+  // Foreground 0-31 (16 and up blinks), background 0-15; other values wrap into range.
   void SetColour(int foreground, int background);
-  // Rows and columns from 1.
+  // Rows and columns from 1, held to the screen.
   void MoveCursor(int row, int column);
   // Moves to a column of the cursor's row; a column the cursor has already passed is
-  // that column of the next row.
+  // that column of the next row (as a line end moves to it, scrolling included).
   void TabTo(int column);
   void ShowCursor(bool shown);
 
@@ -51,8 +57,9 @@ class TextScreen {
   int RegionTop() const { return top_; }
   int RegionBottom() const { return bottom_; }
 
+  // Rows and columns from 1; outside the screen throws std::out_of_range.
   const Cell& At(int row, int column) const;
-  // The glyph bytes of a row, all 80 of them.
+  // The glyph bytes of a row, all 80 of them; outside the screen throws std::out_of_range.
   std::string RowText(int row) const;
   // Bumped on every change, so a renderer can tell whether to redraw.
   std::uint64_t Generation() const { return generation_; }
