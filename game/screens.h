@@ -9,6 +9,7 @@ namespace zq {
 
 // Main menu and quit confirmation.
 Next MainMenu(Game& game);
+Next QuitConfirmation(Game& game);
 
 // Mission catalogue and the run's target list.
 void ResetTargets(Game& game);

@@ -1,0 +1,114 @@
+// The flight deck: the chosen mission and the three panels, drawn once per mission.
+#include <array>
+#include <string>
+
+#include "game/flight_deck.h"
+#include "game/pieces.h"
+#include "game/screens.h"
+#include "text/text_helpers.h"
+
+namespace zq {
+
+namespace {
+
+constexpr Positioning kPrefixed = Positioning::kEscapePrefix;
+
+// Frame characters of code page 437.
+constexpr unsigned char kTopLeft = 218;
+constexpr unsigned char kTopRight = 191;
+constexpr unsigned char kBottomLeft = 192;
+constexpr unsigned char kBottomRight = 217;
+constexpr unsigned char kSide = 179;
+constexpr unsigned char kLine = 196;
+constexpr unsigned char kTopDivider = 194;
+constexpr unsigned char kBottomDivider = 193;
+constexpr unsigned char kSeparatorLeft = 195;
+constexpr unsigned char kSeparatorRight = 180;
+constexpr unsigned char kCrossing = 197;
+
+constexpr int kFrameColour = 15;
+
+enum class FrameRow { kTop, kEntry, kSeparator, kBottom };
+
+// The characters of each kind of frame row: left end, narrow cell, divider, fill, right end.
+struct FrameRowShape {
+  unsigned char left, cell, divider, fill, right;
+};
+
+constexpr std::array<FrameRowShape, 4> kFrameShapes{{
+    {kTopLeft, kLine, kTopDivider, kLine, kTopRight},
+    {kSide, ' ', kSide, ' ', kSide},
+    {kSeparatorLeft, kLine, kCrossing, kLine, kSeparatorRight},
+    {kBottomLeft, kLine, kBottomDivider, kLine, kBottomRight},
+}};
+
+constexpr std::array<FrameRow, 7> kWeaponsFrame{
+    FrameRow::kTop,       FrameRow::kEntry, FrameRow::kSeparator, FrameRow::kEntry,
+    FrameRow::kSeparator, FrameRow::kEntry, FrameRow::kBottom};
+constexpr std::array<FrameRow, 5> kCommandFrame{
+    FrameRow::kTop, FrameRow::kEntry, FrameRow::kSeparator, FrameRow::kEntry, FrameRow::kBottom};
+
+std::string FrameText(FrameRow kind, int width) {
+  const FrameRowShape& shape = kFrameShapes[static_cast<std::size_t>(kind)];
+  return Run(shape.left, 1) + Run(shape.cell, 1) + Run(shape.divider, 1) + Run(shape.fill, width) +
+         Run(shape.right, 1);
+}
+
+void Put(Door& door, const PanelItem& item, int colour) {
+  door.PutItem(kPrefixed, item.row, item.column, item.text, colour);
+}
+
+// A command panel: heading, frame rows from row 7 and its two commands.
+void DrawCommandPanel(Door& door, std::string_view heading, int column, int width,
+                      std::array<PanelItem, 4> items) {
+  door.PutItem(kPrefixed, 6, column, heading, kFrameColour);
+  int row = 7;
+  for (FrameRow kind : kCommandFrame) {
+    door.PutItem(kPrefixed, row++, column, FrameText(kind, width), kFrameColour);
+  }
+  Put(door, items[0], kKeyOffered);
+  Put(door, items[1], kLabelColour);
+  Put(door, items[2], kKeyOffered);
+  Put(door, items[3], kLabelColour);
+}
+
+}  // namespace
+
+Next DrawFlightDeck(Game& game) {
+  Door& door = game.door;
+  const MissionChoice& choice = game.choice;
+  door.ClearScreen();
+  door.Position(kPrefixed, 2, 2);
+  door.ShowInColour("Target Area: ", 15);
+  door.ShowInColour(choice.cityName + ", " + choice.countryName, 9);
+  door.EndLine();
+  door.Position(kPrefixed, 3, 2);
+  door.ShowInColour("Target: ", 15);
+  door.ShowInColour(choice.targetName, 6);
+  door.EndLine();
+  door.Position(kPrefixed, 4, 2);
+  door.ShowInColour("Target Value: ", 15);
+  door.ShowInColour(InsertCommas(NumberText(choice.targetValue)), 2);
+  door.EndLine();
+
+  // The heading's line end leaves the cursor on row 7, where the frame follows unpositioned.
+  door.PutItem(kPrefixed, 6, 5, "Weapons", kFrameColour);
+  for (FrameRow kind : kWeaponsFrame) {
+    door.ShowInColour("    " + FrameText(kind, 10), kFrameColour);
+    door.EndLine();
+  }
+  Put(door, kBombsLamp, kLampReady);
+  Put(door, kBombsLabel, kLabelColour);
+  Put(door, kEcmLamp, kLampReady);
+  Put(door, kEcmLabel, kLabelColour);
+  Put(door, kMissilesLamp, kLampReady);
+  Put(door, kMissilesLabel, kLabelColour);
+
+  DrawCommandPanel(door, "W. S. O.", 25, 16,
+                   {kBombsKey, kBombsCommand, kMissilesKey, kMissilesCommand});
+  DrawCommandPanel(door, "Navigator", 50, 18,
+                   {kDepartKey, kDepartCommand, kReturnKey, kReturnCommand});
+  return {FlyMission};
+}
+
+}  // namespace zq

@@ -1,0 +1,298 @@
+// The mission sequence: a fixed chain of crew reports and single-letter answers, with a
+// coin tossed for fighters on each leg. Every positioning step uses the escape prefix.
+#include <array>
+#include <cmath>
+#include <string>
+#include <string_view>
+
+#include "game/flight_deck.h"
+#include "game/pieces.h"
+#include "game/screens.h"
+#include "scores/screens.h"
+#include "text/text_helpers.h"
+
+namespace zq {
+
+namespace {
+
+constexpr Positioning kPrefixed = Positioning::kEscapePrefix;
+
+constexpr int kMessageRow = 16;
+constexpr int kPromptRow = 17;
+constexpr int kMessageColour = 15;
+constexpr int kAnswerColour = 9;
+constexpr int kNarrow = 40;
+// The overhead prompt is the longest, so its refusal clears further.
+constexpr int kWide = 60;
+
+constexpr double kShortPause = 0.3;
+constexpr double kLongPause = 5 * kShortPause;
+
+constexpr std::string_view kReadyToDepart = "Ready to depart, Sir!";
+constexpr std::string_view kHeadingFor = "Now heading for ";
+constexpr std::string_view kSirEnd = ", Sir!";
+constexpr std::string_view kTimeToArm = "Time to arms weapons, Sir!";
+constexpr std::string_view kWeaponsArmedReport = "Weapons armed, Sir!";
+constexpr std::string_view kFighters = "Incoming Fighters, Sir!";
+constexpr std::string_view kApproaching = "Target approaching, Sir!";
+constexpr std::string_view kOverheadTarget = "Overhead target, Sir!";
+constexpr std::string_view kBombsAwayReport = "Bombs away, Sir!";
+constexpr std::string_view kGetHome = "Let's get home, Sir!";
+constexpr std::string_view kMadeItBack = "We've made it back, Sir!";
+
+constexpr std::array<Piece, 5> kReadyPrompt{
+    {{"(Enter [", 15}, {"D", 9}, {"]epart or [", 15}, {"R", 9}, {"]eturn to Base). ", 15}}};
+constexpr std::array<Piece, 5> kArmingPrompt{
+    {{"(Enter [", 15}, {"A", 9}, {"]rm) or [", 15}, {"R", 9}, {"]eturn to Base). ", 15}}};
+constexpr std::array<Piece, 3> kFightersPrompt{
+    {{"(Enter [", 15}, {"M", 9}, {"] to fire missiles). ", 15}}};
+constexpr std::array<Piece, 5> kOverheadPrompt{{{"(Enter [", 15},
+                                                {"B", 9},
+                                                {"] to drop bombs or [", 15},
+                                                {"R", 9},
+                                                {"]eturn to Base). ", 15}}};
+constexpr std::array<Piece, 3> kHomewardPrompt{
+    {{"(Enter [", 15}, {"R", 9}, {"]eturn to Base). ", 15}}};
+
+// The states of a mission; the last two are where it ends.
+enum class Leg {
+  kReady,
+  kDeparting,
+  kArming,
+  kArmed,
+  kFightersOut,
+  kApproach,
+  kOverhead,
+  kBombsAway,
+  kHomeward,
+  kReturnLeg,
+  kFightersBack,
+  kBack,
+  kDebrief,
+  kAbandoned,
+};
+
+void Put(Door& door, const PanelItem& item, int colour) {
+  door.PutItem(kPrefixed, item.row, item.column, item.text, colour);
+}
+
+void ClearMessageRow(Door& door) {
+  door.BlankColumns(kPrefixed, kMessageRow, kNarrow);
+}
+
+// The first line end carries the second line of blanks on to row 17.
+void ClearMessageArea(Door& door, int width) {
+  DoorSession& session = door.Session();
+  door.Position(kPrefixed, kMessageRow, 1);
+  session.PendingText = std::string(static_cast<std::size_t>(width), ' ');
+  door.EmitLine();
+  session.PendingText = std::string(static_cast<std::size_t>(width), ' ');
+  door.EmitLine();
+}
+
+void ShowMessage(Door& door, std::string_view message) {
+  door.PutItem(kPrefixed, kMessageRow, 1, message, kMessageColour);
+}
+
+void Pause(Game& game, double seconds) {
+  game.door.Machine().clock.Pause(seconds);
+}
+
+void ReturnMarked(Door& door) {
+  Put(door, kReturnKey, kUsedColour);
+  Put(door, kReturnCommand, kUsedColour);
+}
+
+void DepartMarked(Door& door) {
+  Put(door, kDepartKey, kUsedColour);
+  Put(door, kDepartCommand, kUsedColour);
+}
+
+void WeaponsArmed(Door& door) {
+  Put(door, kBombsLamp, kLampArmed);
+  Put(door, kMissilesLamp, kLampArmed);
+}
+
+void MissilesFired(Door& door) {
+  Put(door, kMissilesLamp, kLampDone);
+}
+
+void BombsDropped(Door& door) {
+  Put(door, kBombsLamp, kLampDone);
+  Put(door, kBombsKey, kUsedColour);
+  Put(door, kBombsCommand, kUsedColour);
+}
+
+Leg Ready(Game& game) {
+  Door& door = game.door;
+  ShowMessage(door, kReadyToDepart);
+  const std::string answer = AskInCapitals(door, kReadyPrompt, kAnswerColour);
+  if (answer == "D") {
+    Put(door, kDepartKey, kKeyChosen);
+    return Leg::kDeparting;
+  }
+  if (answer == "R") {
+    ReturnMarked(door);
+    Pause(game, kShortPause);
+    return Leg::kAbandoned;
+  }
+  door.SoundBell();
+  ClearMessageArea(door, kNarrow);
+  return Leg::kReady;
+}
+
+Leg Departing(Game& game) {
+  Door& door = game.door;
+  DepartMarked(door);
+  door.BlankColumns(kPrefixed, kMessageRow, kNarrow);
+  door.BlankColumns(kPrefixed, kPromptRow, kNarrow);
+  ShowMessage(door, std::string(kHeadingFor) + game.choice.cityName + std::string(kSirEnd));
+  Pause(game, kLongPause);
+  return Leg::kArming;
+}
+
+Leg Arming(Game& game) {
+  Door& door = game.door;
+  ClearMessageRow(door);
+  ShowMessage(door, kTimeToArm);
+  door.Position(kPrefixed, kPromptRow, 1);
+  const std::string answer = AskInCapitals(door, kArmingPrompt, kAnswerColour);
+  if (answer == "R") {
+    ReturnMarked(door);
+    Pause(game, kLongPause);
+    return Leg::kAbandoned;
+  }
+  if (answer == "A") {
+    WeaponsArmed(door);
+    return Leg::kArmed;
+  }
+  door.SoundBell();
+  ClearMessageArea(door, kNarrow);
+  return Leg::kArming;
+}
+
+Leg Armed(Game& game) {
+  Door& door = game.door;
+  ClearMessageArea(door, kNarrow);
+  ShowMessage(door, kWeaponsArmedReport);
+  Pause(game, kLongPause);
+  return RollDie(game, 2) == 1 ? Leg::kFightersOut : Leg::kApproach;
+}
+
+// The answer to the fighters is not examined: whatever the caller types fires.
+void FaceFighters(Door& door) {
+  ClearMessageRow(door);
+  ShowMessage(door, kFighters);
+  AskInCapitals(door, kFightersPrompt, kAnswerColour);
+  MissilesFired(door);
+}
+
+Leg FightersOut(Game& game) {
+  FaceFighters(game.door);
+  return Leg::kApproach;
+}
+
+Leg Approach(Game& game) {
+  Door& door = game.door;
+  ClearMessageRow(door);
+  ShowMessage(door, kApproaching);
+  Pause(game, kShortPause);
+  return Leg::kOverhead;
+}
+
+Leg Overhead(Game& game) {
+  Door& door = game.door;
+  ClearMessageRow(door);
+  ShowMessage(door, kOverheadTarget);
+  door.Position(kPrefixed, kPromptRow, 1);
+  const std::string answer = AskInCapitals(door, kOverheadPrompt, kAnswerColour);
+  if (answer == "B") {
+    BombsDropped(door);
+    door.BlankColumns(kPrefixed, kMessageRow, kWide);
+    door.BlankColumns(kPrefixed, kPromptRow, kWide);
+    ShowMessage(door, kBombsAwayReport);
+    return Leg::kBombsAway;
+  }
+  if (answer == "R") {
+    ReturnMarked(door);
+    Pause(game, kLongPause);
+    return Leg::kAbandoned;
+  }
+  door.SoundBell();
+  ClearMessageArea(door, kWide);
+  return Leg::kOverhead;
+}
+
+Leg BombsAway(Game& game) {
+  Pause(game, kShortPause);
+  ClearMessageArea(game.door, kNarrow);
+  Pause(game, kShortPause);
+  return Leg::kHomeward;
+}
+
+Leg Homeward(Game& game) {
+  Door& door = game.door;
+  ShowMessage(door, kGetHome);
+  const std::string answer = AskInCapitals(door, kHomewardPrompt, kAnswerColour);
+  if (answer == "R") {
+    ClearMessageArea(door, kNarrow);
+    ReturnMarked(door);
+    Pause(game, kLongPause);
+    return Leg::kReturnLeg;
+  }
+  door.SoundBell();
+  ClearMessageArea(door, kNarrow);
+  return Leg::kHomeward;
+}
+
+Leg ReturnLeg(Game& game) {
+  return RollDie(game, 2) == 1 ? Leg::kFightersBack : Leg::kBack;
+}
+
+Leg FightersBack(Game& game) {
+  Door& door = game.door;
+  FaceFighters(door);
+  Put(door, kMissilesKey, kUsedColour);
+  Put(door, kMissilesCommandUsed, kUsedColour);
+  return Leg::kBack;
+}
+
+Leg Back(Game& game) {
+  Door& door = game.door;
+  ClearMessageArea(door, kNarrow);
+  ShowMessage(door, kMadeItBack);
+  door.Session().PendingText = " ";
+  door.EmitLine();
+  door.WaitForEnter();
+  return Leg::kDebrief;
+}
+
+// Indexed by Leg, up to the two ends.
+constexpr std::array<Leg (*)(Game&), 12> kLegs{
+    Ready,    Departing, Arming,   Armed,     FightersOut,  Approach,
+    Overhead, BombsAway, Homeward, ReturnLeg, FightersBack, Back,
+};
+
+}  // namespace
+
+Next FlyMission(Game& game) {
+  Leg leg = Leg::kReady;
+  while (leg != Leg::kDebrief && leg != Leg::kAbandoned) {
+    leg = kLegs[static_cast<std::size_t>(leg)](game);
+  }
+  // Returning to base before the bombs fall ends the game without a debriefing.
+  if (leg == Leg::kAbandoned) return {FinishGame};
+  return {DebriefMission};
+}
+
+int RollDie(Game& game, int n) {
+  Platform& machine = game.door.Machine();
+  // The generator is reseeded from the clock's minutes and seconds before every draw.
+  const std::string time = machine.clock.TimeText();
+  const std::string minutesSeconds = time.substr(3, 2) + time.substr(6, 2);
+  machine.random.Reseed(TextValue(minutesSeconds));
+  const double r = machine.random.Next();
+  return static_cast<int>(std::floor(r * n + 1));
+}
+
+}  // namespace zq

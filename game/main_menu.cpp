@@ -1,0 +1,104 @@
+// The main menu and the quit confirmation. Both pages position with a fixed ESC, whatever
+// the caller's graphics setting.
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "game/pieces.h"
+#include "game/screens.h"
+#include "scores/screens.h"
+#include "text/text_helpers.h"
+
+namespace zq {
+
+namespace {
+
+constexpr Positioning kPlain = Positioning::kPlain;
+
+// Frame characters of code page 437.
+constexpr unsigned char kTopLeft = 201;
+constexpr unsigned char kRule = 205;
+constexpr unsigned char kTopRight = 187;
+constexpr unsigned char kBorder = 186;
+constexpr unsigned char kBottomLeft = 200;
+constexpr unsigned char kBottomRight = 188;
+
+constexpr int kFrameColour = 9;
+constexpr int kItemColour = 15;
+constexpr int kAnswerColour = 10;
+constexpr int kItemWidth = 27;
+
+struct MenuEntry {
+  std::string_view key;
+  std::string_view item;
+  // Done before the entry's screen starts; nothing for most entries.
+  void (*before)(Game&);
+  Next::Run next;
+};
+
+const std::array<MenuEntry, 4> kMenu{{
+    {"1", " 1.  Play Korvanth", ResetTargets, MissionSelection},
+    {"2", " 2.  View Scores", nullptr, ShowScores},
+    {"3", " 3.  Read Instructions", nullptr, ShowInstructions},
+    {"4", " 4.  Return to BBS", nullptr, QuitConfirmation},
+}};
+
+constexpr std::string_view kMenuPrompt = "Enter your selection ==> ";
+constexpr std::array<Piece, 2> kQuitQuestion{{
+    {"Do you really want to quit ", 9},
+    {"<Y/N>? ", 15},
+}};
+
+std::string Blanks(int n) {
+  return std::string(static_cast<std::size_t>(n), ' ');
+}
+
+}  // namespace
+
+Next MainMenu(Game& game) {
+  Door& door = game.door;
+  DoorSession& session = door.Session();
+  door.ClearScreen();
+  door.Position(kPlain, 8, 26);
+  door.ShowInColour(Run(kTopLeft, 1) + Run(kRule, 28) + Run(kTopRight, 1), kFrameColour);
+  door.EndLine();
+  for (const MenuEntry& entry : kMenu) {
+    door.ShowInColour(Blanks(25) + Run(kBorder, 1), kFrameColour);
+    door.ShowInColour(PadRight(entry.item, kItemWidth), kItemColour);
+    door.ShowInColour(" " + Run(kBorder, 1), kFrameColour);
+    door.EndLine();
+  }
+  // The bottom rule keeps the frame colour still selected from the last item row.
+  session.PendingText = Blanks(25) + Run(kBottomLeft, 1) + Run(kRule, 28) + Run(kBottomRight, 1);
+  door.EmitLine();
+  door.EmitLine();
+  door.EmitLine();
+  door.ShowInColour(Blanks(26) + std::string(kMenuPrompt), kItemColour);
+  door.SelectAnswerColour(kAnswerColour);
+  door.ReadCallerLine();
+  // Menu keys are compared exactly: no trimming, no change of case.
+  for (const MenuEntry& entry : kMenu) {
+    if (session.InputText != entry.key) continue;
+    if (entry.before != nullptr) entry.before(game);
+    return {entry.next};
+  }
+  door.SoundBell();
+  return {MainMenu};
+}
+
+Next QuitConfirmation(Game& game) {
+  Door& door = game.door;
+  door.ClearScreen();
+  door.Position(kPlain, 12, 20);
+  ShowPieces(door, kQuitQuestion);
+  door.SelectAnswerColour(kAnswerColour);
+  door.ReadCallerLine();
+  const std::string& answer = door.Session().InputText;
+  // Leaving from here records no game: the score file stays as it is.
+  if (answer == "Y" || answer == "y") door.CloseDoor();
+  if (answer == "N" || answer == "n") return {MainMenu};
+  door.SoundBell();
+  return {QuitConfirmation};
+}
+
+}  // namespace zq

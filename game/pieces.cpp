@@ -1,0 +1,22 @@
+#include "game/pieces.h"
+
+#include "text/text_helpers.h"
+
+namespace zq {
+
+void ShowPieces(Door& door, std::span<const Piece> pieces) {
+  for (const Piece& piece : pieces) door.ShowInColour(piece.text, piece.colour);
+}
+
+std::string AskInCapitals(Door& door, std::span<const Piece> prompt, int answerColour) {
+  ShowPieces(door, prompt);
+  door.SelectAnswerColour(answerColour);
+  door.ReadCallerLine();
+  return Capitals(door.Session().InputText);
+}
+
+std::string Run(unsigned char byte, int n) {
+  return std::string(static_cast<std::size_t>(n), static_cast<char>(byte));
+}
+
+}  // namespace zq
