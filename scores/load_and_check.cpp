@@ -1,0 +1,101 @@
+// The score file loaded at the start of a visit and the caller's place in it: a known
+// player goes to the menu, a new row gets the greeting, a second game today is refused.
+#include <algorithm>
+#include <string>
+
+#include "game/screens.h"
+#include "scores/player_record.h"
+#include "scores/score_file.h"
+#include "scores/screens.h"
+#include "text/lines.h"
+#include "text/text_helpers.h"
+
+namespace zq {
+
+namespace {
+
+constexpr std::size_t kConfigLineRoom = 10;
+
+void ShowPlainLine(Door& door, std::string_view text) {
+  door.Session().PendingText = std::string(text);
+  door.EmitLine();
+}
+
+// The bulletin writer needs lines 7 and 8; only the first ten lines have room.
+void ReadConfigLines(Game& game) {
+  game.configLines.fill(std::string());
+  const DoorSession& session = game.door.Session();
+  if (session.localMode) return;
+  const std::vector<std::string> lines =
+      SplitLines(game.door.Machine().files.ReadAll(session.commandArgument, kAtReadConfigLines));
+  const std::size_t kept = std::min(lines.size(), kConfigLineRoom);
+  for (std::size_t i = 0; i < kept; ++i) game.configLines[i + 1] = lines[i];
+}
+
+Next AddNewPlayer(Game& game) {
+  Door& door = game.door;
+  const std::string today = door.Machine().clock.DateText();
+  if (!BelongsToMonth(game.scores, today)) StartMonthOver(game.scores);
+  game.callerTotal = 0;
+  game.scores.rows.push_back({StoredPlayerName(door.Session().callerName), 0, today});
+  game.callerRow = static_cast<int>(game.scores.rows.size());
+
+  // The screen was cleared by the title page just before the score file was loaded.
+  door.Position(Positioning::kPlain, 9, 11);
+  door.ShowInColour("Since your total score was zero, one of two things has", 9);
+  door.EndLine();
+  ShowPlainLine(door,
+                std::string(10, ' ') + "happened.  A new month has started, or this is your first");
+  ShowPlainLine(door,
+                std::string(10, ' ') + "time playing.  Either way, good luck playing Korvanth!");
+  door.Position(Positioning::kPlain, 22, 1);
+  door.WaitForEnter();
+  return {MainMenu};
+}
+
+Next AlreadyPlayedToday(Game& game) {
+  Door& door = game.door;
+  door.ClearScreen();
+  door.Position(Positioning::kEscapePrefix, 11, 1);
+  door.ShowInColour(CentreText("You have already played " + door.Session().gameTitle + " today!"),
+                    15);
+  door.EndLine();
+  ShowPlainLine(door, " ");
+  door.ShowInColour(CentreText("See you again tomorrow!"), 10);
+  door.EndLine();
+  door.CloseDoor();
+}
+
+}  // namespace
+
+Next LoadScoreFile(Game& game) {
+  Door& door = game.door;
+  const std::string today = door.Machine().clock.DateText();
+  game.scores = ParseScoreFile(door.Machine().files.ReadAll(kScoreFileName, kAtLoadScoreFile),
+                               kAtLoadScoreFile);
+  game.callerFound = false;
+  game.callerRow = 0;
+  if (BelongsToMonth(game.scores, today)) {
+    const int row = FindPlayerRow(game.scores, StoredPlayerName(door.Session().callerName));
+    if (row > 0) {
+      game.callerRow = row;
+      game.callerFound = true;
+    }
+  } else if (!game.scores.rows.empty()) {
+    // A file of an earlier month: its leader is last month's best, nobody is matched.
+    game.scores.lastMonthName = game.scores.rows.front().playerName;
+    game.scores.lastMonthScore = game.scores.rows.front().totalScore;
+  }
+  ReadConfigLines(game);
+  return {CheckPlayer};
+}
+
+Next CheckPlayer(Game& game) {
+  if (!game.callerFound) return {AddNewPlayer};
+  const PlayerRecord& row = game.scores.rows.at(static_cast<std::size_t>(game.callerRow - 1));
+  if (row.lastPlayed == game.door.Machine().clock.DateText()) return {AlreadyPlayedToday};
+  game.callerTotal = row.totalScore;
+  return {MainMenu};
+}
+
+}  // namespace zq

@@ -1,0 +1,146 @@
+#include "scores/score_file.h"
+
+#include <algorithm>
+
+#include "platform/failures.h"
+#include "text/text_helpers.h"
+
+namespace zq {
+
+namespace {
+
+constexpr char kQuote = '"';
+constexpr char kStoredQuote = '\xAE';
+
+bool IsLineEnd(char c) {
+  return c == '\r' || c == '\n';
+}
+
+// Takes fields one after another; a line end separates fields just as a comma does.
+class FieldReader {
+ public:
+  FieldReader(std::string_view bytes, int location) : bytes_(bytes), location_(location) {}
+
+  // Line ends after the last row are no further row.
+  bool AtEnd() const {
+    for (std::size_t i = position_; i < bytes_.size(); ++i) {
+      if (!IsLineEnd(bytes_[i]) && bytes_[i] != ' ') return false;
+    }
+    return true;
+  }
+
+  std::string Text() {
+    bool quoted = false;
+    return Field(quoted);
+  }
+
+  double Number() {
+    bool quoted = false;
+    const std::string field = Field(quoted);
+    if (quoted || !IsNumber(field)) throw RuntimeFailure{kTypeMismatch, location_};
+    return TextValue(field);
+  }
+
+ private:
+  std::string Field(bool& quoted) {
+    while (position_ < bytes_.size() && bytes_[position_] == ' ') ++position_;
+    if (position_ >= bytes_.size()) throw RuntimeFailure{kReadPastEnd, location_};
+    std::string field;
+    quoted = bytes_[position_] == kQuote;
+    if (quoted) {
+      const std::size_t close = bytes_.find(kQuote, position_ + 1);
+      // A quoted text that never closes is a file cut short.
+      if (close == std::string_view::npos) throw RuntimeFailure{kReadPastEnd, location_};
+      field = bytes_.substr(position_ + 1, close - position_ - 1);
+      position_ = close + 1;
+      // Whatever stands between the closing quote and the separator is not part of it.
+      while (position_ < bytes_.size() && bytes_[position_] != ',' &&
+             !IsLineEnd(bytes_[position_])) {
+        ++position_;
+      }
+    } else {
+      const std::size_t start = position_;
+      while (position_ < bytes_.size() && bytes_[position_] != ',' &&
+             !IsLineEnd(bytes_[position_])) {
+        ++position_;
+      }
+      field = bytes_.substr(start, position_ - start);
+      while (!field.empty() && field.back() == ' ') field.pop_back();
+    }
+    SkipSeparator();
+    return field;
+  }
+
+  void SkipSeparator() {
+    if (position_ >= bytes_.size()) return;
+    const char c = bytes_[position_++];
+    if (c == '\r' && position_ < bytes_.size() && bytes_[position_] == '\n') ++position_;
+  }
+
+  // Digits with an optional sign and an optional fraction.
+  static bool IsNumber(std::string_view field) {
+    std::size_t i = 0;
+    if (i < field.size() && (field[i] == '-' || field[i] == '+')) ++i;
+    bool digits = false;
+    bool point = false;
+    for (; i < field.size(); ++i) {
+      if (field[i] >= '0' && field[i] <= '9') {
+        digits = true;
+      } else if (field[i] == '.' && !point) {
+        point = true;
+      } else {
+        return false;
+      }
+    }
+    return digits;
+  }
+
+  std::string_view bytes_;
+  int location_;
+  std::size_t position_ = 0;
+};
+
+std::string QuotedText(std::string_view text) {
+  return kQuote + StoredPlayerName(text) + kQuote;
+}
+
+}  // namespace
+
+ScoreTable ParseScoreFile(std::string_view bytes, int location) {
+  FieldReader reader(bytes, location);
+  ScoreTable table;
+  table.lastMonthName = reader.Text();
+  table.lastMonthScore = reader.Number();
+  while (!reader.AtEnd()) {
+    PlayerRecord row;
+    row.playerName = reader.Text();
+    row.totalScore = reader.Number();
+    row.lastPlayed = reader.Text();
+    table.rows.push_back(std::move(row));
+  }
+  return table;
+}
+
+std::string ScoreFileText(const ScoreTable& table) {
+  std::string text = QuotedText(table.lastMonthName) + "," + NumberText(table.lastMonthScore);
+  text += "\r\n";
+  for (const PlayerRecord& row : table.rows) {
+    text += QuotedText(row.playerName) + "," + NumberText(row.totalScore) + "," +
+            QuotedText(row.lastPlayed) + "\r\n";
+  }
+  return text;
+}
+
+void SortScoreTable(ScoreTable& table) {
+  std::stable_sort(
+      table.rows.begin(), table.rows.end(),
+      [](const PlayerRecord& a, const PlayerRecord& b) { return a.totalScore > b.totalScore; });
+}
+
+std::string StoredPlayerName(std::string_view name) {
+  std::string stored(name);
+  std::replace(stored.begin(), stored.end(), kQuote, kStoredQuote);
+  return stored;
+}
+
+}  // namespace zq

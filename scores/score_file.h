@@ -1,0 +1,32 @@
+// The score file's format: a header line with last month's best and one line per
+// player, quoted texts and plain numbers separated by commas, each line ended CR LF.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "scores/score_table.h"
+
+namespace zq {
+
+inline constexpr const char* kScoreFileName = "ZQ-3.SCO";
+
+// The error number of a field that is not a number where a number is due.
+inline constexpr int kTypeMismatch = 13;
+
+// The table held by the file's bytes. A file that ends inside the header or a row fails
+// with read past end (62), a total that is not a number with 13; both at `location`.
+ScoreTable ParseScoreFile(std::string_view bytes, int location);
+
+// The file's bytes for a table. A double quote inside a text is written as the stored
+// form of StoredPlayerName, so the file always stays readable.
+std::string ScoreFileText(const ScoreTable& table);
+
+// Descending order of total; rows with equal totals keep their order.
+void SortScoreTable(ScoreTable& table);
+
+// A name as the score file can carry it: every double quote, which would end the
+// quoted text early, becomes the cp437 quotation mark 174.
+std::string StoredPlayerName(std::string_view name);
+
+}  // namespace zq

@@ -1,0 +1,73 @@
+// The title page that opens every visit and the instructions viewer of the main menu.
+#include <string>
+#include <vector>
+
+#include "game/screens.h"
+#include "scores/screens.h"
+#include "text/lines.h"
+#include "text/text_helpers.h"
+
+namespace zq {
+
+namespace {
+
+constexpr const char* kInstructionsFileName = "ZQ-3.TXT";
+// The viewer's own page break, counted in its steps and the door's line ends together.
+constexpr int kViewerPageCount = 22;
+
+void ShowCentred(Door& door, std::string_view text, int k) {
+  door.ShowInColour(CentreText(text), k);
+  door.EndLine();
+}
+
+}  // namespace
+
+Next TitleScreen(Game& game) {
+  Door& door = game.door;
+  const DoorSession& session = door.Session();
+  door.ClearScreen();
+  door.Position(Positioning::kPlain, 5, 1);
+  ShowCentred(door, "Quillmere Systems International", 9);
+  door.EndLine();
+  ShowCentred(door, "presents...", 15);
+  door.EndLine();
+  ShowCentred(door, Capitals(session.gameTitle), 10);
+  door.EndLine();
+  ShowCentred(door, session.versionText, 9);
+  door.EndLine();
+  if (session.dropFileKind == "1") {
+    ShowCentred(door, "A door game for Wildcat Version 1.xx/2.xx", 4);
+  } else if (session.dropFileKind == "2") {
+    ShowCentred(door, "A door game for Wildcat Version 3.0 & Other BBS'", 4);
+  }
+  door.EndLine();
+  door.Position(Positioning::kPlain, 22, 1);
+  door.WaitForEnter();
+  door.ClearScreen();
+  return {LoadScoreFile};
+}
+
+Next ShowInstructions(Game& game) {
+  Door& door = game.door;
+  DoorSession& session = door.Session();
+  door.ClearScreen();
+  const std::vector<std::string> lines =
+      SplitLines(door.Machine().files.ReadAll(kInstructionsFileName, kAtShowInstructions));
+  session.lineCount = 0;
+  for (const std::string& line : lines) {
+    // Counted here and again by the line end, so the count rises by two per line.
+    ++session.lineCount;
+    door.ShowInColour(line, 15);
+    door.EndLine();
+    if (session.lineCount > kViewerPageCount) {
+      session.nonStop = false;
+      door.MorePrompt();
+      session.lineCount = 0;
+    }
+  }
+  door.Position(Positioning::kPlain, 22, 1);
+  door.WaitForEnter();
+  return {MainMenu};
+}
+
+}  // namespace zq
