@@ -8,9 +8,13 @@ namespace zq {
 enum ErrorNumber : int {
   kFileNotFound = 53,
   kCommPortError = 57,
+  // The machine's own file failures; they get only the general messages.
+  kDiskFull = 61,
   kReadPastEnd = 62,
   kBadFileName = 64,
   kPermissionDenied = 70,
+  kFileAccessError = 75,
+  kPathNotFound = 76,
 };
 
 // Where a failure happened: a fixed number for each operation that can fail, shown as
