@@ -30,7 +30,10 @@ std::uint8_t FakeLine::ReadModemStatus() {
                                    (state_->carrier ? kCarrierDetect : 0));
 }
 
-std::uint8_t FakeLine::ReadModemControl() { return state_->control; }
+std::uint8_t FakeLine::ReadModemControl() {
+  state_->controlReads.push_back(state_->open ? "open" : "closed");
+  return state_->control;
+}
 
 void FakeLine::WriteModemControl(std::uint8_t value) {
   state_->control = value;

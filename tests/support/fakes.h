@@ -27,6 +27,8 @@ struct FakeLineState {
   bool failSends = false;            // every send fails as a port failure (57)
   // "open", "close", "control=N" in the order they happened.
   std::vector<std::string> events;
+  // For each read of the control register: "open" or "closed", as the line was then.
+  std::vector<std::string> controlReads;
   // How often the status register was read (each read of a waiting loop counts).
   int statusReads = 0;
   // Called on every status read, so a test can raise CTS or drop carrier mid-wait.
