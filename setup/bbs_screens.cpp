@@ -1,0 +1,140 @@
+#include <array>
+#include <string>
+
+#include "setup/form.h"
+#include "setup/line_editor.h"
+#include "setup/setup_screens.h"
+#include "text/text_helpers.h"
+
+namespace zq {
+namespace {
+
+struct BbsChoice {
+  const char* key;
+  const char* bbsKind;
+  const char* dropFileKind;
+};
+
+constexpr std::array<BbsChoice, 3> kBbsChoices{{
+    {"1", kWildcat1, "1"},
+    {"2", kWildcat3, "2"},
+    {"3", kOtherBbs, "2"},
+}};
+
+constexpr unsigned char kDoubleH = 205, kDoubleV = 186, kSingleH = 196, kSingleV = 179;
+
+// One row of the menu box: the left edge, three columns of the number cell, the
+// divider, thirty columns of the text cell and the right edge.
+std::string BoxRow(unsigned char left, unsigned char fill, unsigned char divider,
+                   unsigned char right) {
+  return Run(left, 1) + Run(fill, 3) + Run(divider, 1) + Run(fill, 30) + Run(right, 1);
+}
+
+void DrawMenu(SetupConsole& console) {
+  constexpr int kBoxColumn = 22;
+  constexpr int kBoxColour = 1;
+  console.Clear();
+  console.Put(8, kBoxColumn, Run(201, 1) + Run(kDoubleH, 34) + Run(187, 1), kBoxColour);
+  console.Put(9, kBoxColumn, Run(kDoubleV, 1) + Run(' ', 34) + Run(kDoubleV, 1), kBoxColour);
+  console.Put(10, kBoxColumn, BoxRow(204, kDoubleH, 209, 185), kBoxColour);
+  for (int row : {11, 13, 15}) {
+    console.Put(row, kBoxColumn, BoxRow(kDoubleV, ' ', kSingleV, kDoubleV), kBoxColour);
+  }
+  for (int row : {12, 14}) {
+    console.Put(row, kBoxColumn, BoxRow(199, kSingleH, 197, 182), kBoxColour);
+  }
+  console.Put(16, kBoxColumn, BoxRow(200, kDoubleH, 207, 188), kBoxColour);
+
+  console.Put(9, 32, "BBS CONFIGURATION", 10);
+  console.Put(11, 24, "1", 12);
+  console.Put(13, 24, "2", 12);
+  console.Put(15, 24, "3", 12);
+  console.Put(11, 28, "Wildcat Version 1.xx or 2.xx", 11);
+  console.Put(13, 28, "Wildcat Version 3.xx", 11);
+  console.Put(15, 28, "Other BBS Than Wildcat", 11);
+  console.Put(18, 30, "Enter Your Choice: ", 15);
+}
+
+void DrawBbsHeading(SetupConsole& console) {
+  console.Put(2, 36, "BBS INFO", 9);
+  console.Put(3, 36, Run(kDoubleH, 8), 15);
+}
+
+// Only the four exact answers count here, unlike the reviews, which take any case.
+bool IsExactly(const std::string& answer, std::string_view capital, std::string_view small) {
+  return answer == capital || answer == small;
+}
+
+}  // namespace
+
+void ShowTitle(SetupConsole& console) {
+  console.Clear();
+  console.Put(11, 1, CentreText("Set-up Program for Korvanth door game."), 9);
+  console.Put(13, 1, CentreText("Used to create ZQ-3.CFG and DOORxx or LIVExx.BAT files"), 15);
+  WaitAnyKey(console);
+}
+
+void ChooseBbsKind(SetupConsole& console, SetupAnswers& answers) {
+  for (;;) {
+    DrawMenu(console);
+    console.Screen().MoveCursor(18, 49);
+    console.SelectColour(12);
+    const std::string answer = ReadAnswer(console);
+    for (const BbsChoice& choice : kBbsChoices) {
+      if (answer == choice.key) {
+        answers.bbsKind = choice.bbsKind;
+        answers.dropFileKind = choice.dropFileKind;
+        return;
+      }
+    }
+    console.Beep();
+  }
+}
+
+void AskBbsInformation(SetupConsole& console, SetupAnswers& answers) {
+  console.Clear();
+  DrawBbsHeading(console);
+  answers.bbsName = Ask(console, {6, "BBS NAME", 6, 14});
+  answers.sysopFirstName = Ask(console, {8, "SYSOP'S FIRST NAME", 8, 24});
+  answers.sysopLastName = Ask(console, {10, "SYSOP'S LAST NAME", 10, 23});
+  answers.dropFileDir =
+      Ask(console, {12, answers.UsesCallInfo() ? "PATH TO CALLINFO.BBS" : "PATH TO DOOR.SYS", 13,
+                    22, answers.bbsKind == kOtherBbs ? "(Ex: D:\\PCBOARD)" : "(Ex: D:\\WILDCAT)"});
+  for (;;) {
+    // A refused answer stays on the screen; the next one is typed over it.
+    const std::string locked = Ask(console, {15, "LOCKED DTE (Y/N)", 15, 22});
+    if (IsExactly(locked, "Y", "y")) {
+      answers.lockedBaud = Ask(console, {17, "BAUD RATE TO LOCK AT", 17, 26});
+      break;
+    }
+    if (IsExactly(locked, "N", "n")) {
+      answers.lockedBaud = "NO";
+      break;
+    }
+    console.Beep();
+  }
+  // The bulletin label takes the place of the baud question.
+  console.Blank(17, 5, 70);
+  answers.bulletinDir = Ask(console, {17, "PATH TO BULLETINS", 18, 22, "(Ex: D:\\BULLETIN)"});
+  answers.bulletinName = Ask(console, {20, "NAME OF BULLETIN", 21, 18, "(Ex: BULL12)"});
+}
+
+bool ReviewBbsInformation(SetupConsole& console, const SetupAnswers& answers) {
+  console.Clear();
+  DrawBbsHeading(console);
+  ShowValue(console, 6, "BBS NAME", 14, answers.bbsName);
+  ShowValue(console, 8, "SYSOP'S FIRST NAME", 24, answers.sysopFirstName);
+  ShowValue(console, 10, "SYSOP'S LAST NAME", 23, answers.sysopLastName);
+  if (answers.UsesCallInfo()) {
+    ShowValue(console, 12, "PATH TO CALLINFO.BBS", 26,
+              Capitals(answers.dropFileDir) + "\\CALLINFO.BBS");
+  } else {
+    ShowValue(console, 12, "PATH TO DOOR.SYS", 22, Capitals(answers.dropFileDir) + "\\DOOR.SYS");
+  }
+  ShowValue(console, 14, "LOCKED DTE", 16, answers.lockedBaud);
+  ShowValue(console, 16, "PATH TO BULLETINS", 23, Capitals(answers.bulletinDir));
+  ShowValue(console, 18, "NAME OF BULLETINS", 23, Capitals(answers.bulletinName));
+  return ConfirmAnswers(console, 20);
+}
+
+}  // namespace zq

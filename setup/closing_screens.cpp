@@ -1,0 +1,74 @@
+#include <string>
+
+#include "setup/file_writers.h"
+#include "setup/form.h"
+#include "setup/line_editor.h"
+#include "setup/setup_screens.h"
+
+namespace zq {
+namespace {
+
+constexpr unsigned char kFull = 219, kLower = 220, kUpper = 223;
+
+struct FigureRow {
+  int row;
+  int column;
+  std::string glyphs;
+};
+
+// The stemmed glass on the closing screen.
+std::string Sides(int inside) {
+  return Run(kFull, 1) + Run(' ', inside) + Run(kFull, 1);
+}
+
+void DrawGlass(SetupConsole& console) {
+  const std::string stem = Sides(1);
+  const FigureRow rows[] = {
+      {5, 33, Sides(13)},
+      {6, 33, Sides(13)},
+      {7, 34, Sides(11)},
+      {8, 35, Sides(9)},
+      {9, 36, Sides(7)},
+      {10, 37, Run(kFull, 1) + Run(kLower, 2) + " " + Run(kLower, 2) + Run(kFull, 1)},
+      {11, 39, stem},
+      {12, 39, stem},
+      {13, 39, stem},
+      {14, 37, Run(kLower, 1) + Run(kUpper, 1) + Run(' ', 3) + Run(kUpper, 1) + Run(kLower, 1)},
+      {15, 35, Run(kLower, 1) + Run(kUpper, 1) + Run(' ', 7) + Run(kUpper, 1) + Run(kLower, 1)},
+      {16, 34, Run(kUpper, 13)},
+  };
+  for (const FigureRow& row : rows) console.Put(row.row, row.column, row.glyphs, 9);
+}
+
+}  // namespace
+
+void ShowCompletionNotes(SetupConsole& console, const SetupAnswers& answers) {
+  const std::string batchFile = BatchFileName(answers);
+  console.Clear();
+  console.Put(6, 5, "Set up of ZQ-3.CFG and " + batchFile + " files is complete.  You must", 10);
+  console.Put(7, 5, "now move the file " + batchFile + " to the same directory as Wildcat and", 10);
+  console.Put(8, 5, "move the file ZQ-3.CFG into the same directory as ZQ-3.EXE.", 10);
+  console.Put(10, 5, "Please note that if you are using a BBS OTHER THAN Wildcat, you may have",
+              15);
+  console.Put(11, 5, "to make some minor, cosmetic changes to " + batchFile + ", in order for", 15);
+  console.Put(12, 5, "it to work properly with your BBS.", 15);
+  WaitAnyKey(console);
+}
+
+void ShowClosingScreen(SetupConsole& console) {
+  console.Clear();
+  DrawGlass(console);
+  console.Put(3, 13, "Thank you for choosing a Quillmere Systems door product!", 15);
+  console.Put(18, 5, "Once you've compared us to the competition...", 15);
+  console.Put(19, 5, "The choice becomes ", 15);
+  console.Put(19, 24, "QUILLMERE", 9);
+  // One blank column after the name.
+  console.Put(19, 34, "clear!  Quillmere Systems International!", 15);
+  console.Put(22, 1, "Press any key to continue...", 31, 1);
+  console.SelectColour(3);
+  WaitForKey(console);
+  console.Clear();
+  console.Refresh();
+}
+
+}  // namespace zq

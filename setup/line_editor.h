@@ -1,0 +1,22 @@
+// Reads one answer line at the cursor, echoed in the current colour.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "setup/setup_console.h"
+
+namespace zq {
+
+inline constexpr std::size_t kMaxAnswerLength = 255;
+
+// Every byte from 32 up is part of the answer and echoed; backspace (8 or 127) takes the
+// last one back; Enter (CR or LF) ends the answer and moves the cursor to the start of
+// the next line. Other control bytes and special keys are ignored; a byte past the
+// 255th is refused with the bell. No prompt character is shown.
+std::string ReadAnswer(SetupConsole& console);
+
+// Waits for any key; the key is consumed and not echoed.
+void WaitForKey(SetupConsole& console);
+
+}  // namespace zq
