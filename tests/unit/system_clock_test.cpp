@@ -1,0 +1,103 @@
+#include "platform/os/system_clock.h"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <regex>
+#include <set>
+#include <vector>
+
+namespace zq {
+namespace {
+
+TEST(SystemClock, TextsHaveTheirShapes) {
+  SystemClock clock;
+  const std::string time = clock.TimeText();
+  const std::string date = clock.DateText();
+  EXPECT_TRUE(std::regex_match(time, std::regex("([01][0-9]|2[0-3]):[0-5][0-9]:[0-6][0-9]")))
+      << time;
+  EXPECT_TRUE(
+      std::regex_match(date, std::regex("(0[1-9]|1[0-2])-(0[1-9]|[12][0-9]|3[01])-[0-9]{4}")))
+      << date;
+}
+
+TEST(SystemClock, SecondsAgreeWithTheTimeText) {
+  SystemClock clock;
+  // Read until the text is the same before and after, so no second boundary falls between.
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    const std::string before = clock.TimeText();
+    const double seconds = clock.SecondsWithFraction();
+    if (clock.TimeText() != before) continue;
+    const int shown = std::stoi(before.substr(0, 2)) * 3600 + std::stoi(before.substr(3, 2)) * 60 +
+                      std::stoi(before.substr(6, 2));
+    EXPECT_EQ(std::floor(seconds), shown) << before << " " << seconds;
+    return;
+  }
+  FAIL() << "the time text kept changing";
+}
+
+TEST(SystemClock, PauseAndWaitLastAtLeastTheirTime) {
+  SystemClock clock;
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const std::vector<int> quiet{-1, fds[0]};
+  using std::chrono::steady_clock;
+  auto start = steady_clock::now();
+  clock.Pause(0.05);
+  EXPECT_GE(steady_clock::now() - start, std::chrono::milliseconds(50));
+  start = steady_clock::now();
+  clock.WaitForInput(quiet, 0.0501);
+  EXPECT_GE(steady_clock::now() - start, std::chrono::milliseconds(50));
+  ::close(fds[0]);
+  ::close(fds[1]);
+}
+
+TEST(SystemClock, WaitEndsWhenInputIsReady) {
+  SystemClock clock;
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ASSERT_EQ(::write(fds[1], "x", 1), 1);
+  const std::vector<int> watched{-1, fds[0], -1};
+  const auto start = std::chrono::steady_clock::now();
+  clock.WaitForInput(watched, 30);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+  ::close(fds[0]);
+  ::close(fds[1]);
+}
+
+std::vector<double> Draws(StdRandom& random, double seed, int count) {
+  random.Reseed(seed);
+  std::vector<double> values;
+  for (int i = 0; i < count; ++i) values.push_back(random.Next());
+  return values;
+}
+
+TEST(StdRandom, SameSeedSameDrawsOthersDiffer) {
+  StdRandom random;
+  const std::vector<double> first = Draws(random, 509, 20);
+  EXPECT_EQ(Draws(random, 509, 20), first);
+  StdRandom another;
+  EXPECT_EQ(Draws(another, 509, 20), first);
+  EXPECT_NE(Draws(random, 510, 20), first);
+  EXPECT_NE(Draws(random, 509.5, 20), first);
+  EXPECT_NE(Draws(random, 0, 20), Draws(random, 1, 20));
+}
+
+TEST(StdRandom, DrawsLieInTheUnitInterval) {
+  StdRandom random;
+  random.Reseed(42);
+  std::set<int> tenths;
+  for (int i = 0; i < 100000; ++i) {
+    const double value = random.Next();
+    ASSERT_GE(value, 0.0);
+    ASSERT_LT(value, 1.0);
+    tenths.insert(static_cast<int>(value * 10));
+  }
+  EXPECT_EQ(tenths.size(), 10u);
+}
+
+}  // namespace
+}  // namespace zq
