@@ -1,6 +1,8 @@
 // Files on this machine. Sharing is done with fcntl record locks on a lock file beside
 // each file ("NAME.lock"), which still hold across the rename of a replace and on NFS.
 // A lock held by another program is waited for a few seconds before it counts as 70.
+// An update's `change` must not open the same file through these calls: a process's
+// fcntl locks on a file end with the first close of any of its descriptors there.
 #pragma once
 
 #include <filesystem>
