@@ -17,6 +17,7 @@ constexpr std::size_t kLongestLine = 255;
 // Held as text because the time-out message shows it.
 const std::string kTimeOutMinutes = "5";
 constexpr long kTimeOutSeconds = 5 * 60;
+constexpr double kLongestWaitSeconds = 1.0;
 
 }  // namespace
 
@@ -106,7 +107,10 @@ void Door::ReadCallerLine() {
 
 void Door::WaitForKeys(long until) {
   const long now = Now();
-  const double seconds = until > now ? static_cast<double>(until - now) : 0.0;
+  // A modem that drops carrier wakes nothing on a line opened without modem control, so
+  // the wait is cut short often enough for CheckCarrier to notice within a second.
+  const double seconds =
+      std::min(kLongestWaitSeconds, until > now ? static_cast<double>(until - now) : 0.0);
   const int descriptors[] = {platform_.console.WaitDescriptor(),
                              line_ ? line_->WaitDescriptor() : -1};
   platform_.clock.WaitForInput(descriptors, seconds);
