@@ -1,0 +1,238 @@
+// Dual output: the exact bytes the caller receives, the local screen, the order of sends
+// and register reads inside the output operations, and paging.
+#include <gtest/gtest.h>
+
+#include "tests/scenario/door_scenario.h"
+
+namespace zq::test {
+namespace {
+
+class OutputTest : public DoorScenario {
+ protected:
+  // Marks every status register read with "|" among the bytes sent, so the order of
+  // clear-to-send waits, sends and carrier checks shows in one string.
+  void MarkStatusReads() {
+    machine.Line().onStatusRead = [](FakeLineState& line) { line.sent += '|'; };
+  }
+};
+
+TEST_F(OutputTest, PlaceCursorSendsOnlyTheSequenceAndMovesTheLocalCursor) {
+  StartRemote();
+  const int lines = S().lineCount;
+  door.PlaceCursor(20, 1);
+  EXPECT_EQ(Sent(), kEsc + "[20;1H");
+  EXPECT_EQ(machine.screen.CursorRow(), 20);
+  EXPECT_EQ(machine.screen.CursorColumn(), 1);
+  EXPECT_EQ(S().lineCount, lines);
+  EXPECT_EQ(S().PendingAnsi, "");
+  EXPECT_FALSE(S().NoLineEnd);
+}
+
+TEST_F(OutputTest, PlaceCursorPrefixedUsesTheTablesEscape) {
+  for (const char* mode : {"GR", "NG"}) {
+    SCOPED_TRACE(mode);
+    FakeMachine fresh;
+    Door remote(fresh.Machine());
+    StartFiles files;
+    files.drop[20] = mode;
+    fresh.dir.Write("ZQ-3.CFG", "2\r\nTest BBS\r\nAnn\r\nSysop\r\nDOOR.SYS\r\nNO\r\n");
+    fresh.dir.Write("DOOR.SYS", CrLfLines(files.drop, 21));
+    remote.StartSession({"ZQ-3.CFG"});
+    fresh.Line().sent.clear();
+
+    remote.PlaceCursorPrefixed(5, 12);
+    remote.PlaceCursor(6, 1);
+    const std::string prefix = std::string(mode) == "GR" ? kEsc : "";
+    EXPECT_EQ(fresh.Line().sent, prefix + "[5;12H" + kEsc + "[6;1H");
+    remote.PlaceCursorPrefixed(7, 3);
+    EXPECT_EQ(fresh.screen.CursorRow(), 7);
+    EXPECT_EQ(fresh.screen.CursorColumn(), 3);
+  }
+}
+
+TEST_F(OutputTest, SoundBellRingsTheCallerAndEndsTheLocalLine) {
+  StartRemote();
+  door.PlaceCursor(10, 30);
+  Sent().clear();
+  door.SoundBell();
+  EXPECT_EQ(Sent(), "\x07\r\n");
+  EXPECT_EQ(Row(10), "");
+  EXPECT_EQ(machine.screen.CursorRow(), 11);
+  EXPECT_EQ(machine.screen.CursorColumn(), 1);
+}
+
+TEST_F(OutputTest, EmitInColourSetsTheLocalPairAndSendsTheSequence) {
+  StartRemote();
+  door.PlaceCursor(3, 1);
+  Sent().clear();
+  S().PendingAnsi = kEsc + "[9;9H";  // lost: colour replaces it
+  S().PendingText = "Alert";
+  door.EmitInColour(25);
+  EXPECT_EQ(Sent(), kEsc + "[5;31;40mAlert");
+  EXPECT_EQ(machine.screen.At(3, 1), (TextScreen::Cell{'A', 20, 0}));
+  EXPECT_EQ(S().PendingText, "");
+  EXPECT_EQ(S().PendingAnsi, "");
+
+  // Every row of the table: local pair and sequence.
+  struct Row {
+    int k, foreground, background;
+    std::string sequence;
+  };
+  const Row rows[] = {{1, 1, 0, "[0;34;40m"},   {8, 8, 0, "[1;30;40m"},   {15, 15, 0, "[1;37;40m"},
+                      {16, 4, 7, "[0;31;47m"},  {22, 8, 3, "[1;40;46m"},  {23, 8, 1, "[1;40;34m"},
+                      {24, 8, 2, "[1;40;32m"},  {26, 18, 0, "[5;32;40m"}, {28, 8, 4, "[1;40;41m"},
+                      {31, 15, 6, "[1;37;43m"}, {32, 1, 7, "[0;34;47m"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.k);
+    Sent().clear();
+    S().PendingText = "x";
+    door.EmitInColour(row.k);
+    EXPECT_EQ(Sent(), kEsc + row.sequence + "x");
+    EXPECT_EQ(machine.screen.Foreground(), row.foreground);
+    EXPECT_EQ(machine.screen.Background(), row.background);
+  }
+}
+
+TEST_F(OutputTest, WithAClearedTableOnlyTheTextIsSent) {
+  StartFiles files;
+  files.drop[20] = "NG";
+  StartWith(files);
+  S().PendingText = "plain";
+  door.EmitInColour(12);
+  EXPECT_EQ(Sent(), "plain");
+  EXPECT_EQ(machine.screen.Foreground(), 12);
+}
+
+TEST_F(OutputTest, OrderOfSendsAndRegisterReads) {
+  StartRemote();
+  MarkStatusReads();
+  // Each "|" is a status read: a wait for clear-to-send before each send, a carrier
+  // check after the output.
+  S().PendingAnsi = "A";
+  S().PendingText = "Text";
+  door.EmitLine();
+  EXPECT_EQ(Sent(), "|A|Text\r|\n|");
+  EXPECT_EQ(S().PendingText, "");
+  EXPECT_EQ(S().PendingAnsi, "");
+
+  Sent().clear();
+  S().PendingAnsi = "A";
+  S().PendingText = "Text";
+  S().NoLineEnd = true;
+  door.EmitLine();
+  EXPECT_EQ(Sent(), "|A|Text|");
+  EXPECT_FALSE(S().NoLineEnd);
+
+  // EmitPending checks the carrier first and sends after.
+  Sent().clear();
+  S().PendingAnsi = "A";
+  S().PendingText = "Text";
+  door.EmitPending();
+  EXPECT_EQ(Sent(), "||A|Text");
+}
+
+TEST_F(OutputTest, EmitLineCountsLinesUnlessNoLineEnd) {
+  StartRemote();
+  S().lineCount = 0;
+  door.EndLine();
+  door.EndLine();
+  S().NoLineEnd = true;
+  door.EmitLine();
+  EXPECT_EQ(S().lineCount, 2);
+}
+
+TEST_F(OutputTest, ASendWaitsForClearToSend) {
+  StartRemote();
+  int reads = 0;
+  machine.Line().clearToSend = false;
+  machine.Line().onStatusRead = [&reads](FakeLineState& line) {
+    if (++reads == 5) line.clearToSend = true;
+  };
+  const int waitsBefore = machine.clock.waits;
+  S().PendingText = "go";
+  door.EmitPending();
+  EXPECT_EQ(Sent(), "go");
+  // It waited between reads rather than spinning.
+  EXPECT_GE(machine.clock.waits - waitsBefore, 3);
+}
+
+TEST_F(OutputTest, LocalModeSendsNothingAndPagesAt21) {
+  StartLocal();
+  machine.console.Type("\r");
+  for (int i = 0; i < 20; ++i) door.EndLine();
+  EXPECT_EQ(S().lineCount, 20);
+  EXPECT_FALSE(machine.console.keys.empty());
+  door.EndLine();
+  EXPECT_EQ(S().lineCount, 0);
+  EXPECT_TRUE(machine.console.keys.empty());
+  EXPECT_EQ(Sent(), "");
+  EXPECT_TRUE(machine.opener.openTexts.empty());
+}
+
+TEST_F(OutputTest, PagingWithScreenLengthOf24PromptsAfterThe22ndLine) {
+  StartRemote();
+  S().lineCount = 0;
+  machine.Line().Type("\r");
+  for (int i = 1; i <= 21; ++i) {
+    S().PendingText = "line " + std::to_string(i);
+    door.EmitLine();
+  }
+  EXPECT_EQ(Sent().find("More"), std::string::npos);
+  EXPECT_EQ(S().lineCount, 21);
+  Sent().clear();
+  S().PendingText = "line 22";
+  door.EmitLine();
+  const std::string prompt = "\r\n" + kEsc + "[1;37;40mMore: (" + kEsc + "[1;32;40mEnter" + kEsc +
+                             "[1;37;40m) or (" + kEsc + "[1;32;40mC" + kEsc +
+                             "[1;37;40m)ontinue, or (" + kEsc + "[1;32;40mN" + kEsc +
+                             "[1;37;40m)onstop? ";
+  EXPECT_EQ(Sent(), "line 22\r\n" + prompt + "\r\n");
+  EXPECT_EQ(S().lineCount, 0);
+  EXPECT_TRUE(machine.Line().incoming.empty());
+}
+
+TEST_F(OutputTest, NoScreenLengthNeverPages) {
+  for (const char* length : {"", "0", "1"}) {
+    SCOPED_TRACE(length);
+    FakeMachine fresh;
+    Door remote(fresh.Machine());
+    StartFiles files;
+    files.drop[21] = length;
+    fresh.dir.Write("ZQ-3.CFG", "2\r\nTest BBS\r\nAnn\r\nSysop\r\nDOOR.SYS\r\nNO\r\n");
+    fresh.dir.Write("DOOR.SYS", CrLfLines(files.drop, 21));
+    remote.StartSession({"ZQ-3.CFG"});
+    for (int i = 0; i < 100; ++i) remote.EndLine();
+    EXPECT_EQ(fresh.Line().sent.find("More"), std::string::npos);
+  }
+}
+
+TEST_F(OutputTest, ScreenSteps) {
+  StartRemote();
+  door.PutItem(Positioning::kPlain, 4, 10, "Item", 14);
+  EXPECT_EQ(Sent(), kEsc + "[4;10H" + kEsc + "[1;33;40mItem\r\n");
+  EXPECT_EQ(Row(4), std::string(9, ' ') + "Item");
+  EXPECT_EQ(machine.screen.At(4, 10).foreground, 14);
+
+  Sent().clear();
+  door.BlankColumns(Positioning::kEscapePrefix, 4, 12);
+  EXPECT_EQ(Sent(), kEsc + "[4;1H" + std::string(12, ' ') + "\r\n");
+  EXPECT_EQ(Row(4), std::string(12, ' ') + "m");
+
+  Sent().clear();
+  door.SelectAnswerColour(11);
+  EXPECT_EQ(Sent(), kEsc + "[1;36;40m");
+  EXPECT_EQ(machine.screen.Foreground(), 11);
+}
+
+TEST_F(OutputTest, ClearScreenSendsFormFeedAndDrawsTheStatusLine) {
+  StartRemote();
+  door.ShowInColour("old text", 7);
+  Sent().clear();
+  door.ClearScreen();
+  EXPECT_EQ(Sent(), "\x0c\r\n" + kEsc + "[1;33;40m" + std::string(79, ' ') + "\r\n");
+  EXPECT_EQ(Row(1), "");
+  EXPECT_EQ(Row(24).substr(0, 11), " Joe Caller");
+}
+
+}  // namespace
+}  // namespace zq::test

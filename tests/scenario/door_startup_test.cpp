@@ -1,0 +1,285 @@
+// Start-up: the LOCAL start, file-name starts with DOOR.SYS and CALLINFO.BBS, the line's
+// rates and framing, and the failures of a start.
+#include <gtest/gtest.h>
+
+#include "tests/scenario/door_scenario.h"
+
+namespace zq::test {
+namespace {
+
+Next CloseAtOnce(Game& game) {
+  game.door.CloseDoor();
+}
+
+using StartupTest = DoorScenario;
+
+TEST_F(StartupTest, LocalInAnyCaseStartsALocalGameWithoutFiles) {
+  for (const char* argument : {"LOCAL", "local", "   LoCaL"}) {
+    SCOPED_TRACE(argument);
+    FakeMachine fresh;
+    Door local(fresh.Machine());
+    local.StartSession({argument});
+    const DoorSession& s = local.Session();
+    EXPECT_EQ(s.commandArgument, "LOCAL");
+    EXPECT_TRUE(s.localMode);
+    EXPECT_EQ(s.dropFileKind, "2");
+    EXPECT_EQ(s.callerName, "SysOp");
+    EXPECT_EQ(s.statusRate, "Local");
+    EXPECT_EQ(s.bbsName, "Your Computer");
+    EXPECT_EQ(s.dropLines[19], "999");
+    EXPECT_EQ(s.ColourTable[25], kEsc + "[5;31;40m");
+    EXPECT_EQ(s.ansiEscape, kEsc);
+    EXPECT_TRUE(fresh.opener.openTexts.empty());
+    // One minute less than the 999 granted.
+    EXPECT_EQ(*s.sessionDeadline, *s.sessionStart + 998 * 60);
+    EXPECT_EQ(*s.sessionStart, 12 * 3600);
+    ASSERT_EQ(fresh.random.seeds.size(), 1u);
+    EXPECT_EQ(fresh.random.seeds[0], 12 * 3600.0);
+    EXPECT_EQ(fresh.screen.Foreground(), 13);
+  }
+}
+
+TEST_F(StartupTest, DoorSysStartOpensTheLineWithRateAndFraming) {
+  struct Case {
+    std::string rate, dataBits, locked;
+    std::string openText, statusRate;
+  };
+  const Case cases[] = {
+      {"2400", "8", "NO", "COM1:2400,N,8,1,CS,DS,CD", "2400"},
+      {"2400", "8", "19200", "COM1:19200,N,8,1,CS,DS,CD", "2400"},
+      {"14400", "8", "NO", "COM1:,N,8,1,CS,DS,CD", ""},
+      {"300", "7", "no", "COM1:300,E,7,1,CS,DS,CD", "300"},
+      {"9600", "", "NO", "COM1:9600", "9600"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.openText);
+    FakeMachine fresh;
+    Door remote(fresh.Machine());
+    StartFiles files;
+    files.drop[2] = c.rate;
+    files.drop[3] = c.dataBits;
+    files.lockedRate = c.locked;
+    fresh.dir.Write("ZQ-3.CFG", "2\r\nTest BBS\r\nAnn\r\nSysop\r\nDOOR.SYS\r\n" + c.locked +
+                                    "\r\nA.SCR\r\nA.BBS\r\n\r\n");
+    fresh.dir.Write("DOOR.SYS", CrLfLines(files.drop, 21));
+    remote.StartSession({"zq-3.cfg"});
+    const DoorSession& s = remote.Session();
+    EXPECT_EQ(fresh.opener.openTexts, std::vector<std::string>{c.openText});
+    EXPECT_EQ(s.statusRate, c.statusRate);
+    EXPECT_FALSE(s.localMode);
+    EXPECT_TRUE(remote.LineOpen());
+    EXPECT_EQ(s.callerName, "Joe Caller");
+    EXPECT_EQ(s.bbsName, "Test BBS");
+    EXPECT_EQ(s.modemControlPort, 1020);
+    EXPECT_EQ(s.modemStatusPort, 1022);
+    EXPECT_EQ(*s.sessionDeadline, *s.sessionStart + 45 * 60);
+  }
+}
+
+TEST_F(StartupTest, OnlyGrGivesTheColourTable) {
+  for (const char* mode : {"GR", "NG", "7E", "gr", ""}) {
+    SCOPED_TRACE(mode);
+    FakeMachine fresh;
+    Door remote(fresh.Machine());
+    StartFiles files;
+    files.drop[20] = mode;
+    fresh.dir.Write("ZQ-3.CFG", "2\r\nTest BBS\r\nAnn\r\nSysop\r\nDOOR.SYS\r\nNO\r\n\r\n\r\n\r\n");
+    fresh.dir.Write("DOOR.SYS", CrLfLines(files.drop, 21));
+    remote.StartSession({"ZQ-3.CFG"});
+    const bool colour = std::string(mode) == "GR";
+    EXPECT_EQ(remote.Session().ColourTable[1], colour ? kEsc + "[0;34;40m" : "");
+    EXPECT_EQ(remote.Session().ansiEscape, colour ? kEsc : "");
+  }
+}
+
+TEST_F(StartupTest, Com0GivesALocalGameWithTheCallersName) {
+  StartFiles files;
+  files.drop[1] = "COM0:";
+  StartWith(files);
+  EXPECT_TRUE(S().localMode);
+  EXPECT_EQ(S().portName, "COM0:");
+  EXPECT_EQ(S().statusRate, "Local");
+  EXPECT_EQ(S().callerName, "Joe Caller");
+  EXPECT_TRUE(machine.opener.openTexts.empty());
+  EXPECT_FALSE(door.LineOpen());
+  // Graphics mode "GR" notwithstanding, a local drop-file game has no colour sequences.
+  EXPECT_EQ(S().ColourTable[15], "");
+}
+
+TEST_F(StartupTest, CallInfoIsConvertedAndOpensCom2) {
+  std::map<int, std::string> callInfo = {{1, "Jane Doe"}, {2, "1"},  {3, "extra"}, {5, "30"},
+                                         {6, "COLOR"},    {27, "8"}, {29, "COM2"}};
+  machine.portTable.bytes = {{2, 0}, {3, 0}};
+  machine.dir.Write("ZQ-3.CFG",
+                    "1\r\nTest BBS\r\nAnn\r\nSysop\r\nwc\\CallInfo.bbs\r\nNO\r\n\r\n\r\n\r\n");
+  std::filesystem::create_directory(machine.dir.Path() / "WC");
+  machine.dir.Write("WC/CALLINFO.BBS", CrLfLines(callInfo, 40));
+  door.StartSession({"ZQ-3.CFG"});
+
+  std::array<std::string, 82> expected{};
+  expected[1] = "COM2:";
+  expected[2] = "300";
+  expected[3] = "8";
+  expected[10] = "Jane Doe";
+  expected[19] = "30";
+  expected[20] = "GR";
+  EXPECT_EQ(S().dropLines, expected);
+  EXPECT_EQ(machine.opener.openTexts, std::vector<std::string>{"COM2:300,N,8,1,CS,DS,CD"});
+  EXPECT_EQ(S().modemControlPort, 764);
+  EXPECT_EQ(S().modemStatusPort, 766);
+  EXPECT_EQ(machine.portTable.bytes, (std::map<int, std::uint8_t>{{2, 248}, {3, 2}}));
+  EXPECT_EQ(S().ColourTable[10], kEsc + "[1;32;40m");
+}
+
+TEST_F(StartupTest, ConvertCallInfoTranslatesRateAndGraphics) {
+  struct Case {
+    std::string rateCode, graphics;
+    std::string rate, mode;
+  };
+  const Case cases[] = {
+      {"0", "MONO", "2400", "NG"}, {"1", "COLOR", "300", "GR"}, {"2", "color", "1200", ""},
+      {"3", "Mono", "9600", ""},   {"4", "", "19200", ""},      {"5", "COLOR", "5", "GR"},
+      {"38400", "", "38400", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rateCode + " " + c.graphics);
+    S().dropLines = {};
+    S().dropLines[2] = c.rateCode;
+    S().dropLines[6] = c.graphics;
+    S().dropLines[21] = "24";
+    door.ConvertCallInfo();
+    EXPECT_EQ(S().dropLines[2], c.rate);
+    EXPECT_EQ(S().dropLines[20], c.mode);
+    EXPECT_EQ(S().dropLines[21], "");
+    EXPECT_EQ(S().dropLines[6], "");
+    EXPECT_EQ(S().dropLines[1], ":");
+  }
+}
+
+TEST_F(StartupTest, Com2WithTheUsualTableWritesNothing) {
+  StartFiles files;
+  files.drop[1] = "COM2:";
+  StartWith(files);
+  EXPECT_TRUE(machine.portTable.writes.empty());
+  EXPECT_EQ(machine.opener.openTexts, std::vector<std::string>{"COM2:2400,N,8,1,CS,DS,CD"});
+}
+
+// The failures of a start reach the error trap; nothing is sent, as no line is open.
+TEST_F(StartupTest, FailedStartsAreLoggedAndShownLocally) {
+  struct Case {
+    std::string name;
+    std::string argument;
+    std::string config;  // empty: no configuration file
+    bool dropFile;
+    std::string logLine;
+    std::vector<std::string> rows;  // from row 1
+  };
+  const std::string general = "Please notify SYSOP: Pgm failure in Korvanth";
+  const std::string closing = "\xae Closing Door and Returning to your BBS -- Please Wait \xaf";
+  const std::string config = "2\r\nTest BBS\r\nAnn\r\nSysop\r\nDOOR.SYS\r\nNO\r\n\r\n\r\n\r\n";
+  const Case cases[] = {
+      {"empty argument",
+       "  ",
+       config,
+       true,
+       "Korvanth ERROR 64 at line 10",
+       {"", "Invalid command line parameters.", "Bad file name specified", general,
+        "Error  64 in line  10", "", closing}},
+      {"no configuration file",
+       "ZQ-3.CFG",
+       "",
+       true,
+       "Korvanth ERROR 53 at line 10",
+       {"File not found", general, "Error  53 in line  10", "", closing}},
+      {"no drop file",
+       "ZQ-3.CFG",
+       config,
+       false,
+       "Korvanth ERROR 53 at line 20",
+       {"File not found", general, "Error  53 in line  20", "", closing}},
+      {"five-line configuration",
+       "ZQ-3.CFG",
+       "2\r\nTest BBS\r\nAnn\r\nSysop\r\nDOOR.SYS\r\n",
+       true,
+       "Korvanth ERROR 62 at line 10",
+       {general, "Error  62 in line  10", "", closing}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeMachine fresh;
+    Door failing(fresh.Machine());
+    if (!c.config.empty()) fresh.dir.Write("ZQ-3.CFG", c.config);
+    if (c.dropFile) fresh.dir.Write("DOOR.SYS", CrLfLines(StartFiles{}.drop, 21));
+    fresh.clock.Set(21, 7, 45);
+
+    EXPECT_EQ(RunGame(failing, {c.argument}, Next{CloseAtOnce}), kExitErrorTrap);
+
+    EXPECT_EQ(fresh.dir.Read("DPERR.LOG"), c.logLine + " on 05-14-1992 at 21:07:45\r\n");
+    for (std::size_t i = 0; i < c.rows.size(); ++i) {
+      std::string row = fresh.screen.RowText(static_cast<int>(i) + 1);
+      row.erase(row.find_last_not_of(' ') + 1);
+      EXPECT_EQ(row, c.rows[i]) << "row " << i + 1;
+    }
+    EXPECT_TRUE(fresh.opener.openTexts.empty());
+    EXPECT_EQ(fresh.Line().sent, "");
+  }
+}
+
+TEST_F(StartupTest, APortThatCannotBeOpenedEndsInTheErrorTrap) {
+  WriteFiles(StartFiles{});
+  machine.opener.failure = RuntimeFailure{kCommPortError, kAtOpenCallerLine};
+  EXPECT_EQ(RunGame(door, {"ZQ-3.CFG"}, Next{CloseAtOnce}), kExitErrorTrap);
+  EXPECT_EQ(Row(1), "Comm Port I/O Error");
+  EXPECT_EQ(Row(3), "Error  57 in line  30");
+  EXPECT_EQ(Sent(), "");
+}
+
+TEST_F(StartupTest, ALongDropFileKeepsItsFirst81Lines) {
+  std::map<int, std::string> lines = {{1, "COM1:"}, {10, "Joe Caller"}};
+  for (int n = 22; n <= 200; ++n) lines[n] = "L" + std::to_string(n);
+  StartFiles files;
+  files.drop = lines;
+  WriteFiles(files);
+  machine.dir.Write("DOOR.SYS", CrLfLines(lines, 200));
+  door.StartSession({"ZQ-3.CFG"});
+  EXPECT_EQ(S().dropLines[81], "L81");
+  EXPECT_EQ(S().dropLines[10], "Joe Caller");
+}
+
+// Line ends of every kind end a line; garbage, NUL bytes and endless lines are held only
+// up to a bound.
+TEST_F(StartupTest, DropFileLineEndsAndGarbage) {
+  struct Case {
+    std::string name;
+    std::string bytes;
+    std::string line10;
+  };
+  std::string nul = "COM1:\n2400\n8\n";
+  nul += std::string("\0\x01\xff\x1a", 4) + "\n\n\n\n\n\n" + std::string("Jo\0e", 4) + "\n";
+  const Case cases[] = {
+      {"LF only", "COM1:\n2400\n8\n\n\n\n\n\n\nJoe LF\n", "Joe LF"},
+      {"CR only", "COM1:\r2400\r8\r\r\r\r\r\r\rJoe CR\r", "Joe CR"},
+      {"mixed", "COM1:\r\n2400\n8\r\r\n\n\r\n\r\n\r\n\rJoe Mixed", "Joe Mixed"},
+      {"NUL and garbage", nul, std::string("Jo\0e", 4)},
+      {"a long line 5", "COM1:\n2400\n8\n\n" + std::string(10000, 'x') + "\n\n\n\n\nJoe Long\n",
+       "Joe Long"},
+      {"one endless line", std::string(1 << 20, 'y'), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeMachine fresh;
+    Door remote(fresh.Machine());
+    fresh.dir.Write("ZQ-3.CFG", "2\r\nTest BBS\r\nAnn\r\nSysop\r\nDOOR.SYS\r\nNO\r\n");
+    fresh.dir.Write("DOOR.SYS", c.bytes);
+    EXPECT_EQ(ExitStatusOf([&] {
+                remote.StartSession({"ZQ-3.CFG"});
+                remote.CloseDoor();
+              }),
+              kExitNormal);
+    EXPECT_EQ(remote.Session().dropLines[10], c.line10);
+    for (const std::string& line : remote.Session().dropLines) EXPECT_LE(line.size(), 4096u);
+  }
+}
+
+}  // namespace
+}  // namespace zq::test
