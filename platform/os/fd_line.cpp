@@ -1,0 +1,253 @@
+#include "platform/os/fd_line.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/epoll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/failures.h"
+#include "platform/os/signal_watch.h"
+
+namespace zq {
+namespace {
+
+constexpr std::uint8_t kRequestToSend = 2;
+constexpr std::uint8_t kDataSetReady = 32;
+constexpr std::uint8_t kRingIndicator = 64;
+
+[[noreturn]] void OpenFailed() {
+  throw RuntimeFailure{kCommPortError, kAtOpenCallerLine};
+}
+
+// Errors that mean the far end is gone rather than that the line is broken.
+bool HangUpError(int error) {
+  return error == EIO || error == EPIPE || error == ECONNRESET || error == ENXIO ||
+         error == ENOTCONN || error == ESHUTDOWN;
+}
+
+int NonBlocking(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) OpenFailed();
+  return flags;
+}
+
+std::uint8_t StatusFrom(int bits) {
+  std::uint8_t status = 0;
+  if (bits & TIOCM_CTS) status |= kClearToSend;
+  if (bits & TIOCM_DSR) status |= kDataSetReady;
+  if (bits & TIOCM_RNG) status |= kRingIndicator;
+  if (bits & TIOCM_CAR) status |= kCarrierDetect;
+  return status;
+}
+
+void AddToEpoll(int epoll, int fd, std::uint32_t events) {
+  epoll_event event{};
+  event.events = events;
+  event.data.fd = fd;
+  if (::epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &event) != 0) OpenFailed();
+}
+
+}  // namespace
+
+bool ModemLines::Get(int fd, int& bits) {
+  return ::ioctl(fd, TIOCMGET, &bits) == 0;
+}
+
+bool ModemLines::Set(int fd, int bits) {
+  return ::ioctl(fd, TIOCMSET, &bits) == 0;
+}
+
+FdLine::FdLine(UniqueFd fd, FdLineOptions options)
+    : owned_(std::move(fd)), readFd_(owned_.Get()), writeFd_(owned_.Get()), options_(options) {
+  Start();
+}
+
+FdLine::FdLine(int readFd, int writeFd, FdLineOptions options)
+    : readFd_(readFd), writeFd_(writeFd), options_(options) {
+  Start();
+}
+
+void FdLine::Start() {
+  if (options_.modemLines) modemLines_ = options_.modemLines;
+  readFlags_ = NonBlocking(readFd_);
+  if (writeFd_ != readFd_) writeFlags_ = NonBlocking(writeFd_);
+
+  int bits = 0;
+  hasModemLines_ = modemLines_->Get(readFd_, bits);
+  if (hasModemLines_) {
+    control_ = static_cast<std::uint8_t>((bits & TIOCM_DTR ? kDataTerminalReady : 0) |
+                                         (bits & TIOCM_RTS ? kRequestToSend : 0));
+  }
+
+  if (options_.signals) {
+    epoll_.Reset(::epoll_create1(EPOLL_CLOEXEC));
+    if (!epoll_.Valid()) OpenFailed();
+    AddToEpoll(epoll_.Get(), options_.signals->Descriptor(), EPOLLIN);
+    // A regular file (standard input from a file) cannot be watched, and needs no
+    // watching: it is always readable, so the door never sleeps on it anyway.
+    epoll_event event{};
+    event.events = EPOLLIN | EPOLLRDHUP;
+    event.data.fd = readFd_;
+    if (::epoll_ctl(epoll_.Get(), EPOLL_CTL_ADD, readFd_, &event) != 0) {
+      if (errno != EPERM) OpenFailed();
+      epoll_.Reset();
+    }
+  }
+
+  if (options_.telnet) WriteAll(TelnetFilter::OpeningRequests());
+}
+
+FdLine::~FdLine() {
+  Close();
+}
+
+void FdLine::Send(std::string_view bytes) {
+  if (closed_ || hungUp_) return;
+  if (options_.telnet) {
+    WriteAll(TelnetFilter::EscapeOutput(bytes));
+  } else {
+    WriteAll(bytes);
+  }
+}
+
+void FdLine::WriteAll(std::string_view bytes) {
+  using Clock = std::chrono::steady_clock;
+  auto lastProgress = Clock::now();
+  while (!bytes.empty() && !hungUp_) {
+    const ssize_t written = ::write(writeFd_, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+      lastProgress = Clock::now();
+      continue;
+    }
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && HangUpError(errno)) {
+      hungUp_ = true;
+      return;
+    }
+    if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+      throw RuntimeFailure{kCommPortError, kAtSendToCaller};
+    }
+    const auto left = options_.stallLimit - std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                Clock::now() - lastProgress);
+    // A caller whose side takes nothing for so long cannot be told anything more.
+    if (left.count() <= 0) {
+      hungUp_ = true;
+      return;
+    }
+    pollfd wait{writeFd_, POLLOUT, 0};
+    const int ready = ::poll(&wait, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno != EINTR) throw RuntimeFailure{kCommPortError, kAtSendToCaller};
+    if (ready > 0 && (wait.revents & POLLHUP)) hungUp_ = true;
+    if (ready > 0 && (wait.revents & POLLNVAL)) {
+      throw RuntimeFailure{kCommPortError, kAtSendToCaller};
+    }
+    // POLLERR: the next write reports the error itself.
+  }
+}
+
+std::optional<std::uint8_t> FdLine::ReadByte() {
+  while (!closed_ && !hungUp_) {
+    char byte = 0;
+    const ssize_t got = ::read(readFd_, &byte, 1);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return std::nullopt;
+    // End of file, or a read the line cannot recover from: the far end is gone.
+    if (got <= 0) {
+      hungUp_ = true;
+      return std::nullopt;
+    }
+    if (!options_.telnet) return static_cast<std::uint8_t>(byte);
+    std::string typed;
+    std::string replies;
+    telnet_.Receive(std::string_view(&byte, 1), typed, replies);
+    if (!replies.empty()) WriteAll(replies);
+    // One byte in gives at most one byte out, so nothing waits here that the descriptor
+    // would not show as readable.
+    if (!typed.empty()) return static_cast<std::uint8_t>(typed[0]);
+  }
+  return std::nullopt;
+}
+
+bool FdLine::FarEndGone() {
+  pollfd watch[2] = {{readFd_, POLLIN | POLLRDHUP, 0}, {writeFd_, POLLOUT, 0}};
+  const nfds_t count = writeFd_ == readFd_ ? 1 : 2;
+  int ready = 0;
+  do {
+    ready = ::poll(watch, count, 0);
+  } while (ready < 0 && errno == EINTR);
+  if (ready <= 0) return false;
+  if (watch[0].revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) return true;
+  return count == 2 && (watch[1].revents & (POLLHUP | POLLERR | POLLNVAL));
+}
+
+std::uint8_t FdLine::ReadModemStatus() {
+  if (closed_) return kClearToSend;
+  if (options_.signals && options_.signals->EndRequested()) hungUp_ = true;
+  if (!hungUp_ && FarEndGone()) hungUp_ = true;
+  // Clear-to-send stays set, so that nothing waits for it on a line that is gone.
+  if (hungUp_) return kClearToSend;
+  if (!hasModemLines_) return kClearToSend | kCarrierDetect;
+  int bits = 0;
+  if (!modemLines_->Get(readFd_, bits)) {
+    hungUp_ = true;
+    return kClearToSend;
+  }
+  return StatusFrom(bits);
+}
+
+std::uint8_t FdLine::ReadModemControl() {
+  int bits = 0;
+  if (!closed_ && hasModemLines_ && modemLines_->Get(readFd_, bits)) {
+    control_ = static_cast<std::uint8_t>((control_ & ~(kDataTerminalReady | kRequestToSend)) |
+                                         (bits & TIOCM_DTR ? kDataTerminalReady : 0) |
+                                         (bits & TIOCM_RTS ? kRequestToSend : 0));
+  }
+  return control_;
+}
+
+void FdLine::WriteModemControl(std::uint8_t value) {
+  control_ = value;
+  int bits = 0;
+  if (closed_ || !hasModemLines_ || !modemLines_->Get(readFd_, bits)) return;
+  bits = (value & kDataTerminalReady) ? bits | TIOCM_DTR : bits & ~TIOCM_DTR;
+  bits = (value & kRequestToSend) ? bits | TIOCM_RTS : bits & ~TIOCM_RTS;
+  // A device that takes no register write any more has gone with the caller.
+  if (!modemLines_->Set(readFd_, bits)) hungUp_ = true;
+}
+
+void FdLine::Close() {
+  if (closed_) return;
+  closed_ = true;
+  termios settings{};
+  if (options_.restoreTerminal) {
+    ::tcsetattr(readFd_, TCSANOW, &*options_.restoreTerminal);
+  } else if (::tcgetattr(readFd_, &settings) == 0 && (settings.c_cflag & HUPCL)) {
+    // Closing a tty with HUPCL set would drop DTR and with it the BBS's call.
+    settings.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
+    ::tcsetattr(readFd_, TCSANOW, &settings);
+  }
+  int bits = 0;
+  if (hasModemLines_ && modemLines_->Get(readFd_, bits)) {
+    modemLines_->Set(readFd_, bits | TIOCM_DTR);
+    control_ |= kDataTerminalReady;
+  }
+  epoll_.Reset();
+  if (owned_.Valid()) {
+    owned_.Reset();
+  } else {
+    ::fcntl(readFd_, F_SETFL, readFlags_);
+    if (writeFd_ != readFd_) ::fcntl(writeFd_, F_SETFL, writeFlags_);
+  }
+}
+
+int FdLine::WaitDescriptor() const {
+  if (closed_) return -1;
+  return epoll_.Valid() ? epoll_.Get() : readFd_;
+}
+
+}  // namespace zq

@@ -1,0 +1,93 @@
+// The caller's line over a descriptor: a tty, a pseudo-terminal, a pipe pair or a socket.
+// They differ only in how they are set up; sending, reading and noticing that the far end
+// has gone are the same code for all of them. Writes are non-blocking and wait in poll(2)
+// when the far end is slow, so a stalled caller never hangs the program for good.
+//
+// Carrier: the modem's carrier-detect line where the device has modem lines; on one that
+// has none (a pseudo-terminal, a socket) carrier reads as present until the far end hangs
+// up: POLLHUP, end of file, or a read or write failing with EIO, EPIPE or ECONNRESET.
+// SIGHUP and SIGTERM, when a SignalWatch is given, read as a lost carrier too.
+#pragma once
+
+#include <termios.h>
+
+#include <chrono>
+#include <optional>
+
+#include "platform/caller_line.h"
+#include "platform/os/unique_fd.h"
+#include "platform/telnet.h"
+
+namespace zq {
+
+class SignalWatch;
+
+// TIOCMGET and TIOCMSET: the modem lines of a serial device.
+class ModemLines {
+ public:
+  virtual ~ModemLines() = default;
+  // False when the device refuses (it has no modem lines, or it is gone).
+  virtual bool Get(int fd, int& bits);
+  virtual bool Set(int fd, int bits);
+};
+
+struct FdLineOptions {
+  // Telnet commands taken out of what the caller types; 255 doubled on the way out.
+  bool telnet = false;
+  // The terminal settings to put back at close (standard input and output); without
+  // them a tty keeps the door's settings, with HUPCL cleared.
+  std::optional<termios> restoreTerminal;
+  // How long a send may make no progress before the caller counts as gone.
+  std::chrono::milliseconds stallLimit{60'000};
+  SignalWatch* signals = nullptr;
+  // nullptr: the device's own modem lines.
+  ModemLines* modemLines = nullptr;
+};
+
+class FdLine : public CallerLine {
+ public:
+  // The line owns the descriptor and closes it at Close().
+  FdLine(UniqueFd fd, FdLineOptions options);
+  // Descriptors the line only borrows (standard input and output): left open at Close(),
+  // with their file status flags put back.
+  FdLine(int readFd, int writeFd, FdLineOptions options);
+  ~FdLine() override;
+  FdLine(const FdLine&) = delete;
+  FdLine& operator=(const FdLine&) = delete;
+
+  void Send(std::string_view bytes) override;
+  std::optional<std::uint8_t> ReadByte() override;
+  std::uint8_t ReadModemStatus() override;
+  std::uint8_t ReadModemControl() override;
+  void WriteModemControl(std::uint8_t value) override;
+  // Raises DTR, with HUPCL cleared, and then closes: every exit of the door raises DTR
+  // after closing, which a closed descriptor could no longer do. A control write after
+  // this is kept as the register's value only.
+  void Close() override;
+  int WaitDescriptor() const override;
+
+  bool HasModemLines() const { return hasModemLines_; }
+
+ private:
+  void Start();
+  // Writes every byte, or notes that the far end has gone.
+  void WriteAll(std::string_view bytes);
+  bool FarEndGone();
+
+  UniqueFd owned_;
+  int readFd_ = -1;
+  int writeFd_ = -1;
+  FdLineOptions options_;
+  ModemLines defaultModemLines_;
+  ModemLines* modemLines_ = &defaultModemLines_;
+  TelnetFilter telnet_;
+  UniqueFd epoll_;
+  int readFlags_ = 0;
+  int writeFlags_ = 0;
+  bool hasModemLines_ = false;
+  bool hungUp_ = false;
+  bool closed_ = false;
+  std::uint8_t control_ = kDataTerminalReady | 2;  // DTR and RTS, as a line in use has them
+};
+
+}  // namespace zq

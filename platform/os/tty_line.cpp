@@ -1,0 +1,125 @@
+#include "platform/os/tty_line.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/failures.h"
+#include "platform/os/fd_line.h"
+
+namespace zq {
+namespace {
+
+speed_t SpeedFor(int rate) {
+  switch (rate) {
+    case 300:
+      return B300;
+    case 600:
+      return B600;
+    case 1200:
+      return B1200;
+    case 1800:
+      return B1800;
+    case 2400:
+      return B2400;
+    case 4800:
+      return B4800;
+    case 9600:
+      return B9600;
+    case 19200:
+      return B19200;
+    case 38400:
+      return B38400;
+    case 57600:
+      return B57600;
+    case 115200:
+      return B115200;
+    default:
+      return B0;
+  }
+}
+
+tcflag_t SizeFor(int dataBits) {
+  switch (dataBits) {
+    case 5:
+      return CS5;
+    case 6:
+      return CS6;
+    case 7:
+      return CS7;
+    default:
+      return CS8;
+  }
+}
+
+bool Exists(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+[[noreturn]] void CannotOpen() {
+  throw RuntimeFailure{kCommPortError, kAtOpenCallerLine};
+}
+
+}  // namespace
+
+termios CallerTerminalSettings(const termios& current, std::optional<int> rate,
+                               std::optional<Framing> framing) {
+  termios settings = current;
+  const tcflag_t frameBits = CSIZE | PARENB | PARODD | CSTOPB;
+  ::cfmakeraw(&settings);
+  // cfmakeraw sets 8 bits without parity; without a framing the device keeps its own.
+  settings.c_cflag = (settings.c_cflag & ~frameBits) | (current.c_cflag & frameBits);
+  settings.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK);
+  settings.c_cflag |= CLOCAL | CREAD;
+  settings.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS | HUPCL);
+  settings.c_cc[VMIN] = 1;
+  settings.c_cc[VTIME] = 0;
+  if (rate) {
+    ::cfsetispeed(&settings, SpeedFor(*rate));
+    ::cfsetospeed(&settings, SpeedFor(*rate));
+  }
+  if (framing) {
+    settings.c_cflag &= ~frameBits;
+    settings.c_cflag |= SizeFor(framing->dataBits);
+    if (framing->parity != Parity::kNone) settings.c_cflag |= PARENB;
+    if (framing->parity == Parity::kOdd) settings.c_cflag |= PARODD;
+    if (framing->stopBits == 2) settings.c_cflag |= CSTOPB;
+  }
+  return settings;
+}
+
+bool SetCallerTerminal(int fd, std::optional<int> rate, std::optional<Framing> framing) {
+  if (rate && SpeedFor(*rate) == B0) return false;
+  termios current{};
+  if (::tcgetattr(fd, &current) != 0) return false;
+  const termios settings = CallerTerminalSettings(current, rate, framing);
+  if (::tcsetattr(fd, TCSANOW, &settings) != 0) return false;
+  // tcsetattr succeeds when any one change was made: look at what the device took. The
+  // framing is not looked at, since a pseudo-terminal, which has none, keeps 8 bits.
+  termios taken{};
+  if (::tcgetattr(fd, &taken) != 0) return false;
+  const tcflag_t watched = CLOCAL | CRTSCTS | HUPCL;
+  if ((taken.c_cflag & watched) != (settings.c_cflag & watched)) return false;
+  if ((taken.c_lflag & (ICANON | ECHO)) != 0) return false;
+  return !rate || ::cfgetospeed(&taken) == ::cfgetospeed(&settings);
+}
+
+std::unique_ptr<CallerLine> TtyLineOpener::Open(std::string_view portName,
+                                                std::string_view lockedRate,
+                                                std::string_view lineFraming) {
+  const LineSettings line = ParseOpenText(portName, lockedRate, lineFraming, Exists);
+  // Not blocking in open: with the carrier down a modem line would wait for it.
+  UniqueFd fd(::open(line.devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.Valid()) CannotOpen();
+  struct stat info {};
+  if (::fstat(fd.Get(), &info) != 0 || !S_ISCHR(info.st_mode)) CannotOpen();
+  if (!SetCallerTerminal(fd.Get(), line.rate, line.framing)) CannotOpen();
+  FdLineOptions options;
+  options.signals = signals_;
+  return std::make_unique<FdLine>(std::move(fd), options);
+}
+
+}  // namespace zq
