@@ -115,7 +115,9 @@ void Door::DrawStatusLine() {
   screen.Write("(" + s.statusRate + ")");
   screen.TabTo(kMinutesColumn);
   screen.Write(s.shownMinutes + " ");
-  screen.LineEnd();
+  // Four digits of minutes reach column 80 and leave the cursor on row 25, where a line
+  // end would scroll the status area away; the status area never scrolls.
+  if (screen.CursorRow() < TextScreen::kRows) screen.LineEnd();
 
   screen.MoveCursor(25, 1);
   screen.SetColour(kStatusForeground, kStatusBackground);
