@@ -1,0 +1,275 @@
+// Saving a visit: the caller's row merged into the file as it stands on disk, the sort,
+// the bulletins and the closing page.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "game/screens.h"
+#include "scores/bulletins.h"
+#include "scores/score_file.h"
+#include "scores/screens.h"
+#include "tests/support/caller_bytes.h"
+#include "tests/support/screen_runs.h"
+#include "tests/support/sessions.h"
+#include "text/text_helpers.h"
+
+namespace zq::test {
+namespace {
+
+// Loads the file for a local caller of this name (a DOOR.SYS on "COM0:") and stops at the
+// main menu, answering the greeting when there is one.
+void LoadFor(Visit& visit, const std::string& name) {
+  StartRemote(visit.machine, visit.door, DoorSysLines({{1, "COM0:"}, {10, name}}));
+  visit.machine.console.Type("\r");
+  ASSERT_TRUE(RunScreens(visit.game, {LoadScoreFile}, MainMenu).stopped);
+  visit.machine.console.keys.clear();
+}
+
+TEST(FinishGameTest, StoresTheVisitInTheFileAsItStandsOnDisk) {
+  struct Case {
+    const char* what;
+    std::string caller;
+    std::string fileAtLoad;
+    std::string fileAtSave;  // written by another node meanwhile; empty: none
+    std::string dateAtLoad;
+    std::string dateAtSave;
+    double points;  // flown during the visit
+    std::string expected;
+  };
+  const std::string may = "\"BEST\",900\r\n\"Ann\",500,\"05-10-1992\"\r\n";
+  const Case cases[] = {
+      {"a new player's million", "SysOp", may, "", "05-14-1992", "05-14-1992", 1000000,
+       "\"BEST\",900\r\n\"SysOp\",1000000,\"05-14-1992\"\r\n\"Ann\",500,\"05-10-1992\"\r\n"},
+      {"a known player below another", "Bob",
+       "\"\",0\r\n\"Ann\",500,\"05-10-1992\"\r\n\"Bob\",100,\"05-11-1992\"\r\n", "", "05-14-1992",
+       "05-14-1992", 400, "\"\",0\r\n\"Ann\",500,\"05-10-1992\"\r\n\"Bob\",500,\"05-14-1992\"\r\n"},
+      {"a known player overtaking", "Bob",
+       "\"\",0\r\n\"Ann\",500,\"05-10-1992\"\r\n\"Bob\",100,\"05-11-1992\"\r\n", "", "05-14-1992",
+       "05-14-1992", 401, "\"\",0\r\n\"Bob\",501,\"05-14-1992\"\r\n\"Ann\",500,\"05-10-1992\"\r\n"},
+      {"a game saved meanwhile by another node", "SysOp", may,
+       "\"BEST\",900\r\n\"Zed\",700,\"05-14-1992\"\r\n\"Ann\",500,\"05-10-1992\"\r\n", "05-14-1992",
+       "05-14-1992", 300,
+       "\"BEST\",900\r\n\"Zed\",700,\"05-14-1992\"\r\n\"Ann\",500,\"05-10-1992\"\r\n"
+       "\"SysOp\",300,\"05-14-1992\"\r\n"},
+      {"the start-over of the month made meanwhile by another node", "SysOp",
+       "\"OLD\",1\r\n\"Ann\",800,\"04-30-1992\"\r\n",
+       "\"Ann\",800\r\n\"Zed\",50,\"05-14-1992\"\r\n", "05-14-1992", "05-14-1992", 300,
+       "\"Ann\",800\r\n\"SysOp\",300,\"05-14-1992\"\r\n\"Zed\",50,\"05-14-1992\"\r\n"},
+      {"an earlier month's file still on disk", "SysOp",
+       "\"OLD\",1\r\n\"Ann\",800,\"04-30-1992\"\r\n", "", "05-14-1992", "05-14-1992", 0,
+       "\"Ann\",800\r\n\"SysOp\",0,\"05-14-1992\"\r\n"},
+      {"the month turned during the visit", "Ann", "\"\",0\r\n\"Ann\",500,\"05-30-1992\"\r\n", "",
+       "05-31-1992", "06-01-1992", 200, "\"Ann\",500\r\n\"Ann\",200,\"06-01-1992\"\r\n"},
+      {"a name holding double quotes", "Joe \"Ace\" Pilot", "\"\",0\r\n", "", "05-14-1992",
+       "05-14-1992", 500,
+       "\"\",0\r\n\"Joe \xAE"
+       "Ace\xAE Pilot\",500,\"05-14-1992\"\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Visit visit;
+    visit.machine.clock.date = c.dateAtLoad;
+    visit.machine.dir.Write("ZQ-3.SCO", c.fileAtLoad);
+    LoadFor(visit, c.caller);
+    if (!c.fileAtSave.empty()) visit.machine.dir.Write("ZQ-3.SCO", c.fileAtSave);
+    visit.machine.clock.date = c.dateAtSave;
+    visit.game.callerTotal += c.points;
+
+    ASSERT_TRUE(RunScreens(visit.game, {FinishGame}, GameCompleteQuestion).stopped);
+
+    const std::string written = visit.machine.dir.Read("ZQ-3.SCO");
+    EXPECT_EQ(written, c.expected);
+    // The pages and bulletins that follow show what was written.
+    EXPECT_EQ(ScoreFileText(visit.game.scores), written);
+  }
+}
+
+TEST(FinishGameTest, TheSameQuotedNameFindsItsRowOnTheNextVisit) {
+  const std::string name = "Joe \"Ace\" Pilot";
+  std::string saved;
+  {
+    Visit visit;
+    visit.machine.clock.date = "05-13-1992";
+    visit.machine.dir.Write("ZQ-3.SCO", "\"\",0\r\n");
+    LoadFor(visit, name);
+    visit.game.callerTotal = 500;
+    ASSERT_TRUE(RunScreens(visit.game, {FinishGame}, GameCompleteQuestion).stopped);
+    saved = visit.machine.dir.Read("ZQ-3.SCO");
+  }
+  for (const char* today : {"05-13-1992", "05-14-1992"}) {
+    SCOPED_TRACE(today);
+    Visit visit;
+    visit.machine.clock.date = today;
+    visit.machine.dir.Write("ZQ-3.SCO", saved);
+    StartRemote(visit.machine, visit.door, DoorSysLines({{1, "COM0:"}, {10, name}}));
+    const ScreenRun run = RunScreens(visit.game, {LoadScoreFile}, MainMenu);
+    if (std::string(today) == "05-13-1992") {
+      EXPECT_EQ(run.status, kExitNormal);  // refused: already played today
+    } else {
+      EXPECT_TRUE(run.stopped);
+      EXPECT_EQ(visit.game.callerTotal, 500);
+      EXPECT_EQ(visit.game.scores.rows.size(), 1u);
+    }
+  }
+}
+
+TEST(FinishGameTest, TheTableHasNoCap) {
+  std::string file = "\"\",0\r\n";
+  for (int i = 0; i < 200; ++i) {
+    file +=
+        "\"Player " + std::to_string(i) + "\"," + std::to_string(1000 - i) + ",\"05-01-1992\"\r\n";
+  }
+  Visit visit;
+  visit.machine.dir.Write("ZQ-3.SCO", file);
+  LoadFor(visit, "SysOp");
+  visit.game.callerTotal = 900;
+
+  ASSERT_TRUE(RunScreens(visit.game, {FinishGame}, GameCompleteQuestion).stopped);
+
+  const ScoreTable saved = ParseScoreFile(visit.machine.dir.Read("ZQ-3.SCO"), kAtLoadScoreFile);
+  ASSERT_EQ(saved.rows.size(), 201u);
+  EXPECT_EQ(saved.rows[100].playerName, "Player 100");
+  // Equal totals keep their order: the caller's new row comes after Player 100.
+  EXPECT_EQ(saved.rows[101].playerName, "SysOp");
+  EXPECT_EQ(saved.rows[200].playerName, "Player 199");
+}
+
+TEST(FinishGameTest, ADamagedFileAtSaveTimeEndsThroughTheErrorTrapAndStaysAsItWas) {
+  for (const auto& [damaged, number] :
+       {std::pair<std::string, int>{"\"\",0\r\n\"Ann\",500,\"05-1", 62},
+        std::pair<std::string, int>{"\"\",0\r\n\"Ann\",5e,\"05-10-1992\"\r\n", 13}}) {
+    SCOPED_TRACE(number);
+    Visit visit;
+    visit.machine.dir.Write("ZQ-3.SCO", "\"\",0\r\n");
+    LoadFor(visit, "SysOp");
+    visit.machine.dir.Write("ZQ-3.SCO", damaged);
+
+    EXPECT_EQ(RunScreens(visit.game, {FinishGame}, GameCompleteQuestion).status, kExitErrorTrap);
+
+    EXPECT_EQ(visit.machine.dir.Read("ZQ-3.SCO"), damaged);
+    EXPECT_NE(visit.machine.dir.Read("DPERR.LOG")
+                  .find("Korvanth ERROR " + std::to_string(number) + " at line 41 on "),
+              std::string::npos);
+  }
+}
+
+// A remote caller's visit from the load to the end, answering "N" at the end-of-game
+// question; `config` replaces the set-up's configuration file when given.
+struct RemoteEnd {
+  Visit visit;
+  int status = -1;
+
+  explicit RemoteEnd(const std::string& config = "") {
+    visit.machine.dir.Write("ZQ-3.SCO", "\"PILOT ONE\",26000\r\n\"Ann\",500,\"05-10-1992\"\r\n");
+    StartRemote(visit.machine, visit.door, DoorSysLines());
+    if (!config.empty()) visit.machine.dir.Write("ZQ-3.CFG", config);
+    visit.machine.Line().Type("\r");
+    EXPECT_TRUE(RunScreens(visit.game, {LoadScoreFile}, MainMenu).stopped);
+    visit.game.callerTotal = 1000000;
+    visit.machine.Line().sent.clear();
+    visit.machine.Line().Type("n\r\r");
+    status = RunScreens(visit.game, {FinishGame}, nullptr).status;
+  }
+};
+
+std::string Config(const std::string& line7, const std::string& line8) {
+  return "2\r\nTest BBS\r\nSam\r\nSysop\r\nDOOR.SYS\r\nNO\r\n" + line7 + "\r\n" + line8 +
+         "\r\n\r\n";
+}
+
+const ScoreTable kSaved{
+    "PILOT ONE", 26000, {{"John Doe", 1000000, "05-14-1992"}, {"Ann", 500, "05-10-1992"}}};
+
+TEST(BulletinTest, BothBulletinsAreWrittenAndTheClosingPageUsesTheirColours) {
+  RemoteEnd end;
+  EXPECT_EQ(end.status, kExitNormal);
+  std::array<std::string, 33> colours = end.visit.door.Session().ColourTable;
+  EXPECT_EQ(end.visit.machine.dir.Read("ZQ3BULL.SCR"), ColourBulletin(kSaved, colours));
+  EXPECT_EQ(end.visit.machine.dir.Read("ZQ3BULL.BBS"), PlainBulletin(kSaved));
+  EXPECT_EQ(colours[9], "\x1b[34;40m");
+
+  const std::string e9 = "\x1b[34;40m";
+  const std::string e10 = "\x1b[32;40m";
+  const std::string e15 = "\x1b[37;40m";
+  const std::string& sent = end.visit.machine.Line().sent;
+  const std::string closing = ClearScreenBytes() + At(12, 15) + e15 + "Returning to " + e9 +
+                              "\xAE" + e10 + "Test BBS" + e9 + "\xAF" + e15 + " ..." + "\r\n" +
+                              At(14, 15) + e15 + "Press [" + e10 + "ENTER" + e15 +
+                              "] to continue..." + "\r\n";
+  EXPECT_NE(sent.find("n\r\n" + closing), std::string::npos) << sent;
+  EXPECT_TRUE(sent.ends_with(e15 + "\xAE " + e9 + "Closing Door and Returning to " + "\x1b[31;40m" +
+                             "BBS" + e9 + " ...." + e15 + " \xAF" + "\r\n"))
+      << sent;
+}
+
+TEST(BulletinTest, DosStylePathsAreResolvedWithoutRegardToCase) {
+  TempDir bbs;
+  std::filesystem::create_directories(bbs.Path() / "gen");
+  const std::string base = Capitals(bbs.Path().string()) + "\\GEN\\";
+  RemoteEnd end(Config(base + "TOP.SCR", base + "TOP.BBS"));
+  EXPECT_EQ(end.status, kExitNormal);
+  EXPECT_EQ(bbs.Read("gen/TOP.SCR"), ColourBulletin(kSaved, end.visit.door.Session().ColourTable));
+  EXPECT_EQ(bbs.Read("gen/TOP.BBS"), PlainBulletin(kSaved));
+}
+
+TEST(BulletinTest, EmptyLineSevenWritesNone) {
+  RemoteEnd end(Config("", "ZQ3BULL.BBS"));
+  EXPECT_EQ(end.status, kExitNormal);
+  EXPECT_FALSE(end.visit.machine.dir.Exists("ZQ3BULL.BBS"));
+  EXPECT_NE(end.visit.machine.dir.Read("ZQ-3.SCO").find("\"John Doe\",1000000"), std::string::npos);
+}
+
+TEST(BulletinTest, LocalPlayWritesNone) {
+  Visit visit;
+  visit.machine.dir.Write("ZQ-3.SCO", "\"\",0\r\n");
+  StartLocal(visit.door);
+  visit.machine.console.Type("\r");
+  ASSERT_TRUE(RunScreens(visit.game, {LoadScoreFile}, MainMenu).stopped);
+  visit.game.configLines[7] = "ZQ3BULL.SCR";
+  visit.game.configLines[8] = "ZQ3BULL.BBS";
+  visit.machine.console.Type("n\r\r");
+
+  EXPECT_EQ(RunScreens(visit.game, {FinishGame}, nullptr).status, kExitNormal);
+
+  EXPECT_FALSE(visit.machine.dir.Exists("ZQ3BULL.SCR"));
+  EXPECT_FALSE(visit.machine.dir.Exists("ZQ3BULL.BBS"));
+  EXPECT_EQ(visit.machine.dir.Read("ZQ-3.SCO"), "\"\",0\r\n\"SysOp\",0,\"05-14-1992\"\r\n");
+  // The closing page names the local BBS in the bulletins' colours on the local screen too.
+  bool named = false;
+  for (int row = 1; row <= 23; ++row) {
+    named |= visit.machine.screen.RowText(row).find("Returning to \xAEYour Computer\xAF ...") !=
+             std::string::npos;
+  }
+  EXPECT_TRUE(named);
+}
+
+TEST(BulletinTest, ABulletinThatCannotBeCreatedEndsThroughTheErrorTrapAfterTheSave) {
+  struct Case {
+    const char* what;
+    std::string line7;
+    std::string line8;
+    int number;
+    int location;
+  };
+  const Case cases[] = {
+      {"missing directory for the coloured one", "NOWHERE\\ZQ3BULL.SCR", "ZQ3BULL.BBS",
+       kPathNotFound, kAtWriteColourBulletin},
+      {"empty line 8", "ZQ3BULL.SCR", "", kBadFileName, kAtWritePlainBulletin},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RemoteEnd end(Config(c.line7, c.line8));
+    EXPECT_EQ(end.status, kExitErrorTrap);
+    EXPECT_EQ(end.visit.machine.dir.Read("ZQ-3.SCO"),
+              "\"PILOT ONE\",26000\r\n\"John Doe\",1000000,\"05-14-1992\"\r\n"
+              "\"Ann\",500,\"05-10-1992\"\r\n");
+    const std::string log = end.visit.machine.dir.Read("DPERR.LOG");
+    EXPECT_NE(log.find("Korvanth ERROR " + std::to_string(c.number) + " at line " +
+                       std::to_string(c.location) + " on "),
+              std::string::npos)
+        << log;
+  }
+}
+
+}  // namespace
+}  // namespace zq::test

@@ -1,0 +1,126 @@
+// The score page and the end-of-game question.
+#include <gtest/gtest.h>
+
+#include "game/screens.h"
+#include "scores/screens.h"
+#include "tests/support/caller_bytes.h"
+#include "tests/support/screen_runs.h"
+#include "tests/support/sessions.h"
+#include "text/text_helpers.h"
+
+namespace zq::test {
+namespace {
+
+const std::string kRule = Repeat(205, 70);
+const std::string kHeading = "Player Name              Score               Last Played";
+
+std::string Trimmed(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+TEST(ScorePageTest, PageLayoutOnTheLocalScreen) {
+  struct Case {
+    const char* what;
+    ScoreTable table;
+    std::vector<std::string> rows;  // screen rows from 3 on, trimmed
+  };
+  const Case cases[] = {
+      {"an empty table with an empty last-month name",
+       {"", 0, {}},
+       {Blanks(36) + " with 0", Blanks(4) + kRule, Blanks(9) + kHeading, Blanks(4) + kRule, ""}},
+      {"a million and a long name",
+       {"PILOT ONE",
+        1000000,
+        {{"SysOp", 1000000, "05-14-1992"},
+         {"A name longer than twenty", 500, "05-02-1992"},
+         {"Ann", 0, "05-01-1992"}}},
+       {CentreText("PILOT ONE with 1,000,000"), Blanks(4) + kRule, Blanks(9) + kHeading,
+        Blanks(4) + kRule,
+        Blanks(9) + "SysOp" + Blanks(20) + "1,000,000" + Blanks(11) + "05-14-1992",
+        Blanks(9) + "A name longer than twenty" + Blanks(5) + "500" + Blanks(17) + "05-02-1992",
+        Blanks(9) + "Ann" + Blanks(22) + "0" + Blanks(19) + "05-01-1992", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Visit visit;
+    StartLocal(visit.door);
+    visit.game.scores = c.table;
+    visit.machine.console.Type("\r");
+
+    EXPECT_TRUE(RunScreens(visit.game, {ShowScores}, MainMenu).stopped);
+
+    const TextScreen& screen = visit.machine.screen;
+    EXPECT_EQ(Trimmed(screen.RowText(1)), CentreText("Korvanth Scores"));
+    EXPECT_EQ(Trimmed(screen.RowText(2)), CentreText("Last Month's Korvanth High Scorer"));
+    for (std::size_t i = 0; i < c.rows.size(); ++i) {
+      EXPECT_EQ(Trimmed(screen.RowText(static_cast<int>(i) + 3)), c.rows[i]) << "row " << i + 3;
+    }
+    EXPECT_EQ(Trimmed(screen.RowText(20)), "Press [ENTER] to continue...");
+    EXPECT_TRUE(visit.machine.console.keys.empty());
+    // The page leaves the table as it was.
+    EXPECT_EQ(visit.game.scores, c.table);
+  }
+}
+
+TEST(ScorePageTest, PageBytesForARemoteCaller) {
+  Visit visit;
+  StartRemote(visit.machine, visit.door, DoorSysLines());
+  visit.game.scores = {"", 0, {{"John Doe", 12500, "05-14-1992"}}};
+  visit.machine.Line().sent.clear();
+  visit.machine.Line().Type("\r");
+
+  EXPECT_TRUE(RunScreens(visit.game, {ShowScores}, MainMenu).stopped);
+
+  EXPECT_EQ(visit.machine.Line().sent,
+            ClearScreenBytes() + At(1, 1) + kColour15 + CentreText("Korvanth Scores") + "\r\n" +
+                kColour10 + CentreText("Last Month's Korvanth High Scorer") + "\r\n" + kColour9 +
+                CentreText(" with 0") + "\r\n" + At(4, 5) + kEsc + "[0;31;40m" + kRule + "\r\n" +
+                At(5, 10) + kColour9 + kHeading + "\r\n" + At(6, 5) + kEsc + "[0;31;40m" + kRule +
+                "\r\n" + kColour15 + Blanks(9) + "John Doe" + Blanks(17) + "12,500" + Blanks(14) +
+                "05-14-1992" + "\r\n" + At(20, 1) + kColour15 + "Press [" + kColour10 + "ENTER" +
+                kColour15 + "] to continue..." + "\r\n");
+}
+
+TEST(GameCompleteQuestionTest, AcceptsYAndNInEitherCaseAndRefusesOtherAnswers) {
+  const std::string question =
+      At(12, 15) + kColour15 + "Game complete.  Do you wish to see the scores (Y/N)? ";
+  const std::string refusal = kBell + At(12, 68) + Blanks(11);
+  struct Case {
+    const char* typed;
+    std::string afterClear;  // what the caller receives until the page or the bulletins
+    bool pageShown;
+  };
+  const Case cases[] = {
+      {"y\r", question + "y\r\n", true},
+      {"n\r", question + "n\r\n", false},
+      {"Y\r", question + "Y\r\n", true},
+      {"yes\rn\r", question + "yes\r\n" + refusal + question + "n\r\n", false},
+      {"\rN\r", question + "\r\n" + refusal + question + "N\r\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Visit visit;
+    StartRemote(visit.machine, visit.door, DoorSysLines());
+    visit.machine.Line().sent.clear();
+    visit.machine.Line().Type(c.typed);
+    if (c.pageShown) visit.machine.Line().Type("\r");
+
+    EXPECT_TRUE(RunScreens(visit.game, {GameCompleteQuestion}, WriteScoreBulletins).stopped);
+
+    const std::string& sent = visit.machine.Line().sent;
+    const std::string expected = ClearScreenBytes() + c.afterClear;
+    ASSERT_TRUE(sent.starts_with(expected)) << sent;
+    const std::string rest = sent.substr(expected.size());
+    if (c.pageShown) {
+      EXPECT_TRUE(rest.starts_with(ClearScreenBytes() + At(1, 1))) << rest;
+      EXPECT_NE(rest.find("Korvanth Scores"), std::string::npos);
+    } else {
+      EXPECT_EQ(rest, "");
+    }
+    EXPECT_TRUE(visit.machine.Line().incoming.empty());
+  }
+}
+
+}  // namespace
+}  // namespace zq::test
