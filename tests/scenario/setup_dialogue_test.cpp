@@ -1,0 +1,555 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "setup/setup_dialogue.h"
+#include "tests/support/fakes.h"
+
+namespace zq::test {
+namespace {
+
+// Thrown by the clock when the dialogue waits for a key the script does not have.
+struct ScriptRanOut {};
+
+// The set-up program on a scripted keyboard, with its files in a temporary directory.
+struct SetupRig {
+  TextScreen screen;
+  ScriptedConsole console;
+  FakeClock clock;
+  TempDir dir;
+  PosixFiles files{dir.Path()};
+  int bells = 0;
+  SetupMachine machine{screen, console, clock, files, [this] { ++bells; }};
+
+  double start = clock.now;
+  int checkpoints = 0;
+  int checksRun = 0;
+
+  void Type(std::string_view keys) { console.Type(keys); }
+  // When the dialogue has taken every key typed so far and waits for the next one, the
+  // check runs on the screen as it stands, and then the keys are typed.
+  void WhenWaiting(std::function<void()> check, std::string keys = "") {
+    ++checkpoints;
+    clock.At(start + checkpoints, [this, check, keys] {
+      ++checksRun;
+      check();
+      console.Type(keys);
+    });
+  }
+  // Runs the dialogue. When it waits for a key after the last check, it stops there, the
+  // screen as it was, and nothing comes back.
+  std::optional<SetupOutcome> Run(std::string_view keys = "") {
+    console.Type(keys);
+    clock.At(start + checkpoints + 1, [] { throw ScriptRanOut{}; });
+    std::optional<SetupOutcome> outcome;
+    try {
+      outcome = SetupDialogue(machine);
+    } catch (const ScriptRanOut&) {
+    }
+    EXPECT_EQ(checksRun, checkpoints) << "the dialogue ended before every check ran";
+    return outcome;
+  }
+
+  std::string Text(int row, int column, std::size_t length) const {
+    return screen.RowText(row).substr(static_cast<std::size_t>(column - 1), length);
+  }
+  // The text at row, column, each of its cells in the colour given.
+  void ExpectText(int row, int column, std::string_view text, int foreground,
+                  int background = 0) const {
+    SCOPED_TRACE("row " + std::to_string(row) + ", column " + std::to_string(column));
+    EXPECT_EQ(Text(row, column, text.size()), text);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const TextScreen::Cell& cell = screen.At(row, column + static_cast<int>(i));
+      EXPECT_EQ(cell.foreground, foreground) << "cell " << i;
+      EXPECT_EQ(cell.background, background) << "cell " << i;
+    }
+  }
+  void ExpectCursor(int row, int column) const {
+    EXPECT_EQ(screen.CursorRow(), row);
+    EXPECT_EQ(screen.CursorColumn(), column);
+  }
+  std::set<std::string> Files() const {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+      const std::string name = entry.path().filename().string();
+      if (name.find(".lock") == std::string::npos) names.insert(name);
+    }
+    return names;
+  }
+};
+
+// Any key is one byte; answers end with CR.
+const std::string kAnyKey = " ";
+const std::string kBbsInfo = "My bbs\rJohn\rSmith\rd:\\wildcat\rN\rd:\\bulletin\rbull12\r";
+const std::string kBatch = "Y\r5\rc\rwildcat\\doors\\zq-3\rc\rwildcat\r";
+const std::string kToBatchQuestions = kAnyKey + "2\r" + kBbsInfo + "Y\r" + kAnyKey;
+const std::string kAfterBatchReview = kAnyKey + kAnyKey + kAnyKey;
+
+const std::string kWildcat3Config =
+    "2\r\nMy bbs\r\nJohn\r\nSmith\r\nD:\\WILDCAT\\DOOR.SYS\r\nNO\r\n"
+    "D:\\BULLETIN\\BULL12.SCR\r\nD:\\BULLETIN\\BULL12.BBS\r\n\r\n";
+const std::string kWildcat3Batch =
+    "ECHO OFF\r\nC:\r\nCD\\WILDCAT\\DOORS\\ZQ-3\r\nZQ-3 ZQ-3.CFG\r\nC:\r\nCD\\WILDCAT\r\n\r\n";
+
+TEST(SetupDialogue, WholeSetUpWritesBothFilesAndEndsOnAClearedScreen) {
+  SetupRig rig;
+  const auto outcome = rig.Run(kToBatchQuestions + kBatch + "Y\r" + kAfterBatchReview);
+  ASSERT_TRUE(outcome);
+  EXPECT_EQ(outcome->exitStatus, kSetupDone);
+  EXPECT_EQ(outcome->report, "");
+  EXPECT_EQ(rig.dir.Read("ZQ-3.CFG"), kWildcat3Config);
+  EXPECT_EQ(rig.dir.Read("DOOR5.BAT"), kWildcat3Batch);
+  EXPECT_EQ(rig.Files(), (std::set<std::string>{"ZQ-3.CFG", "DOOR5.BAT"}));
+  EXPECT_EQ(rig.bells, 0);
+  for (int row = 1; row <= TextScreen::kRows; ++row) {
+    EXPECT_EQ(rig.screen.RowText(row), std::string(80, ' ')) << "row " << row;
+  }
+  EXPECT_EQ(rig.screen.Foreground(), 3);
+  EXPECT_GT(rig.console.shows, 0);
+}
+
+TEST(SetupDialogue, WaitingForAKeySleepsUntilOneArrives) {
+  SetupRig rig;
+  rig.clock.At(rig.clock.now + 30, [&rig] { rig.console.Type(kAnyKey + "2\r"); });
+  rig.clock.At(rig.clock.now + 100, [] { throw ScriptRanOut{}; });
+  EXPECT_THROW(SetupDialogue(rig.machine), ScriptRanOut);
+  // A wait for the title's key and one or two at the first BBS question: no spinning.
+  EXPECT_GE(rig.clock.waits, 2);
+  EXPECT_LE(rig.clock.waits, 3);
+  rig.ExpectText(2, 36, "BBS INFO", 9);
+}
+
+TEST(SetupDialogue, Menu3IsTheSameKindAs2WithAnotherExampleAndABbsCommandQuestion) {
+  struct Case {
+    std::string menu;
+    std::string example;
+    std::string commandKeys;
+    std::string batchLine7;
+  };
+  const Case cases[] = {
+      {"2", "(Ex: D:\\WILDCAT)", "", ""},
+      {"3", "(Ex: D:\\PCBOARD)", "pcboard /n1\r", "PCBOARD /N1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("menu " + c.menu);
+    SetupRig rig;
+    rig.Type(kAnyKey + c.menu + "\rMy bbs\rJohn\rSmith\r");
+    rig.WhenWaiting(
+        [&] {
+          rig.ExpectText(12, 5, "PATH TO DOOR.SYS", 10);
+          rig.ExpectText(13, 5, c.example, 10);
+          rig.ExpectText(13, 22, "===>", 15);
+          rig.ExpectCursor(13, 27);
+        },
+        "d:\\wildcat\rN\rd:\\bulletin\rbull12\rY\r" + kAnyKey + kBatch);
+    // After the BBS's directory: the command question for Other, the review otherwise.
+    rig.WhenWaiting(
+        [&] {
+          if (c.commandKeys.empty()) {
+            rig.ExpectText(2, 27, "INFORMATION FOR DOOR5.BAT", 9);
+          } else {
+            rig.ExpectText(20, 5, "ENTER THE COMMAND TO CALL BBS", 10);
+            rig.ExpectText(21, 5, "(EX: CAT for Wildcat)", 10);
+            rig.ExpectText(21, 27, "===>", 15);
+            rig.ExpectCursor(21, 32);
+          }
+        },
+        c.commandKeys + "Y\r" + kAfterBatchReview);
+    const auto outcome = rig.Run();
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(rig.dir.Read("ZQ-3.CFG"), kWildcat3Config);
+    EXPECT_EQ(
+        rig.dir.Read("DOOR5.BAT"),
+        "ECHO OFF\r\nC:\r\nCD\\WILDCAT\\DOORS\\ZQ-3\r\nZQ-3 ZQ-3.CFG\r\nC:\r\nCD\\WILDCAT\r\n" +
+            c.batchLine7 + "\r\n");
+  }
+}
+
+TEST(SetupDialogue, MenuTakesOnlyExactlyOneTwoOrThreeAndRedrawsOnACleanScreen) {
+  SetupRig rig;
+  rig.Type(kAnyKey + "4\r 1\r01\r\r1 \r");
+  rig.WhenWaiting(
+      [&] {
+        EXPECT_EQ(rig.bells, 5);
+        // The menu stands again, its answer field empty.
+        rig.ExpectText(9, 32, "BBS CONFIGURATION", 10);
+        EXPECT_EQ(rig.Text(18, 49, 5), "     ");
+        rig.ExpectCursor(18, 49);
+      },
+      "1\rMy bbs\rJohn\rSmith\r");
+  EXPECT_FALSE(rig.Run());
+  EXPECT_EQ(rig.bells, 5);
+  rig.ExpectText(12, 5, "PATH TO CALLINFO.BBS", 10);
+  rig.ExpectText(13, 5, "(Ex: D:\\WILDCAT)", 10);
+}
+
+TEST(SetupDialogue, LockedDteTakesExactlyYyNnAndAsksAgainInPlace) {
+  const std::string toLocked = kAnyKey + "2\rMy bbs\rJohn\rSmith\rd:\\wildcat\r";
+  {
+    SetupRig rig;
+    rig.Type(toLocked + "yes\r");
+    rig.WhenWaiting(
+        [&] {
+          EXPECT_EQ(rig.bells, 1);
+          // Asked again at the same place; the refused answer is typed over, not erased.
+          rig.ExpectText(15, 5, "LOCKED DTE (Y/N)", 10);
+          rig.ExpectText(15, 27, "yes", 9);
+          rig.ExpectCursor(15, 27);
+          EXPECT_EQ(rig.Text(17, 5, 20), std::string(20, ' '));
+        },
+        "y\r");
+    rig.WhenWaiting(
+        [&] {
+          EXPECT_EQ(rig.bells, 1);
+          rig.ExpectText(17, 5, "BAUD RATE TO LOCK AT", 10);
+          rig.ExpectText(17, 26, "===>", 15);
+          rig.ExpectCursor(17, 31);
+        },
+        "19200\r");
+    rig.WhenWaiting(
+        [&] {
+          // The bulletin label takes the baud question's row, blanked first.
+          rig.ExpectText(17, 5, "PATH TO BULLETINS", 10);
+          EXPECT_EQ(rig.Text(17, 22, 58), std::string(58, ' '));
+          rig.ExpectText(18, 5, "(Ex: D:\\BULLETIN)", 10);
+          rig.ExpectText(18, 22, "===>", 15);
+          rig.ExpectCursor(18, 27);
+        },
+        "d:\\bulletin\rbull12\rY\r" + kAnyKey + kBatch + "Y\r" + kAfterBatchReview);
+    ASSERT_TRUE(rig.Run());
+    EXPECT_EQ(rig.dir.Read("ZQ-3.CFG"),
+              "2\r\nMy bbs\r\nJohn\r\nSmith\r\nD:\\WILDCAT\\DOOR.SYS\r\n19200\r\n"
+              "D:\\BULLETIN\\BULL12.SCR\r\nD:\\BULLETIN\\BULL12.BBS\r\n\r\n");
+  }
+  {
+    SetupRig rig;
+    const auto outcome = rig.Run(toLocked + "no\rYes\r Y\rn\r" + "d:\\bulletin\rbull12\rY\r" +
+                                 kAnyKey + kBatch + "Y\r" + kAfterBatchReview);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(rig.bells, 3);
+    EXPECT_EQ(rig.dir.Read("ZQ-3.CFG"),
+              "2\r\nMy bbs\r\nJohn\r\nSmith\r\nD:\\WILDCAT\\DOOR.SYS\r\nNO\r\n"
+              "D:\\BULLETIN\\BULL12.SCR\r\nD:\\BULLETIN\\BULL12.BBS\r\n\r\n");
+  }
+}
+
+TEST(SetupDialogue, NoAtTheFirstReviewAsksAllBbsInformationAgainButNotTheType) {
+  SetupRig rig;
+  rig.Type(kAnyKey + "1\r" + kBbsInfo + "x\r");
+  rig.WhenWaiting(
+      [&] {
+        EXPECT_EQ(rig.bells, 1);
+        // The refused answer is blanked away and the question asked again.
+        rig.ExpectText(20, 5, "ARE THESE CORRECT (Y/N)?", 15);
+        EXPECT_EQ(rig.Text(20, 29, 10), std::string(10, ' '));
+        rig.ExpectCursor(20, 30);
+      },
+      "n\r");
+  rig.WhenWaiting(
+      [&] {
+        rig.ExpectText(2, 36, "BBS INFO", 9);
+        rig.ExpectText(6, 5, "BBS NAME", 10);
+        EXPECT_EQ(rig.Text(6, 19, 6), "      ");
+        EXPECT_EQ(rig.Text(8, 1, 80), std::string(80, ' '));
+        rig.ExpectCursor(6, 19);
+      },
+      "Other bbs\rAnn\rLee\re:\\cat\ry\r2400\re:\\bulls\rb1\r");
+  rig.WhenWaiting(
+      [&] {
+        // Still Wildcat 1: the drop file is CALLINFO.BBS.
+        rig.ExpectText(12, 5, "PATH TO CALLINFO.BBS", 10);
+        rig.ExpectText(12, 26, "===>", 15);
+        rig.ExpectText(12, 31, "E:\\CAT\\CALLINFO.BBS", 9);
+        rig.ExpectText(14, 5, "LOCKED DTE", 10);
+        rig.ExpectText(14, 16, "===>", 15);
+        rig.ExpectText(14, 21, "2400", 9);
+        rig.ExpectText(18, 5, "NAME OF BULLETINS", 10);
+        rig.ExpectText(18, 28, "B1", 9);
+      },
+      "y\r" + kAnyKey + kBatch + "Y\r" + kAfterBatchReview);
+  ASSERT_TRUE(rig.Run());
+  EXPECT_EQ(rig.bells, 1);
+  EXPECT_EQ(rig.dir.Read("ZQ-3.CFG"),
+            "1\r\nOther bbs\r\nAnn\r\nLee\r\nE:\\CAT\\CALLINFO.BBS\r\n2400\r\n"
+            "E:\\BULLS\\B1.SCR\r\nE:\\BULLS\\B1.BBS\r\n\r\n");
+  // Wildcat 1 restarts with CAT without being asked.
+  EXPECT_EQ(rig.dir.Read("DOOR5.BAT"),
+            "ECHO OFF\r\nC:\r\nCD\\WILDCAT\\DOORS\\ZQ-3\r\nZQ-3 ZQ-3.CFG\r\nC:\r\nCD\\WILDCAT\r\n"
+            "CAT\r\n");
+}
+
+TEST(SetupDialogue, DoorxxAnswerChoosesTheBatchFileName) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Y", "DOOR5.BAT"}, {"y", "DOOR5.BAT"}, {"N", "LIVE5.BAT"},
+      {"n", "LIVE5.BAT"}, {"X", "X5.BAT"},    {"yes", "yes5.BAT"},
+  };
+  for (const auto& [answer, fileName] : cases) {
+    SCOPED_TRACE(answer);
+    SetupRig rig;
+    rig.Type(kToBatchQuestions + answer + "\r5\rc\rwildcat\\doors\\zq-3\rc\rwildcat\r");
+    rig.WhenWaiting([&] { rig.ExpectText(2, 27, "INFORMATION FOR " + fileName, 9); },
+                    "Y\r" + kAfterBatchReview);
+    ASSERT_TRUE(rig.Run());
+    EXPECT_EQ(rig.bells, 0);
+    EXPECT_EQ(rig.dir.Read(fileName), kWildcat3Batch);
+    EXPECT_EQ(rig.Files(), (std::set<std::string>{"ZQ-3.CFG", fileName}));
+  }
+}
+
+TEST(SetupDialogue, NoAtTheSecondReviewAsksEveryBatchQuestionAgain) {
+  SetupRig rig;
+  rig.Type(kToBatchQuestions + kBatch + "?\r");
+  rig.WhenWaiting(
+      [&] {
+        EXPECT_EQ(rig.bells, 1);
+        EXPECT_EQ(rig.Text(12, 29, 5), "     ");
+      },
+      "N\r");
+  rig.WhenWaiting(
+      [&] {
+        rig.ExpectText(6, 5, "DOES YOUR SYSTEM USE DOORxx.BAT (Y/N)", 10);
+        EXPECT_EQ(rig.Text(8, 1, 80), std::string(80, ' '));
+        rig.ExpectCursor(6, 48);
+      },
+      "n\r7\rd\rgames\\zq\re\rbbs\rY\r" + kAfterBatchReview);
+  ASSERT_TRUE(rig.Run());
+  EXPECT_EQ(rig.dir.Read("LIVE7.BAT"),
+            "ECHO OFF\r\nD:\r\nCD\\GAMES\\ZQ\r\nZQ-3 ZQ-3.CFG\r\nE:\r\nCD\\BBS\r\n\r\n");
+  EXPECT_EQ(rig.Files(), (std::set<std::string>{"ZQ-3.CFG", "LIVE7.BAT"}));
+}
+
+TEST(SetupDialogue, ScreensStandAtTheirRowsColumnsAndColours) {
+  SetupRig rig;
+  rig.WhenWaiting(
+      [&] {
+        rig.ExpectText(11, 1, std::string(21, ' ') + "Set-up Program for Korvanth door game.", 9);
+        rig.ExpectText(
+            13, 1, std::string(13, ' ') + "Used to create ZQ-3.CFG and DOORxx or LIVExx.BAT files",
+            15);
+        rig.ExpectText(22, 1, "Press ", 15);
+        rig.ExpectText(22, 7, "any key ", 10);
+        rig.ExpectText(22, 15, "to continue", 15);
+        rig.ExpectText(22, 26, "...", 9);
+      },
+      kAnyKey + "3");
+  rig.WhenWaiting(
+      [&] {
+        rig.ExpectText(8, 22, "\xC9" + std::string(34, '\xCD') + "\xBB", 1);
+        rig.ExpectText(9, 22, "\xBA", 1);
+        rig.ExpectText(9, 57, "\xBA", 1);
+        rig.ExpectText(10, 22, "\xCC\xCD\xCD\xCD\xD1" + std::string(30, '\xCD') + "\xB9", 1);
+        rig.ExpectText(12, 22, "\xC7\xC4\xC4\xC4\xC5" + std::string(30, '\xC4') + "\xB6", 1);
+        rig.ExpectText(15, 22, "\xBA", 1);
+        rig.ExpectText(15, 26, "\xB3", 1);
+        rig.ExpectText(15, 57, "\xBA", 1);
+        rig.ExpectText(16, 22, "\xC8\xCD\xCD\xCD\xCF" + std::string(30, '\xCD') + "\xBC", 1);
+        rig.ExpectText(9, 32, "BBS CONFIGURATION", 10);
+        rig.ExpectText(13, 24, "2", 12);
+        rig.ExpectText(11, 28, "Wildcat Version 1.xx or 2.xx", 11);
+        rig.ExpectText(13, 28, "Wildcat Version 3.xx", 11);
+        rig.ExpectText(15, 28, "Other BBS Than Wildcat", 11);
+        rig.ExpectText(18, 30, "Enter Your Choice: ", 15);
+        // The answer is echoed in colour 12 here.
+        rig.ExpectText(18, 49, "3", 12);
+      },
+      "\rA\r");
+  rig.WhenWaiting(
+      [&] {
+        rig.ExpectText(3, 36, std::string(8, '\xCD'), 15);
+        rig.ExpectText(6, 5, "BBS NAME", 10);
+        rig.ExpectText(6, 14, "===>", 15);
+        rig.ExpectText(6, 19, "A", 9);
+        rig.ExpectText(8, 5, "SYSOP'S FIRST NAME", 10);
+        rig.ExpectText(8, 24, "===>", 15);
+        rig.ExpectCursor(8, 29);
+      },
+      "B\rC\rc:\\pcb\rn\rd:\\bulletin\rbull12\r");
+  rig.WhenWaiting(
+      [&] {
+        rig.ExpectText(10, 23, "===>", 15);
+        rig.ExpectText(10, 28, "C", 9);
+        rig.ExpectText(12, 5, "PATH TO DOOR.SYS", 10);
+        rig.ExpectText(12, 22, "===>", 15);
+        rig.ExpectText(12, 27, "C:\\PCB\\DOOR.SYS", 9);
+        rig.ExpectText(14, 21, "NO", 9);
+        rig.ExpectText(16, 5, "PATH TO BULLETINS", 10);
+        rig.ExpectText(16, 23, "===>", 15);
+        rig.ExpectText(16, 28, "D:\\BULLETIN", 9);
+        rig.ExpectText(18, 28, "BULL12", 9);
+      },
+      "Y\r");
+  rig.WhenWaiting(
+      [&] {
+        rig.ExpectText(10, 32, "CREATING", 15);
+        rig.ExpectText(10, 41, "ZQ-3.CFG", 9);
+        rig.ExpectText(12, 32, "One moment please", 10);
+        rig.ExpectText(22, 1, "Press ", 15);
+      },
+      kAnyKey + "n\r12\rc\rzq\rd\rpcb\r");
+  rig.WhenWaiting(
+      [&] {
+        rig.ExpectText(10, 38, "===>", 15);
+        rig.ExpectText(12, 5, "ENTER THE PATH TO ZQ-3.EXE", 10);
+        rig.ExpectText(13, 5, "(Ex: WILDCAT\\DOORS\\ZQ-3)", 10);
+        rig.ExpectText(13, 32, "===>", 15);
+        rig.ExpectText(13, 37, "zq", 9);
+        rig.ExpectText(15, 41, "===>", 15);
+        rig.ExpectText(18, 5, "(Ex: WILDCAT)", 10);
+        rig.ExpectText(18, 19, "===>", 15);
+        rig.ExpectText(18, 24, "pcb", 9);
+      },
+      "board\r");
+  rig.WhenWaiting(
+      [&] {
+        rig.ExpectText(2, 27, "INFORMATION FOR LIVE12.BAT", 9);
+        rig.ExpectText(3, 27, std::string(26, '\xCD'), 15);
+        rig.ExpectText(6, 5, "PATH TO ZQ-3.EXE", 10);
+        rig.ExpectText(6, 26, "===>", 15);
+        rig.ExpectText(6, 31, "C:\\ZQ", 9);
+        rig.ExpectText(8, 29, "===>", 15);
+        rig.ExpectText(8, 34, "D:\\PCB", 9);
+        rig.ExpectText(10, 5, "COMMAND TO CALL THE BBS PROGRAM", 10);
+        rig.ExpectText(10, 37, "===>", 15);
+        rig.ExpectText(10, 42, "BOARD", 9);
+        rig.ExpectText(12, 5, "ARE THESE CORRECT (Y/N)?", 15);
+        rig.ExpectCursor(12, 30);
+      },
+      "Y\r");
+  rig.WhenWaiting(
+      [&] {
+        rig.ExpectText(10, 31, "CREATING", 15);
+        rig.ExpectText(10, 40, "LIVE12.BAT", 9);
+        rig.ExpectText(12, 32, "One moment please", 10);
+      },
+      kAnyKey);
+  rig.WhenWaiting(
+      [&] {
+        rig.ExpectText(6, 5, "Set up of ZQ-3.CFG and LIVE12.BAT files is complete.  You must", 10);
+        rig.ExpectText(7, 5, "now move the file LIVE12.BAT to the same directory as Wildcat and",
+                       10);
+        rig.ExpectText(8, 5, "move the file ZQ-3.CFG into the same directory as ZQ-3.EXE.", 10);
+        rig.ExpectText(
+            10, 5, "Please note that if you are using a BBS OTHER THAN Wildcat, you may have", 15);
+        rig.ExpectText(11, 5, "to make some minor, cosmetic changes to LIVE12.BAT, in order for",
+                       15);
+        rig.ExpectText(12, 5, "it to work properly with your BBS.", 15);
+        rig.ExpectText(22, 26, "...", 9);
+      },
+      kAnyKey);
+  rig.WhenWaiting(
+      [&] {
+        rig.ExpectText(3, 13, "Thank you for choosing a Quillmere Systems door product!", 15);
+        rig.ExpectText(5, 33, "\xDB" + std::string(13, ' ') + "\xDB", 9);
+        rig.ExpectText(6, 33, "\xDB" + std::string(13, ' ') + "\xDB", 9);
+        rig.ExpectText(9, 36, "\xDB" + std::string(7, ' ') + "\xDB", 9);
+        rig.ExpectText(10, 37, "\xDB\xDC\xDC \xDC\xDC\xDB", 9);
+        rig.ExpectText(13, 39, "\xDB \xDB", 9);
+        rig.ExpectText(14, 37, "\xDC\xDF   \xDF\xDC", 9);
+        rig.ExpectText(15, 35, "\xDC\xDF       \xDF\xDC", 9);
+        rig.ExpectText(16, 34, std::string(13, '\xDF'), 9);
+        rig.ExpectText(18, 5, "Once you've compared us to the competition...", 15);
+        rig.ExpectText(19, 5, "The choice becomes ", 15);
+        rig.ExpectText(19, 24, "QUILLMERE", 9);
+        EXPECT_EQ(rig.Text(19, 33, 1), " ");
+        rig.ExpectText(19, 34, "clear!  Quillmere Systems International!", 15);
+        rig.ExpectText(22, 1, "Press any key to continue...", 31, 1);
+        EXPECT_EQ(rig.screen.Foreground(), 3);
+        EXPECT_EQ(rig.screen.Background(), 0);
+      },
+      kAnyKey);
+  ASSERT_TRUE(rig.Run());
+  EXPECT_EQ(rig.bells, 0);
+}
+
+TEST(SetupDialogue, LineEditorEchoesErasesAndStopsAt255) {
+  SetupRig rig;
+  // Backspace on an empty answer, DEL and BS taking back, control bytes and special keys
+  // ignored, a code page 437 byte kept.
+  rig.Type(kAnyKey + "2\r\x08" + "abX\x7f" + "c\x1b\t");
+  rig.console.keys.push_back(Key::F7());
+  rig.console.keys.push_back(Key::Other());
+  rig.Type("Z\x08\x82\r");
+  // 300 bytes typed: 255 kept, each one past them refused with the bell; the echo runs
+  // on at column 1 of the next rows (row 10 is the next question's).
+  rig.WhenWaiting(
+      [&] {
+        rig.ExpectText(6, 19, "abc\x82", 9);
+        EXPECT_EQ(rig.Text(6, 23, 3), "   ");
+        EXPECT_EQ(rig.bells, 0);
+      },
+      std::string(300, 'n') + "\x08\r");
+  rig.WhenWaiting(
+      [&] {
+        EXPECT_EQ(rig.bells, 45);
+        EXPECT_EQ(rig.Text(8, 29, 52), std::string(52, 'n'));
+        EXPECT_EQ(rig.Text(9, 1, 80), std::string(80, 'n'));
+        EXPECT_EQ(rig.Text(11, 1, 43), std::string(42, 'n') + " ");
+      },
+      "Smith\rd:\\wildcat\rN\rd:\\bulletin\rbull12\rY\r" + kAnyKey + kBatch + "Y\r" +
+          kAfterBatchReview);
+  ASSERT_TRUE(rig.Run());
+  EXPECT_EQ(rig.dir.Read("ZQ-3.CFG"), "2\r\nabc\x82\r\n" + std::string(254, 'n') +
+                                          "\r\nSmith\r\nD:\\WILDCAT\\DOOR.SYS\r\nNO\r\n"
+                                          "D:\\BULLETIN\\BULL12.SCR\r\nD:\\BULLETIN\\BULL12.BBS\r\n"
+                                          "\r\n");
+}
+
+TEST(SetupDialogue, AConfigurationFileThatCannotBeWrittenStopsTheSetUp) {
+  SetupRig rig;
+  std::filesystem::create_directory(rig.dir.Path() / "ZQ-3.CFG");
+  const auto outcome = rig.Run(kToBatchQuestions);
+  ASSERT_TRUE(outcome);
+  EXPECT_EQ(outcome->exitStatus, kSetupWriteFailed);
+  EXPECT_NE(outcome->report.find("ZQ-3.CFG could not be written"), std::string::npos)
+      << outcome->report;
+  rig.ExpectText(10, 5, "ZQ-3.CFG could not be written: ", 12);
+  rig.ExpectText(12, 5, "Set-up stopped. Any earlier ZQ-3.CFG is left as it was.", 15);
+  EXPECT_TRUE(std::filesystem::is_directory(rig.dir.Path() / "ZQ-3.CFG"));
+  EXPECT_EQ(rig.Files(), (std::set<std::string>{"ZQ-3.CFG"}));
+}
+
+TEST(SetupDialogue, ABatchFileThatCannotBeWrittenLeavesTheConfigurationFile) {
+  struct Case {
+    std::string prefixKeys;
+    std::string report;
+  };
+  const Case cases[] = {
+      // The set-up writes into the current directory only.
+      {"..\\up\r", "..\\up5.BAT could not be written: Bad file name specified (error 64)."},
+      {"sub/\r", "sub/5.BAT could not be written: Bad file name specified (error 64)."},
+      {"c:\r", "c:5.BAT could not be written: Bad file name specified (error 64)."},
+      {"Y\r", "DOOR5.BAT could not be written: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prefixKeys);
+    SetupRig rig;
+    std::filesystem::create_directory(rig.dir.Path() / "DOOR5.BAT");
+    const auto outcome = rig.Run(kToBatchQuestions + c.prefixKeys +
+                                 "5\rc\rwildcat\\doors\\zq-3\rc\rwildcat\rY\r" + kAnyKey);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->exitStatus, kSetupWriteFailed);
+    EXPECT_EQ(outcome->report.substr(0, c.report.size()), c.report);
+    rig.ExpectText(10, 5, c.report, 12);
+    rig.ExpectText(12, 5, "Set-up stopped. ZQ-3.CFG stays as it was written.", 15);
+    EXPECT_EQ(rig.dir.Read("ZQ-3.CFG"), kWildcat3Config);
+    EXPECT_EQ(rig.Files(), (std::set<std::string>{"ZQ-3.CFG", "DOOR5.BAT"}));
+    EXPECT_FALSE(std::filesystem::exists(rig.dir.Path().parent_path() / "up5.BAT"));
+  }
+}
+
+TEST(SetupDialogue, CtrlCGivesUpWithoutWritingFurther) {
+  SetupRig rig;
+  const auto outcome = rig.Run(kAnyKey + "2\rMy b\x03");
+  ASSERT_TRUE(outcome);
+  EXPECT_EQ(outcome->exitStatus, kSetupCancelled);
+  EXPECT_EQ(outcome->report, "Set-up cancelled. Nothing was written.");
+  EXPECT_TRUE(rig.Files().empty());
+}
+
+}  // namespace
+}  // namespace zq::test
