@@ -1,6 +1,8 @@
 // The sysop's terminal. TerminalConsole draws the screen model with ncursesw when stdout is
 // a terminal: code page 437 as Unicode, the 16 colours and blinking, F7/F8/F10 from
 // terminfo in keypad mode. HeadlessConsole keeps the screen in memory and yields no key.
+// Keys a terminal sends in one burst may already sit inside the console while its
+// descriptor reads as idle: take keys until PollKey yields none before waiting on it.
 #pragma once
 
 #include <memory>
@@ -11,6 +13,7 @@ namespace zq {
 
 class TerminalConsole : public Console {
  public:
+  // Throws std::runtime_error when terminfo does not know the terminal.
   TerminalConsole();
   ~TerminalConsole() override;  // puts the terminal back as it was
   TerminalConsole(const TerminalConsole&) = delete;
@@ -35,7 +38,8 @@ class HeadlessConsole : public Console {
   int WaitDescriptor() const override { return -1; }
 };
 
-// A terminal console when stdout is a terminal, a headless one otherwise.
+// A terminal console when stdin and stdout are terminals, a headless one otherwise (also
+// when the terminal is unknown, which is said on stderr).
 std::unique_ptr<Console> MakeConsole();
 
 }  // namespace zq

@@ -1,0 +1,245 @@
+#include "platform/os/terminal_console.h"
+
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include "platform/os/cp437.h"
+
+// curses and terminfo define macros with common names (OK, ERR, clear, move, lines, ...):
+// they come last.
+#include <curses.h>
+#include <term.h>
+
+namespace zq {
+namespace {
+
+using Cells = std::array<std::array<TextScreen::Cell, TextScreen::kColumns>, TextScreen::kRows>;
+
+// The PC palette numbers its first eight colours blue-first; curses numbers them red-first.
+constexpr std::array<short, 8> kCursesColour = {COLOR_BLACK,  COLOR_BLUE, COLOR_GREEN,
+                                                COLOR_CYAN,   COLOR_RED,  COLOR_MAGENTA,
+                                                COLOR_YELLOW, COLOR_WHITE};
+
+// The screen is drawn as code page 437 glyphs in Unicode, so the character type must be
+// UTF-8. A session started without a locale (as a BBS often starts its doors) would have
+// none; a UTF-8 one is taken instead, as every terminal of today shows it.
+void UseUtf8Characters() {
+  std::setlocale(LC_CTYPE, "");
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+}  // namespace
+
+struct TerminalConsole::State {
+  SCREEN* terminal = nullptr;
+  bool active = false;
+  bool colours = false;
+  // With 16 colours or more the bright ones are drawn as themselves; with 8, a bright
+  // foreground is the dark one in bold and a bright background is the dark one.
+  bool sixteenColours = false;
+  // Colour pair number for each terminal foreground and background; 0 until first used.
+  std::array<std::array<short, 16>, 16> pairs{};
+  short nextPair = 1;
+
+  Cells shown{};
+  bool drawn = false;
+  const TextScreen* lastScreen = nullptr;
+  std::uint64_t lastGeneration = 0;
+  int cursorRow = 1;
+  int cursorColumn = 1;
+  int cursorVisibility = -1;
+
+  short PairFor(int foreground, int background) {
+    short& pair = pairs[foreground][background];
+    if (pair == 0 && nextPair < COLOR_PAIRS &&
+        init_pair(nextPair, static_cast<short>(foreground), static_cast<short>(background)) == OK) {
+      pair = nextPair++;
+    }
+    return pair;
+  }
+
+  void Draw(int row, int column, const TextScreen::Cell& cell) {
+    int foreground = cell.foreground;
+    attr_t attributes = A_NORMAL;
+    if (foreground >= 16) {
+      attributes |= A_BLINK;
+      foreground -= 16;
+    }
+    foreground &= 15;
+    const int background = cell.background & 15;
+    short pair = 0;
+    if (colours) {
+      int termForeground = kCursesColour[foreground & 7];
+      int termBackground = kCursesColour[background & 7];
+      if (foreground >= 8) {
+        if (sixteenColours) {
+          termForeground += 8;
+        } else {
+          attributes |= A_BOLD;
+        }
+      }
+      if (background >= 8 && sixteenColours) termBackground += 8;
+      pair = PairFor(termForeground, termBackground);
+    } else {
+      // Without colours, anything on a background (the status area) stands out reversed.
+      if (background != 0) attributes |= A_REVERSE;
+      if (foreground >= 8) attributes |= A_BOLD;
+    }
+    const wchar_t glyph[] = {static_cast<wchar_t>(Cp437ToUnicode(cell.glyph)), L'\0'};
+    cchar_t character;
+    setcchar(&character, glyph, attributes, pair, nullptr);
+    mvadd_wch(row - 1, column - 1, &character);
+  }
+
+  void PlaceCursor(bool cursorShown) {
+    const int visibility = cursorShown ? 1 : 0;
+    if (visibility != cursorVisibility) {
+      curs_set(visibility);
+      cursorVisibility = visibility;
+    }
+    const int terminalRows = LINES;
+    const int terminalColumns = COLS;
+    if (terminalRows > 0 && terminalColumns > 0) {
+      move(std::min(cursorRow, terminalRows) - 1, std::min(cursorColumn, terminalColumns) - 1);
+    }
+  }
+
+  // After the terminal changed size, everything the model shows is drawn again.
+  void Redraw() {
+    clear();
+    const int visibleRows = std::min(LINES, TextScreen::kRows);
+    const int visibleColumns = std::min(COLS, TextScreen::kColumns);
+    if (drawn) {
+      for (int row = 1; row <= visibleRows; ++row) {
+        for (int column = 1; column <= visibleColumns; ++column)
+          Draw(row, column, shown[row - 1][column - 1]);
+      }
+    }
+    PlaceCursor(cursorVisibility != 0);
+    refresh();
+  }
+};
+
+TerminalConsole::TerminalConsole() : state_(std::make_unique<State>()) {
+  UseUtf8Characters();
+  // Asked first on its own, as a failing newterm leaves memory behind.
+  int found = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &found) != OK) {
+    const char* type = std::getenv("TERM");
+    throw std::runtime_error(std::string("The terminal type \"") + (type ? type : "") +
+                             "\" is unknown to terminfo");
+  }
+  del_curterm(cur_term);
+  state_->terminal = newterm(nullptr, stdout, stdin);
+  if (state_->terminal == nullptr) throw std::runtime_error("The terminal cannot be set up");
+  set_term(state_->terminal);
+  state_->active = true;
+  raw();
+  noecho();
+  // Enter arrives as 13, as on the PC keyboard.
+  nonl();
+  keypad(stdscr, TRUE);
+  nodelay(stdscr, TRUE);
+  // A lone ESC is the sysop's F8; waiting long for a sequence to follow it would lag.
+  set_escdelay(25);
+  if (has_colors() && start_color() == OK) {
+    state_->colours = true;
+    state_->sixteenColours = COLORS >= 16;
+  }
+}
+
+TerminalConsole::~TerminalConsole() {
+  Restore();
+  if (state_->terminal != nullptr) delscreen(state_->terminal);
+}
+
+void TerminalConsole::Restore() {
+  if (!state_->active) return;
+  state_->active = false;
+  endwin();
+}
+
+void TerminalConsole::Show(const TextScreen& screen) {
+  State& s = *state_;
+  if (!s.active) return;
+  if (s.drawn && s.lastScreen == &screen && s.lastGeneration == screen.Generation()) return;
+  const int visibleRows = std::min(LINES, TextScreen::kRows);
+  const int visibleColumns = std::min(COLS, TextScreen::kColumns);
+  for (int row = 1; row <= TextScreen::kRows; ++row) {
+    for (int column = 1; column <= TextScreen::kColumns; ++column) {
+      const TextScreen::Cell& cell = screen.At(row, column);
+      TextScreen::Cell& old = s.shown[row - 1][column - 1];
+      if (s.drawn && cell == old) continue;
+      old = cell;
+      if (row <= visibleRows && column <= visibleColumns) s.Draw(row, column, cell);
+    }
+  }
+  s.drawn = true;
+  s.lastScreen = &screen;
+  s.lastGeneration = screen.Generation();
+  s.cursorRow = screen.CursorRow();
+  s.cursorColumn = screen.CursorColumn();
+  s.PlaceCursor(screen.CursorShown());
+  refresh();
+}
+
+std::optional<Key> TerminalConsole::PollKey() {
+  if (!state_->active) return std::nullopt;
+  for (;;) {
+    wint_t code = 0;
+    const int kind = wget_wch(stdscr, &code);
+    if (kind == ERR) return std::nullopt;
+    if (kind == KEY_CODE_YES) {
+      switch (code) {
+        case KEY_RESIZE:
+          state_->Redraw();
+          continue;
+        case KEY_F(7):
+          return Key::F7();
+        case KEY_F(8):
+          return Key::F8();
+        case KEY_F(10):
+          return Key::F10();
+        case KEY_BACKSPACE:
+          return Key::Byte(8);
+        case KEY_ENTER:
+          return Key::Byte(13);
+        default:
+          return Key::Other();
+      }
+    }
+    // Terminals send the backspace key as DEL; the game knows it as 8.
+    if (code == 127) return Key::Byte(8);
+    // On the PC keyboard byte 0 only ever begins a special key.
+    if (code == 0) return Key::Other();
+    if (code < 0x80) return Key::Byte(static_cast<std::uint8_t>(code));
+    if (auto byte = UnicodeToCp437(static_cast<char32_t>(code))) return Key::Byte(*byte);
+    return Key::Other();
+  }
+}
+
+int TerminalConsole::WaitDescriptor() const {
+  return state_->active ? STDIN_FILENO : -1;
+}
+
+std::unique_ptr<Console> MakeConsole() {
+  if (isatty(STDOUT_FILENO) && isatty(STDIN_FILENO)) {
+    try {
+      return std::make_unique<TerminalConsole>();
+    } catch (const std::runtime_error& failure) {
+      std::fprintf(stderr, "%s: the local screen is not shown.\n", failure.what());
+    }
+  }
+  return std::make_unique<HeadlessConsole>();
+}
+
+}  // namespace zq
