@@ -22,15 +22,6 @@ std::string BoxBottom(int w) {
   return "\xC0\xC4\xC4\xC4\xC1" + Repeat(196, w) + "\xD9";
 }
 
-// A row of 80 blanks with texts laid over it at their columns.
-struct Row {
-  std::string text = Blanks(80);
-  Row& Put(int column, const std::string& piece) {
-    text.replace(static_cast<std::size_t>(column - 1), piece.size(), piece);
-    return *this;
-  }
-};
-
 std::string PromptBytes(const std::string& question, const std::string& highestKey) {
   return At(16, 1) + kColour15 + question + "\r\n" + kColour15 + "(Enter " + kColour9 + "1" +
          kColour15 + " - " + kColour9 + highestKey + kColour15 + " or [" + kColour9 + "Q" +

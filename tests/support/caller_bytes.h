@@ -1,5 +1,5 @@
-// What the caller receives for the common pieces of a page, spelt out byte for byte, so
-// that scenario tests can state a page's exact bytes.
+// What the caller receives for the common pieces of a page, spelt out byte for byte, and
+// rows of the local screen, so that scenario tests can state a page exactly.
 #pragma once
 
 #include <string>
@@ -10,6 +10,7 @@ inline const std::string kEsc = "\x1b";
 // Colour sequences of the colour table, by number.
 inline const std::string kColour2 = kEsc + "[0;32;40m";
 inline const std::string kColour3 = kEsc + "[0;36;40m";
+inline const std::string kColour4 = kEsc + "[0;31;40m";
 inline const std::string kColour6 = kEsc + "[0;33;40m";
 inline const std::string kColour7 = kEsc + "[0;37;40m";
 inline const std::string kColour8 = kEsc + "[1;30;40m";
@@ -36,6 +37,15 @@ inline std::string ClearScreenBytes(bool colour = true) {
 inline std::string At(int row, int column) {
   return kEsc + "[" + std::to_string(row) + ";" + std::to_string(column) + "H";
 }
+
+// A local screen row of 80 blanks with texts laid over it at their columns.
+struct Row {
+  std::string text = Blanks(80);
+  Row& Put(int column, const std::string& piece) {
+    text.replace(static_cast<std::size_t>(column - 1), piece.size(), piece);
+    return *this;
+  }
+};
 
 // The bell, and the line end that carries it.
 inline const std::string kBell = "\a\r\n";

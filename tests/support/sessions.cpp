@@ -10,6 +10,12 @@ std::string CrLfLines(const std::vector<std::string>& lines) {
   return text;
 }
 
+void Start(Door& door, const std::string& argument) {
+  StartOptions options;
+  options.argument = argument;
+  door.StartSession(options);
+}
+
 }  // namespace
 
 std::vector<std::string> DoorSysLines(const std::map<int, std::string>& changes) {
@@ -34,12 +40,12 @@ void WriteRemoteSetup(const TempDir& dir, const std::vector<std::string>& dropLi
 }
 
 void StartLocal(Door& door) {
-  door.StartSession({"LOCAL"});
+  Start(door, "LOCAL");
 }
 
 void StartRemote(FakeMachine& machine, Door& door, const std::vector<std::string>& dropLines) {
   WriteRemoteSetup(machine.dir, dropLines);
-  door.StartSession({"ZQ-3.CFG"});
+  Start(door, "ZQ-3.CFG");
 }
 
 }  // namespace zq::test

@@ -1,0 +1,327 @@
+// The flight deck, the mission sequence and the die.
+#include <gtest/gtest.h>
+
+#include "game/screens.h"
+#include "scores/screens.h"
+#include "tests/support/caller_bytes.h"
+#include "tests/support/sessions.h"
+
+namespace zq::test {
+namespace {
+
+const std::string kLamp = "\xB2";
+
+std::string Frame(unsigned char left, unsigned char cell, unsigned char divider, unsigned char fill,
+                  unsigned char right, int w) {
+  return Repeat(left, 1) + Repeat(cell, 1) + Repeat(divider, 1) + Repeat(fill, w) +
+         Repeat(right, 1);
+}
+std::string Top(int w) {
+  return Frame(218, 196, 194, 196, 191, w);
+}
+std::string Entry(int w) {
+  return Frame(179, ' ', 179, ' ', 179, w);
+}
+std::string Separator(int w) {
+  return Frame(195, 196, 197, 196, 180, w);
+}
+std::string Bottom(int w) {
+  return Frame(192, 196, 193, 196, 217, w);
+}
+
+std::string Pieces(std::initializer_list<std::pair<std::string, const std::string*>> pieces) {
+  std::string bytes;
+  for (const auto& [text, colour] : pieces) bytes += *colour + text;
+  return bytes;
+}
+
+const std::string kReadyPrompt = Pieces({{"(Enter [", &kColour15},
+                                         {"D", &kColour9},
+                                         {"]epart or [", &kColour15},
+                                         {"R", &kColour9},
+                                         {"]eturn to Base). ", &kColour15},
+                                         {"", &kColour9}});
+const std::string kArmingPrompt = Pieces({{"(Enter [", &kColour15},
+                                          {"A", &kColour9},
+                                          {"]rm) or [", &kColour15},
+                                          {"R", &kColour9},
+                                          {"]eturn to Base). ", &kColour15},
+                                          {"", &kColour9}});
+
+std::string Message(const std::string& text) {
+  return At(16, 1) + kColour15 + text + "\r\n";
+}
+std::string ClearRow16() {
+  return At(16, 1) + Blanks(40) + "\r\n";
+}
+std::string ClearArea(int w) {
+  return At(16, 1) + Blanks(w) + "\r\n" + Blanks(w) + "\r\n";
+}
+
+constexpr double kDieOne = 0.25;
+constexpr double kDieTwo = 0.75;
+
+class MissionTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Start(DoorSysLines()); }
+  void Start(const std::vector<std::string>& dropLines) {
+    StartRemote(visit.machine, visit.door, dropLines);
+    ResetTargets(game);
+    game.choice = {"Iraq", "Basra", "Da Boss Man", 1000000};
+    game.callerTotal = 1234;
+    Line().sent.clear();
+  }
+  FakeLineState& Line() { return visit.machine.Line(); }
+  const TextScreen& Screen() { return visit.machine.screen; }
+  std::string Cells(int row, int column, int n) {
+    return Screen().RowText(row).substr(static_cast<std::size_t>(column - 1),
+                                        static_cast<std::size_t>(n));
+  }
+  int Colour(int row, int column) { return Screen().At(row, column).foreground; }
+  std::size_t Count(const std::string& piece) {
+    std::size_t n = 0;
+    for (auto at = Line().sent.find(piece); at != std::string::npos;
+         at = Line().sent.find(piece, at + 1)) {
+      ++n;
+    }
+    return n;
+  }
+  bool Sent(const std::string& piece) { return Line().sent.find(piece) != std::string::npos; }
+  // Draws the deck, then flies with these answers and dice.
+  Next::Run Fly(const std::string& answers, std::initializer_list<double> dice = {}) {
+    visit.machine.random.values.assign(dice);
+    visit.machine.random.seeds.clear();
+    EXPECT_EQ(DrawFlightDeck(game).run, &FlyMission);
+    Line().sent.clear();
+    visit.machine.clock.pausedSeconds = 0;
+    Line().Type(answers);
+    const Next::Run next = FlyMission(game).run;
+    EXPECT_TRUE(Line().incoming.empty()) << "answers left over";
+    return next;
+  }
+
+  Visit visit;
+  Game& game = visit.game;
+};
+
+TEST_F(MissionTest, TheFlightDeckShowsTheMissionAndThePanelsInTheirFirstState) {
+  EXPECT_EQ(DrawFlightDeck(game).run, &FlyMission);
+  const std::string header =
+      ClearScreenBytes() + At(2, 2) + kColour15 + "Target Area: " + kColour9 + "Basra, Iraq\r\n" +
+      At(3, 2) + kColour15 + "Target: " + kColour6 + "Da Boss Man\r\n" + At(4, 2) + kColour15 +
+      "Target Value: " + kColour2 + "1,000,000\r\n" + At(6, 5) + kColour15 + "Weapons\r\n" +
+      kColour15 + "    " + Top(10) + "\r\n" + kColour15 + "    " + Entry(10) + "\r\n";
+  EXPECT_EQ(Line().sent.substr(0, header.size()), header);
+  EXPECT_TRUE(Sent(At(10, 29) + kColour7 + "Launch Missles\r\n"));
+
+  EXPECT_EQ(Cells(2, 2, 24), "Target Area: Basra, Iraq");
+  EXPECT_EQ(Cells(3, 2, 19), "Target: Da Boss Man");
+  EXPECT_EQ(Cells(4, 2, 23), "Target Value: 1,000,000");
+  EXPECT_EQ(Colour(4, 16), 2);
+  const Row rows[] = {
+      Row().Put(5, "Weapons").Put(25, "W. S. O.").Put(50, "Navigator"),
+      Row().Put(5, Top(10)).Put(25, Top(16)).Put(50, Top(18)),
+      Row()
+          .Put(5, Entry(10))
+          .Put(25, Entry(16))
+          .Put(50, Entry(18))
+          .Put(6, kLamp)
+          .Put(9, "Bombs")
+          .Put(26, "B")
+          .Put(29, "Drop Bombs")
+          .Put(51, "D")
+          .Put(54, "Depart to Target"),
+      Row().Put(5, Separator(10)).Put(25, Separator(16)).Put(50, Separator(18)),
+      Row()
+          .Put(5, Entry(10))
+          .Put(25, Entry(16))
+          .Put(50, Entry(18))
+          .Put(6, kLamp)
+          .Put(9, "E.C.M.")
+          .Put(26, "M")
+          .Put(29, "Launch Missles")
+          .Put(51, "R")
+          .Put(54, "Return to Base"),
+      Row().Put(5, Separator(10)).Put(25, Bottom(16)).Put(50, Bottom(18)),
+      Row().Put(5, Entry(10)).Put(6, kLamp).Put(9, "Missiles"),
+      Row().Put(5, Bottom(10)),
+  };
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(Screen().RowText(6 + i), rows[i].text) << "row " << 6 + i;
+  for (int row : {8, 10, 12}) {
+    EXPECT_EQ(Colour(row, 6), 2);
+    EXPECT_EQ(Colour(row, 9), 7);
+    EXPECT_EQ(Colour(row, 5), 15);
+  }
+  for (auto [row, column] : {std::pair{8, 26}, {10, 26}, {8, 51}, {10, 51}}) {
+    EXPECT_EQ(Colour(row, column), 2);
+    EXPECT_EQ(Colour(row, column + 3), 7);
+  }
+}
+
+TEST_F(MissionTest, TheFlightDeckShowsSmallValuesAndPositionsWithoutEscForAPlainCaller) {
+  Visit plain;
+  StartRemote(plain.machine, plain.door, DoorSysLines({{20, "NG"}}));
+  plain.game.choice = {"Jordan", "Irbid", "SAM Launcher", 100};
+  plain.machine.Line().sent.clear();
+  EXPECT_EQ(DrawFlightDeck(plain.game).run, &FlyMission);
+  const std::string& sent = plain.machine.Line().sent;
+  EXPECT_EQ(sent.find('\x1b'), std::string::npos);
+  const std::string header = ClearScreenBytes(false) +
+                             "[2;2HTarget Area: Irbid, Jordan\r\n[3;2HTarget: SAM Launcher\r\n"
+                             "[4;2HTarget Value: 100\r\n[6;5HWeapons\r\n";
+  EXPECT_EQ(sent.substr(0, header.size()), header);
+  EXPECT_EQ(plain.machine.screen.RowText(4).substr(1, 17), "Target Value: 100");
+}
+
+TEST_F(MissionTest, BothFighterLegsLeaveTheirLampsAndTheMissileCommand) {
+  const struct {
+    double out, back;
+    const char* answers;
+    int missilesLamp;
+    int missileCommand;
+    const char* commandText;
+  } cases[] = {
+      // Any answer at the fighters prompt fires, the empty one included.
+      {kDieOne, kDieOne, "d\ra\r\rb\rr\rzz\r\r", 10, 8, "Launch Missiles"},
+      {kDieOne, kDieTwo, "d\ra\rm\rb\rr\r\r", 10, 2, "Launch Missles "},
+      {kDieTwo, kDieOne, "D\rA\rB\rR\rx\r\r", 10, 8, "Launch Missiles"},
+      {kDieTwo, kDieTwo, "d\ra\rb\rr\r\r", 4, 2, "Launch Missles "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answers);
+    Visit fresh;
+    StartRemote(fresh.machine, fresh.door, DoorSysLines());
+    fresh.game.choice = {"Iran", "Tabriz", "Bunker", 500};
+    fresh.machine.random.values.assign({c.out, c.back});
+    DrawFlightDeck(fresh.game);
+    fresh.machine.random.seeds.clear();
+    fresh.machine.clock.pausedSeconds = 0;
+    fresh.machine.Line().sent.clear();
+    fresh.machine.Line().Type(c.answers);
+
+    EXPECT_EQ(FlyMission(fresh.game).run, &DebriefMission);
+
+    const TextScreen& screen = fresh.machine.screen;
+    EXPECT_TRUE(fresh.machine.Line().incoming.empty());
+    EXPECT_EQ(fresh.machine.random.seeds.size(), 2u);
+    EXPECT_DOUBLE_EQ(fresh.machine.clock.pausedSeconds, 1.5 + 1.5 + 0.3 + 0.3 + 0.3 + 1.5);
+    EXPECT_EQ(screen.At(12, 6).foreground, c.missilesLamp);
+    EXPECT_EQ(screen.At(10, 26).foreground, c.missileCommand);
+    EXPECT_EQ(screen.RowText(10).substr(28, 15), c.commandText);
+    EXPECT_EQ(screen.At(10, 29).foreground, c.missileCommand == 8 ? 8 : 7);
+    // Bombs dropped, both navigator commands used, E.C.M. untouched.
+    EXPECT_EQ(screen.At(8, 6).foreground, 10);
+    EXPECT_EQ(screen.At(8, 26).foreground, 8);
+    EXPECT_EQ(screen.At(8, 29).foreground, 8);
+    EXPECT_EQ(screen.At(8, 51).foreground, 8);
+    EXPECT_EQ(screen.At(8, 54).foreground, 8);
+    EXPECT_EQ(screen.At(10, 51).foreground, 8);
+    EXPECT_EQ(screen.At(10, 54).foreground, 8);
+    EXPECT_EQ(screen.At(10, 6).foreground, 2);
+    const std::string& sent = fresh.machine.Line().sent;
+    std::size_t attacks = 0;
+    for (auto at = sent.find("Incoming Fighters, Sir!"); at != std::string::npos;
+         at = sent.find("Incoming Fighters, Sir!", at + 1)) {
+      ++attacks;
+    }
+    EXPECT_EQ(attacks, std::size_t(c.out == kDieOne) + std::size_t(c.back == kDieOne));
+  }
+}
+
+TEST_F(MissionTest, TheChainRunsFromReadyToTheReturnByteForByte) {
+  EXPECT_EQ(Fly("d\ra\rb\rr\rok\r", {kDieTwo, kDieTwo}), &DebriefMission);
+  const std::string start =
+      Message("Ready to depart, Sir!") + kReadyPrompt + "d\r\n" + At(8, 51) + kColour10 + "D\r\n" +
+      At(8, 51) + kColour8 + "D\r\n" + At(8, 54) + kColour8 + "Depart to Target\r\n" +
+      ClearRow16() + At(17, 1) + Blanks(40) + "\r\n" + Message("Now heading for Basra, Sir!") +
+      ClearRow16() + Message("Time to arms weapons, Sir!") + At(17, 1) + kArmingPrompt + "a\r\n" +
+      At(8, 6) + kColour4 + kLamp + "\r\n" + At(12, 6) + kColour4 + kLamp + "\r\n" + ClearArea(40) +
+      Message("Weapons armed, Sir!") + ClearRow16() + Message("Target approaching, Sir!") +
+      ClearRow16() + Message("Overhead target, Sir!");
+  EXPECT_EQ(Line().sent.substr(0, start.size()), start);
+  const std::string end = ClearArea(40) + Message("We've made it back, Sir!") + " \r\n" +
+                          kColour15 + "Press [" + kColour10 + "ENTER" + kColour15 +
+                          "] to continue..." + "ok\r\n";
+  EXPECT_EQ(Line().sent.substr(Line().sent.size() - end.size()), end);
+  EXPECT_TRUE(Sent(ClearArea(40) + At(10, 51) + kColour8 + "R\r\n" + At(10, 54) + kColour8 +
+                   "Return to Base\r\n"));
+  EXPECT_TRUE(Sent(At(16, 1) + Blanks(60) + "\r\n" + At(17, 1) + Blanks(60) + "\r\n" +
+                   Message("Bombs away, Sir!")));
+}
+
+TEST_F(MissionTest, ReturningBeforeTheBombsEndsTheGameWithoutADebriefing) {
+  const struct {
+    const char* answers;
+    std::initializer_list<double> dice;
+    double paused;
+    bool departed;
+  } cases[] = {
+      {"r\r", {}, 0.3, false},
+      {"d\rR\r", {}, 1.5 + 1.5, true},
+      {"d\ra\rr\r", {kDieTwo}, 1.5 + 1.5 + 0.3 + 1.5, true},
+      {"d\ra\rm\rr\r", {kDieOne}, 1.5 + 1.5 + 0.3 + 1.5, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answers);
+    EXPECT_EQ(Fly(c.answers, c.dice), &FinishGame);
+    EXPECT_DOUBLE_EQ(visit.machine.clock.pausedSeconds, c.paused);
+    EXPECT_EQ(Colour(10, 51), 8);
+    EXPECT_EQ(Cells(10, 54, 14), "Return to Base");
+    EXPECT_EQ(Colour(10, 54), 8);
+    EXPECT_EQ(Colour(8, 51), c.departed ? 8 : 2);
+    EXPECT_EQ(Colour(8, 6), c.departed && c.paused > 3 ? 4 : 2);
+    EXPECT_FALSE(Sent("made it back"));
+    EXPECT_EQ(game.callerTotal, 1234);
+  }
+}
+
+TEST_F(MissionTest, InvalidAnswersRingTheBellAndAskAgain) {
+  EXPECT_EQ(Fly("depart\r d\rd\rr d\ra\rbomb\rb\rb\ra\r\rr\r\r", {kDieTwo, kDieTwo}),
+            &DebriefMission);
+  // Ready and Arming clear 40 columns; Overhead clears 60.
+  EXPECT_TRUE(Sent("depart\r\n" + kBell + ClearArea(40) + Message("Ready to depart, Sir!")));
+  EXPECT_TRUE(Sent(" d\r\n" + kBell + ClearArea(40) + Message("Ready to depart, Sir!")));
+  EXPECT_TRUE(Sent("r d\r\n" + kBell + ClearArea(40) + ClearRow16() +
+                   Message("Time to arms weapons, Sir!")));
+  EXPECT_TRUE(
+      Sent("bomb\r\n" + kBell + ClearArea(60) + ClearRow16() + Message("Overhead target, Sir!")));
+  // At Homeward only R goes on: B, A and the empty answer are refused.
+  for (const std::string answer : {"b", "a", ""}) {
+    EXPECT_TRUE(Sent(answer + "\r\n" + kBell + ClearArea(40) + Message("Let's get home, Sir!")))
+        << answer;
+  }
+  EXPECT_EQ(Count("Let's get home, Sir!"), 4u);
+  EXPECT_EQ(Count("Ready to depart, Sir!"), 3u);
+  EXPECT_EQ(Count("Overhead target, Sir!"), 2u);
+  EXPECT_EQ(Count(kBell), 7u);
+  // The deck is never redrawn.
+  EXPECT_EQ(Count("Target Area: "), 0u);
+}
+
+TEST(RollDieTest, ReseedsFromMinutesAndSecondsBeforeEveryDraw) {
+  Visit visit;
+  FakeClock& clock = visit.machine.clock;
+  FakeRandom& random = visit.machine.random;
+  clock.Set(0, 0, 7);
+  random.values.assign({0.0, 0.999});
+  EXPECT_EQ(RollDie(visit.game, 3), 1);
+  clock.Set(23, 59, 59);
+  EXPECT_EQ(RollDie(visit.game, 3), 3);
+  clock.Set(14, 5, 9);
+  random.values.assign({0.5});
+  EXPECT_EQ(RollDie(visit.game, 2), 2);
+  EXPECT_EQ(random.seeds, (std::vector<double>{7, 5959, 509}));
+
+  const struct {
+    double r;
+    int n;
+    int face;
+  } faces[] = {{0.3333, 3, 1}, {0.3334, 3, 2}, {0.6667, 3, 3}, {0.4999, 2, 1}, {0.5, 2, 2}};
+  for (const auto& f : faces) {
+    random.values.assign({f.r});
+    EXPECT_EQ(RollDie(visit.game, f.n), f.face) << f.r << " of " << f.n;
+  }
+}
+
+}  // namespace
+}  // namespace zq::test
