@@ -1,0 +1,146 @@
+// The debriefing: the hit class, the points, the total and the question of another mission.
+#include <gtest/gtest.h>
+
+#include "game/screens.h"
+#include "scores/screens.h"
+#include "tests/support/caller_bytes.h"
+#include "tests/support/sessions.h"
+
+namespace zq::test {
+namespace {
+
+constexpr double kDirect = 0.1;
+constexpr double kPartial = 0.5;
+constexpr double kMissed = 0.9;
+
+const std::string kAnotherMission = At(12, 28) + kColour15 + "Another mission (" + kColour9 + "Y" +
+                                    kColour15 + "/" + kColour9 + "N" + kColour15 + ")? " + kColour9;
+
+std::string ResultRow(const std::string& lead, const std::string& word, const std::string& points) {
+  return kColour15 + lead + kColour12 + word + kColour15 + "!  " + kColour10 + points + kColour15 +
+         " Points.\r\n";
+}
+
+class DebriefingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StartRemote(visit.machine, visit.door, DoorSysLines());
+    ResetTargets(game);
+    game.callerTotal = 5000;
+    Line().sent.clear();
+  }
+  FakeLineState& Line() { return visit.machine.Line(); }
+  bool Sent(const std::string& piece) { return Line().sent.find(piece) != std::string::npos; }
+  Next::Run Debrief(double die, const std::string& answers) {
+    visit.machine.random.values.assign({die});
+    visit.machine.random.seeds.clear();
+    Line().Type(answers);
+    const Next::Run next = DebriefMission(game).run;
+    EXPECT_TRUE(Line().incoming.empty()) << "answers left over";
+    EXPECT_EQ(visit.machine.random.seeds.size(), 1u);
+    return next;
+  }
+
+  Visit visit;
+  Game& game = visit.game;
+};
+
+TEST_F(DebriefingTest, ThePageReportsTheMissionAndAsksForAnother) {
+  game.choice = {"Iraq", "Mosul", "Airbase", 10000};
+  EXPECT_EQ(Debrief(kPartial, "seen\rn\r"), &FinishGame);
+  const std::string expected =
+      ClearScreenBytes() + At(2, 31) + kColour11 + "MISSION DEBRIEFING\r\n" + At(3, 31) + kColour9 +
+      Repeat(205, 18) + "\r\n" + " \r\n" + kColour15 +
+      "     A squadron of ZQ-3Gs departed base today for Mosul, Iraq\r\n" + kColour15 +
+      "     with orders to destroy Airbase nearby.  The following is your\r\n" + kColour15 +
+      "     mission score:\r\n" + " \r\n" +
+      ResultRow("          Target scored a ", "PARTIAL HIT", "2,500") + " \r\n" + kColour15 +
+      "     Fair work Commander John Doe!\r\n" + " \r\n" + kColour15 + "Press [" + kColour10 +
+      "ENTER" + kColour15 + "] to continue..." + "seen\r\n" + ClearScreenBytes() + kAnotherMission +
+      "n\r\n";
+  EXPECT_EQ(Line().sent, expected);
+  EXPECT_EQ(visit.machine.screen.RowText(12).substr(27, 24), "Another mission (Y/N)? n");
+  EXPECT_EQ(game.callerTotal, 7500);
+}
+
+TEST_F(DebriefingTest, EachHitClassTurnsTheValueIntoItsPoints) {
+  const struct {
+    double die;
+    const char* target;
+    float value;
+    const char* lead;
+    const char* word;
+    const char* pointsText;
+    double points;
+    const char* remark;
+  } cases[] = {
+      {kDirect, "Da Boss Man", 1000000, "          Target scored a ", "DIRECT HIT", "1,000,000",
+       1000000, "     Good work Commander "},
+      {kPartial, "Da Boss Man", 1000000, "          Target scored a ", "PARTIAL HIT", "250,000",
+       250000, "     Fair work Commander "},
+      {kMissed, "Da Boss Man", 1000000, "          Target was ", "COMPLETELY MISSED", "0", 0,
+       "     Poor work Commander "},
+      {kDirect, "SAM Launcher", 100, "          Target scored a ", "DIRECT HIT", "100", 100,
+       "     Good work Commander "},
+      {kPartial, "SAM Launcher", 100, "          Target scored a ", "PARTIAL HIT", "25", 25,
+       "     Fair work Commander "},
+      {kMissed, "SAM Launcher", 100, "          Target was ", "COMPLETELY MISSED", "0", 0,
+       "     Poor work Commander "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.target) + " " + c.word);
+    Line().sent.clear();
+    game.callerTotal = 5000;
+    game.choice = {"Jordan", "Amman", c.target, c.value};
+    EXPECT_EQ(Debrief(c.die, "\rN\r"), &FinishGame);
+    EXPECT_TRUE(Sent("     mission score:\r\n \r\n" + ResultRow(c.lead, c.word, c.pointsText) +
+                     " \r\n" + kColour15 + c.remark + "John Doe!\r\n"));
+    EXPECT_EQ(game.MissionPoints, c.points);
+    EXPECT_EQ(game.callerTotal, 5000 + c.points);
+  }
+}
+
+TEST_F(DebriefingTest, TheTotalIsAddedOnceHoweverOftenTheQuestionIsAsked) {
+  game.choice = {"Iran", "Tehran", "Depot", 1000};
+  EXPECT_EQ(Debrief(kDirect, "\ryes\rq\rn\r"), &FinishGame);
+  EXPECT_EQ(game.callerTotal, 6000);
+  const std::string blankRow = At(12, 1) + Blanks(79) + "\r\n";
+  EXPECT_TRUE(Sent(kAnotherMission + "yes\r\n" + kBell + blankRow + kAnotherMission + "q\r\n" +
+                   kBell + blankRow + kAnotherMission + "n\r\n"));
+  // "N" ends the game without striking anything.
+  EXPECT_TRUE(IsTargetAvailable(game, "4"));
+}
+
+TEST_F(DebriefingTest, OnlyADirectHitStrikesTheTargetBeforeTheNextMission) {
+  const struct {
+    double die;
+    const char* answer;
+    bool struck;
+  } cases[] = {
+      {kDirect, "Y", true}, {kDirect, "y", true}, {kPartial, "y", false}, {kMissed, "Y", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.die);
+    ResetTargets(game);
+    game.choice = {"Iraq", "Baghdad", "Bunker", 500};
+    EXPECT_EQ(Debrief(c.die, std::string("\r") + c.answer + "\r"), &MissionSelection);
+    EXPECT_EQ(IsTargetAvailable(game, "2"), !c.struck);
+    for (const char* other : {"1", "3", "4", "5"}) EXPECT_TRUE(IsTargetAvailable(game, other));
+  }
+}
+
+TEST_F(DebriefingTest, ADirectHitOnTheLastTargetEndsTheGame) {
+  for (const char* name : {"Airbase", "Bunker", "Da Boss Man", "SAM Launcher"}) {
+    StrikeTarget(game, name);
+  }
+  game.choice = {"Jordan", "Madaba", "Depot", 1000};
+  // A partial hit leaves the last target standing, so the game goes on.
+  EXPECT_EQ(Debrief(kPartial, "\rY\r"), &MissionSelection);
+  EXPECT_FALSE(AllTargetsStruck(game));
+
+  EXPECT_EQ(Debrief(kDirect, "\rY\r"), &FinishGame);
+  EXPECT_TRUE(AllTargetsStruck(game));
+  EXPECT_EQ(game.callerTotal, 5000 + 250 + 1000);
+}
+
+}  // namespace
+}  // namespace zq::test
