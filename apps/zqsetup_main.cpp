@@ -16,11 +16,13 @@ int main() {
   // Keys come from the terminal only when the sysop sits at one; otherwise standard input
   // carries the answers as typed, so that a set-up can be scripted.
   const bool screenShown = ::isatty(STDOUT_FILENO) == 1;
-  const bool keysFromTerminal = screenShown && ::isatty(STDIN_FILENO) == 1;
   zq::SetupOutcome outcome;
   try {
     zq::TextScreen screen;
     std::unique_ptr<zq::Console> console = zq::MakeConsole();
+    // A terminal that could not be set up yields no keys either.
+    const bool keysFromTerminal = screenShown && ::isatty(STDIN_FILENO) == 1 &&
+                                  dynamic_cast<zq::HeadlessConsole*>(console.get()) == nullptr;
     if (!keysFromTerminal) {
       console = std::make_unique<zq::StreamConsole>(STDIN_FILENO, std::move(console));
     }

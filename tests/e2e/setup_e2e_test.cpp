@@ -1,0 +1,329 @@
+// The built zqsetup for real: a sysop at a terminal (tmux), a script on standard input,
+// and then the game started with the configuration file the set-up wrote.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/fakes.h"
+
+namespace zq::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string kSetup = ZQ_BINARY_DIR "/zqsetup";
+const std::string kGame = ZQ_BINARY_DIR "/ZQ-3";
+
+struct Finished {
+  int status = -1;  // the exit status, or -1 when the program did not end in time
+  std::string errors;
+};
+
+// Runs a program in `dir` with stdin from `input` and stdout and stderr into files; kills
+// it when it has not ended within ten seconds.
+Finished RunProgram(const std::vector<std::string>& arguments, const fs::path& dir,
+                    const fs::path& input, const fs::path& outputs) {
+  const fs::path out = outputs / "stdout.txt";
+  const fs::path err = outputs / "stderr.txt";
+  const pid_t child = fork();
+  if (child == 0) {
+    const int in = open(input.c_str(), O_RDONLY);
+    const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || o < 0 || e < 0 || chdir(dir.c_str()) != 0) _exit(126);
+    dup2(in, STDIN_FILENO);
+    dup2(o, STDOUT_FILENO);
+    dup2(e, STDERR_FILENO);
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  Finished finished;
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      return finished;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  finished.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream errors(err, std::ios::binary);
+  finished.errors.assign(std::istreambuf_iterator<char>(errors), {});
+  return finished;
+}
+
+// Runs a command and returns what it printed.
+std::string Output(const std::vector<std::string>& arguments) {
+  int ends[2];
+  if (pipe(ends) != 0) return "";
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(ends[1], STDOUT_FILENO);
+    close(ends[0]);
+    close(ends[1]);
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  close(ends[1]);
+  std::string text;
+  char buffer[4096];
+  ssize_t got;
+  while ((got = read(ends[0], buffer, sizeof buffer)) > 0) text.append(buffer, got);
+  close(ends[0]);
+  waitpid(child, nullptr, 0);
+  return text;
+}
+
+// One tmux server of its own with one 80 x 25 pane; the server is killed at the end,
+// whatever happened.
+class TmuxPane {
+ public:
+  // `command` runs in `dir`; what it prints when done stays in the pane.
+  TmuxPane(const fs::path& dir, const std::string& command)
+      : socket_("zq-setup-" + std::to_string(getpid()) + "-" + std::to_string(++count_)) {
+    Tmux({"new-session", "-d", "-x", "80", "-y", "25", "-s", "zq", "-c", dir.string(),
+          command + "; sleep 600"});
+  }
+  ~TmuxPane() {
+    Tmux({"kill-server"});
+    // The server leaves its socket behind.
+    const char* base = std::getenv("TMUX_TMPDIR");
+    std::error_code ignored;
+    fs::remove(fs::path(base != nullptr && *base != '\0' ? base : "/tmp") /
+                   ("tmux-" + std::to_string(getuid())) / socket_,
+               ignored);
+  }
+  TmuxPane(const TmuxPane&) = delete;
+  TmuxPane& operator=(const TmuxPane&) = delete;
+
+  std::string Capture() const { return Tmux({"capture-pane", "-p", "-t", "zq"}); }
+  void Type(const std::string& text) const { Tmux({"send-keys", "-t", "zq", "-l", text}); }
+  void Press(const std::string& key) const { Tmux({"send-keys", "-t", "zq", key}); }
+  void Answer(const std::string& text) const {
+    Type(text);
+    Press("Enter");
+  }
+  // Waits until the pane shows `text`; gives up after ten seconds.
+  bool WaitFor(const std::string& text) const {
+    for (int tries = 0; tries < 200; ++tries) {
+      if (Capture().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  }
+
+ private:
+  std::string Tmux(std::vector<std::string> arguments) const {
+    arguments.insert(arguments.begin(), {"tmux", "-f", "/dev/null", "-L", socket_});
+    return Output(arguments);
+  }
+
+  static inline int count_ = 0;
+  std::string socket_;
+};
+
+bool HaveTmux() {
+  return std::system("command -v tmux >/dev/null 2>&1") == 0;
+}
+
+// The directory as a sysop types it at a DOS prompt: a drive and backslashes.
+std::string DosForm(const fs::path& dir) {
+  std::string text = "c:" + dir.string();
+  for (char& c : text) {
+    if (c == '/') c = '\\';
+  }
+  return text;
+}
+
+std::string Capitals(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+const std::string kBatch =
+    "ECHO OFF\r\nC:\r\nCD\\WILDCAT\\DOORS\\ZQ-3\r\nZQ-3 ZQ-3.CFG\r\nC:\r\nCD\\WILDCAT\r\n\r\n";
+
+TEST(SetupAtTheTerminal, WholeSetUpThenTheGameFindsItsDropFile) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TempDir dir;
+  {
+    TmuxPane pane(dir.Path(), "'" + kSetup + "'; echo SETUP-EXIT=$?");
+    ASSERT_TRUE(pane.WaitFor("Set-up Program for Korvanth door game.")) << pane.Capture();
+    pane.Type("x");
+    ASSERT_TRUE(pane.WaitFor("Enter Your Choice:")) << pane.Capture();
+    pane.Answer("2");
+    const std::pair<std::string, std::string> bbsSteps[] = {
+        {"BBS NAME", "Night owl bbs"},
+        {"SYSOP'S FIRST NAME", "Erika"},
+        {"SYSOP'S LAST NAME", "Tester"},
+        {"PATH TO DOOR.SYS", DosForm(dir.Path())},
+    };
+    for (const auto& [label, answer] : bbsSteps) {
+      ASSERT_TRUE(pane.WaitFor(label)) << pane.Capture();
+      pane.Answer(answer);
+    }
+    ASSERT_TRUE(pane.WaitFor("LOCKED DTE (Y/N) ===>")) << pane.Capture();
+    // Refused, then typed over in place; a slip taken back with backspace.
+    pane.Answer("yes");
+    pane.Type("nX");
+    pane.Press("BSpace");
+    pane.Press("Enter");
+    ASSERT_TRUE(pane.WaitFor("PATH TO BULLETINS")) << pane.Capture();
+    pane.Answer("d:\\bulletin");
+    ASSERT_TRUE(pane.WaitFor("(Ex: BULL12) ===>")) << pane.Capture();
+    pane.Answer("bull12");
+    ASSERT_TRUE(pane.WaitFor("ARE THESE CORRECT (Y/N)?")) << pane.Capture();
+    const std::string review = pane.Capture();
+    EXPECT_NE(review.find("PATH TO DOOR.SYS ===> " + Capitals(DosForm(dir.Path())) + "\\DOOR.SYS"),
+              std::string::npos)
+        << review;
+    EXPECT_NE(review.find("LOCKED DTE ===> NO"), std::string::npos) << review;
+    pane.Answer("y");
+    ASSERT_TRUE(pane.WaitFor("CREATING ZQ-3.CFG")) << pane.Capture();
+    pane.Press("Space");
+    const std::pair<std::string, std::string> batchSteps[] = {
+        {"DOES YOUR SYSTEM USE DOORxx.BAT (Y/N)", "y"},
+        {"WHAT NUMBER WILL THIS DOOR USE", "7"},
+        {"ENTER THE DRIVE FOR ZQ-3.EXE", "c"},
+        {"ENTER THE PATH TO ZQ-3.EXE", "wildcat\\doors\\zq-3"},
+        {"ENTER THE DRIVE FOR THE BBS PROGRAM", "c"},
+        {"ENTER PATH TO THE BBS PROGRAM", "wildcat"},
+        {"INFORMATION FOR DOOR7.BAT", "Y"},
+    };
+    for (const auto& [label, answer] : batchSteps) {
+      ASSERT_TRUE(pane.WaitFor(label)) << pane.Capture();
+      pane.Answer(answer);
+    }
+    ASSERT_TRUE(pane.WaitFor("CREATING DOOR7.BAT")) << pane.Capture();
+    pane.Press("Space");
+    ASSERT_TRUE(pane.WaitFor("Set up of ZQ-3.CFG and DOOR7.BAT files is complete."))
+        << pane.Capture();
+    pane.Press("Space");
+    ASSERT_TRUE(pane.WaitFor("Thank you for choosing a Quillmere Systems door product!"))
+        << pane.Capture();
+    pane.Press("Space");
+    ASSERT_TRUE(pane.WaitFor("SETUP-EXIT=")) << pane.Capture();
+    EXPECT_NE(pane.Capture().find("SETUP-EXIT=0"), std::string::npos) << pane.Capture();
+  }
+  const std::string dropFile = Capitals(DosForm(dir.Path())) + "\\DOOR.SYS";
+  EXPECT_EQ(dir.Read("ZQ-3.CFG"), "2\r\nNight owl bbs\r\nErika\r\nTester\r\n" + dropFile +
+                                      "\r\nNO\r\nD:\\BULLETIN\\BULL12.SCR\r\n"
+                                      "D:\\BULLETIN\\BULL12.BBS\r\n\r\n");
+  EXPECT_EQ(dir.Read("DOOR7.BAT"), kBatch);
+
+  // The BBS writes DOOR.SYS for a local call and starts the game as the batch file does.
+  std::string doorSys;
+  for (int line = 1; line <= 21; ++line) {
+    const char* text = line == 1    ? "COM0:"
+                       : line == 2  ? "2400"
+                       : line == 3  ? "8"
+                       : line == 10 ? "Erika Tester"
+                       : line == 19 ? "45"
+                       : line == 20 ? "GR"
+                       : line == 21 ? "24"
+                                    : "";
+    doorSys += std::string(text) + "\r\n";
+  }
+  dir.Write("DOOR.SYS", doorSys);
+  fs::copy_file(ZQ_SOURCE_DIR "/data/ZQ-3.SCO", dir.Path() / "ZQ-3.SCO");
+  TmuxPane game(dir.Path(), "'" + kGame + "' ZQ-3.CFG; echo GAME-EXIT=$?");
+  // The game either stands at its first page, its status line naming the caller from the
+  // drop file, or has ended; a drop file it cannot find ends it through its error trap.
+  bool settled = false;
+  for (int tries = 0; tries < 200 && !settled; ++tries) {
+    const std::string shown = game.Capture();
+    settled = shown.find("GAME-EXIT=") != std::string::npos ||
+              shown.find("Erika Tester") != std::string::npos;
+    if (!settled) std::this_thread::sleep_for(50ms);
+  }
+  const std::string shown = game.Capture();
+  ASSERT_TRUE(settled) << shown;
+  EXPECT_EQ(shown.find("File not found"), std::string::npos) << shown;
+  if (shown.find("GAME-EXIT=") != std::string::npos) {
+    EXPECT_NE(shown.find("GAME-EXIT=0"), std::string::npos) << shown;
+  }
+  EXPECT_FALSE(dir.Exists("DPERR.LOG")) << dir.Read("DPERR.LOG");
+}
+
+const std::string kScript =
+    "\n2\nMy bbs\nJohn\nSmith\nd:\\wildcat\ny\n19200\nd:\\bulletin\nbull12\nY\n\n"
+    "n\n3\nc\nwildcat\\doors\\zq-3\nc\nwildcat\nY\n\n\n\n";
+
+std::string WithCrLf(const std::string& text) {
+  std::string result;
+  for (char c : text) result += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return result;
+}
+
+TEST(SetupFromAScript, AnswersOnStandardInput) {
+  const std::string config =
+      "2\r\nMy bbs\r\nJohn\r\nSmith\r\nD:\\WILDCAT\\DOOR.SYS\r\n19200\r\n"
+      "D:\\BULLETIN\\BULL12.SCR\r\nD:\\BULLETIN\\BULL12.BBS\r\n\r\n";
+  const std::pair<const char*, std::string> scripts[] = {
+      {"LF line ends", kScript},
+      {"CR LF line ends", WithCrLf(kScript)},
+  };
+  for (const auto& [name, script] : scripts) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    TempDir io;
+    io.Write("answers.txt", script);
+    const Finished run = RunProgram({kSetup}, dir.Path(), io.Path() / "answers.txt", io.Path());
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.errors, "");
+    // The screen is not drawn where standard output is no terminal.
+    EXPECT_EQ(io.Read("stdout.txt"), "");
+    EXPECT_EQ(dir.Read("ZQ-3.CFG"), config);
+    EXPECT_EQ(dir.Read("LIVE3.BAT"), kBatch);
+  }
+}
+
+TEST(SetupFromAScript, ScriptEndingEarlyOrAFileThatCannotBeWrittenFails) {
+  {
+    // The answers stop at the first review: nothing is written.
+    TempDir dir;
+    TempDir io;
+    io.Write("answers.txt", kScript.substr(0, kScript.find("Y\n")));
+    const Finished run = RunProgram({kSetup}, dir.Path(), io.Path() / "answers.txt", io.Path());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.errors,
+              "zqsetup: The answers ended before the set-up was done. Nothing was written.\n");
+    EXPECT_TRUE(fs::is_empty(dir.Path()));
+  }
+  {
+    TempDir dir;
+    TempDir io;
+    fs::create_directory(dir.Path() / "ZQ-3.CFG");
+    io.Write("answers.txt", kScript);
+    const Finished run = RunProgram({kSetup}, dir.Path(), io.Path() / "answers.txt", io.Path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors.rfind("zqsetup: ZQ-3.CFG could not be written: ", 0), 0u) << run.errors;
+    EXPECT_FALSE(dir.Exists("LIVE3.BAT"));
+  }
+}
+
+}  // namespace
+}  // namespace zq::test
