@@ -62,7 +62,7 @@ TEST_F(InputTest, KeysOfALine) {
     Door remote(fresh.Machine());
     fresh.dir.Write("ZQ-3.CFG", "2\r\nTest BBS\r\nAnn\r\nSysop\r\nDOOR.SYS\r\nNO\r\n");
     fresh.dir.Write("DOOR.SYS", CrLfLines(StartFiles{}.drop, 21));
-    remote.StartSession({"ZQ-3.CFG"});
+    remote.StartSession(Arg("ZQ-3.CFG"));
     fresh.Line().sent.clear();
     fresh.screen.MoveCursor(5, 1);
     fresh.Line().Type(c.typed);
@@ -129,7 +129,7 @@ TEST_F(InputTest, TimeOutAfterFiveMinutes) {
     files.drop[1] = "COM2:";
     fresh.dir.Write("ZQ-3.CFG", "2\r\nTest BBS\r\nAnn\r\nSysop\r\nDOOR.SYS\r\nNO\r\n");
     fresh.dir.Write("DOOR.SYS", CrLfLines(files.drop, 21));
-    remote.StartSession({"ZQ-3.CFG"});
+    remote.StartSession(Arg("ZQ-3.CFG"));
     fresh.Line().sent.clear();
     fresh.Line().Type(c.typed);
     const double start = fresh.clock.now;
@@ -173,7 +173,7 @@ TEST_F(InputTest, MorePromptAnswers) {
     Door remote(fresh.Machine());
     fresh.dir.Write("ZQ-3.CFG", "2\r\nTest BBS\r\nAnn\r\nSysop\r\nDOOR.SYS\r\nNO\r\n");
     fresh.dir.Write("DOOR.SYS", CrLfLines(StartFiles{}.drop, 21));
-    remote.StartSession({"ZQ-3.CFG"});
+    remote.StartSession(Arg("ZQ-3.CFG"));
     fresh.Line().sent.clear();
     fresh.Line().Type(c.typed);
     remote.Session().lineCount = 7;

@@ -37,7 +37,7 @@ TEST_F(OutputTest, PlaceCursorPrefixedUsesTheTablesEscape) {
     files.drop[20] = mode;
     fresh.dir.Write("ZQ-3.CFG", "2\r\nTest BBS\r\nAnn\r\nSysop\r\nDOOR.SYS\r\nNO\r\n");
     fresh.dir.Write("DOOR.SYS", CrLfLines(files.drop, 21));
-    remote.StartSession({"ZQ-3.CFG"});
+    remote.StartSession(Arg("ZQ-3.CFG"));
     fresh.Line().sent.clear();
 
     remote.PlaceCursorPrefixed(5, 12);
@@ -161,10 +161,15 @@ TEST_F(OutputTest, LocalModeSendsNothingAndPagesAt21) {
   machine.console.Type("\r");
   for (int i = 0; i < 20; ++i) door.EndLine();
   EXPECT_EQ(S().lineCount, 20);
-  EXPECT_FALSE(machine.console.keys.empty());
   door.EndLine();
+  // The page prompt came and took the Enter.
   EXPECT_EQ(S().lineCount, 0);
-  EXPECT_TRUE(machine.console.keys.empty());
+  EXPECT_EQ(S().InputText, "");
+  bool prompted = false;
+  for (int row = 1; row <= 23; ++row) {
+    prompted |= Row(row) == "More: (Enter) or (C)ontinue, or (N)onstop?";
+  }
+  EXPECT_TRUE(prompted);
   EXPECT_EQ(Sent(), "");
   EXPECT_TRUE(machine.opener.openTexts.empty());
 }
@@ -200,7 +205,7 @@ TEST_F(OutputTest, NoScreenLengthNeverPages) {
     files.drop[21] = length;
     fresh.dir.Write("ZQ-3.CFG", "2\r\nTest BBS\r\nAnn\r\nSysop\r\nDOOR.SYS\r\nNO\r\n");
     fresh.dir.Write("DOOR.SYS", CrLfLines(files.drop, 21));
-    remote.StartSession({"ZQ-3.CFG"});
+    remote.StartSession(Arg("ZQ-3.CFG"));
     for (int i = 0; i < 100; ++i) remote.EndLine();
     EXPECT_EQ(fresh.Line().sent.find("More"), std::string::npos);
   }

@@ -15,6 +15,13 @@ namespace zq::test {
 
 inline const std::string kEsc = "\x1b";
 
+// A command line of one argument.
+inline StartOptions Arg(std::string argument) {
+  StartOptions options;
+  options.argument = std::move(argument);
+  return options;
+}
+
 // Lines joined with CR LF, each line ended.
 inline std::string CrLfLines(const std::map<int, std::string>& lines, int count) {
   std::string text;
@@ -47,11 +54,11 @@ class DoorScenario : public ::testing::Test {
   // A file-name start; what start-up sent is forgotten.
   void StartWith(const StartFiles& files) {
     WriteFiles(files);
-    door.StartSession({"ZQ-3.CFG"});
+    door.StartSession(Arg("ZQ-3.CFG"));
     machine.Line().sent.clear();
   }
   void StartRemote() { StartWith(StartFiles{}); }
-  void StartLocal() { door.StartSession({"LOCAL"}); }
+  void StartLocal() { door.StartSession(Arg("LOCAL")); }
 
   // Runs `body` as the run loop does: a failure goes to the error trap. The exit status.
   int Run(const std::function<void()>& body) {

@@ -18,7 +18,7 @@ TEST_F(StartupTest, LocalInAnyCaseStartsALocalGameWithoutFiles) {
     SCOPED_TRACE(argument);
     FakeMachine fresh;
     Door local(fresh.Machine());
-    local.StartSession({argument});
+    local.StartSession(Arg(argument));
     const DoorSession& s = local.Session();
     EXPECT_EQ(s.commandArgument, "LOCAL");
     EXPECT_TRUE(s.localMode);
@@ -62,7 +62,7 @@ TEST_F(StartupTest, DoorSysStartOpensTheLineWithRateAndFraming) {
     fresh.dir.Write("ZQ-3.CFG", "2\r\nTest BBS\r\nAnn\r\nSysop\r\nDOOR.SYS\r\n" + c.locked +
                                     "\r\nA.SCR\r\nA.BBS\r\n\r\n");
     fresh.dir.Write("DOOR.SYS", CrLfLines(files.drop, 21));
-    remote.StartSession({"zq-3.cfg"});
+    remote.StartSession(Arg("zq-3.cfg"));
     const DoorSession& s = remote.Session();
     EXPECT_EQ(fresh.opener.openTexts, std::vector<std::string>{c.openText});
     EXPECT_EQ(s.statusRate, c.statusRate);
@@ -85,7 +85,7 @@ TEST_F(StartupTest, OnlyGrGivesTheColourTable) {
     files.drop[20] = mode;
     fresh.dir.Write("ZQ-3.CFG", "2\r\nTest BBS\r\nAnn\r\nSysop\r\nDOOR.SYS\r\nNO\r\n\r\n\r\n\r\n");
     fresh.dir.Write("DOOR.SYS", CrLfLines(files.drop, 21));
-    remote.StartSession({"ZQ-3.CFG"});
+    remote.StartSession(Arg("ZQ-3.CFG"));
     const bool colour = std::string(mode) == "GR";
     EXPECT_EQ(remote.Session().ColourTable[1], colour ? kEsc + "[0;34;40m" : "");
     EXPECT_EQ(remote.Session().ansiEscape, colour ? kEsc : "");
@@ -114,7 +114,7 @@ TEST_F(StartupTest, CallInfoIsConvertedAndOpensCom2) {
                     "1\r\nTest BBS\r\nAnn\r\nSysop\r\nwc\\CallInfo.bbs\r\nNO\r\n\r\n\r\n\r\n");
   std::filesystem::create_directory(machine.dir.Path() / "WC");
   machine.dir.Write("WC/CALLINFO.BBS", CrLfLines(callInfo, 40));
-  door.StartSession({"ZQ-3.CFG"});
+  door.StartSession(Arg("ZQ-3.CFG"));
 
   std::array<std::string, 82> expected{};
   expected[1] = "COM2:";
@@ -212,7 +212,7 @@ TEST_F(StartupTest, FailedStartsAreLoggedAndShownLocally) {
     if (c.dropFile) fresh.dir.Write("DOOR.SYS", CrLfLines(StartFiles{}.drop, 21));
     fresh.clock.Set(21, 7, 45);
 
-    EXPECT_EQ(RunGame(failing, {c.argument}, Next{CloseAtOnce}), kExitErrorTrap);
+    EXPECT_EQ(RunGame(failing, Arg(c.argument), Next{CloseAtOnce}), kExitErrorTrap);
 
     EXPECT_EQ(fresh.dir.Read("DPERR.LOG"), c.logLine + " on 05-14-1992 at 21:07:45\r\n");
     for (std::size_t i = 0; i < c.rows.size(); ++i) {
@@ -228,7 +228,7 @@ TEST_F(StartupTest, FailedStartsAreLoggedAndShownLocally) {
 TEST_F(StartupTest, APortThatCannotBeOpenedEndsInTheErrorTrap) {
   WriteFiles(StartFiles{});
   machine.opener.failure = RuntimeFailure{kCommPortError, kAtOpenCallerLine};
-  EXPECT_EQ(RunGame(door, {"ZQ-3.CFG"}, Next{CloseAtOnce}), kExitErrorTrap);
+  EXPECT_EQ(RunGame(door, Arg("ZQ-3.CFG"), Next{CloseAtOnce}), kExitErrorTrap);
   EXPECT_EQ(Row(1), "Comm Port I/O Error");
   EXPECT_EQ(Row(3), "Error  57 in line  30");
   EXPECT_EQ(Sent(), "");
@@ -241,7 +241,7 @@ TEST_F(StartupTest, ALongDropFileKeepsItsFirst81Lines) {
   files.drop = lines;
   WriteFiles(files);
   machine.dir.Write("DOOR.SYS", CrLfLines(lines, 200));
-  door.StartSession({"ZQ-3.CFG"});
+  door.StartSession(Arg("ZQ-3.CFG"));
   EXPECT_EQ(S().dropLines[81], "L81");
   EXPECT_EQ(S().dropLines[10], "Joe Caller");
 }
@@ -272,7 +272,7 @@ TEST_F(StartupTest, DropFileLineEndsAndGarbage) {
     fresh.dir.Write("ZQ-3.CFG", "2\r\nTest BBS\r\nAnn\r\nSysop\r\nDOOR.SYS\r\nNO\r\n");
     fresh.dir.Write("DOOR.SYS", c.bytes);
     EXPECT_EQ(ExitStatusOf([&] {
-                remote.StartSession({"ZQ-3.CFG"});
+                remote.StartSession(Arg("ZQ-3.CFG"));
                 remote.CloseDoor();
               }),
               kExitNormal);

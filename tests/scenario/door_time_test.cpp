@@ -68,7 +68,7 @@ TEST_F(TimeTest, ALongNamePushesTheTitleRight) {
     files.drop[10] = std::string(c.nameLength, 'N');
     fresh.dir.Write("ZQ-3.CFG", "2\r\nTest BBS\r\nAnn\r\nSysop\r\nDOOR.SYS\r\nNO\r\n");
     fresh.dir.Write("DOOR.SYS", CrLfLines(files.drop, 21));
-    remote.StartSession({"ZQ-3.CFG"});
+    remote.StartSession(Arg("ZQ-3.CFG"));
     remote.DrawStatusLine();
     EXPECT_EQ(fresh.screen.RowText(24), Cells({{2, files.drop[10]},
                                                {c.titleColumn, "Korvanth Version 2.0"},
@@ -161,7 +161,7 @@ TEST_F(TimeTest, NoTimeLeftEndsAtTheFirstOutput) {
     files.drop[19] = minutes;
     fresh.dir.Write("ZQ-3.CFG", "2\r\nTest BBS\r\nAnn\r\nSysop\r\nDOOR.SYS\r\nNO\r\n");
     fresh.dir.Write("DOOR.SYS", CrLfLines(files.drop, 21));
-    remote.StartSession({"ZQ-3.CFG"});
+    remote.StartSession(Arg("ZQ-3.CFG"));
     fresh.Line().sent.clear();
     fresh.Line().control = 8;
     fresh.screen.MoveCursor(3, 1);

@@ -1,0 +1,244 @@
+// The ends of the program: CloseDoor, the error trap and its log, the loss of carrier,
+// and what each exit does with the line and the port table.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/scenario/door_scenario.h"
+
+namespace zq::test {
+namespace {
+
+const std::string kGeneral = "Please notify SYSOP: Pgm failure in Korvanth";
+const std::string kTrapClosing = "\xae Closing Door and Returning to your BBS -- Please Wait \xaf";
+const std::string kColour15 = "\x1b[1;37;40m";
+
+using ExitsTest = DoorScenario;
+
+TEST_F(ExitsTest, CloseDoorTextsAndLineOrder) {
+  StartRemote();
+  machine.screen.MoveCursor(10, 1);
+  EXPECT_EQ(ExitStatusOf([&] { door.CloseDoor(); }), kExitNormal);
+  EXPECT_EQ(Sent(), "\r\n" + kColour15 + "\xae " + kEsc +
+                        "[1;34;40mClosing Door and Returning to " + kEsc + "[1;31;40mBBS" + kEsc +
+                        "[1;34;40m ...." + kColour15 + " \xaf\r\n");
+  EXPECT_EQ(Row(11), "\xae Closing Door and Returning to BBS .... \xaf");
+  const std::pair<int, int> colours[] = {{1, 15},  {2, 15}, {3, 9},  {32, 9},  {33, 12},
+                                         {35, 12}, {36, 9}, {40, 9}, {41, 15}, {42, 15}};
+  for (const auto& [column, colour] : colours) {
+    EXPECT_EQ(machine.screen.At(11, column).foreground, colour) << column;
+  }
+  // The register is read after the line closes.
+  EXPECT_EQ(machine.Line().events, (std::vector<std::string>{"open", "close", "control=1"}));
+  EXPECT_EQ(machine.Line().controlReads, std::vector<std::string>{"closed"});
+  EXPECT_FALSE(door.LineOpen());
+}
+
+TEST_F(ExitsTest, ErrorTrapMessagesAndLogLine) {
+  struct Case {
+    int number, location;
+    std::string message;  // empty: only the general messages
+    std::string errorLine;
+  };
+  const Case cases[] = {
+      {53, 0, "File not found", "Error  53 in line  0"},
+      {57, 31, "Comm Port I/O Error", "Error  57 in line  31"},
+      {64, 10, "Bad file name specified", "Error  64 in line  10"},
+      {70, 41, "Permission denied", "Error  70 in line  41"},
+      {62, 10, "", "Error  62 in line  10"},
+      {75, 44, "", "Error  75 in line  44"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    FakeMachine fresh;
+    Door remote(fresh.Machine());
+    fresh.dir.Write("ZQ-3.CFG", "2\r\nTest BBS\r\nAnn\r\nSysop\r\nDOOR.SYS\r\nNO\r\n");
+    fresh.dir.Write("DOOR.SYS", CrLfLines(StartFiles{}.drop, 21));
+    fresh.clock.Set(21, 7, 45);
+    remote.StartSession(Arg("ZQ-3.CFG"));
+    fresh.Line().sent.clear();
+    fresh.Line().control = 2;
+    fresh.screen.MoveCursor(1, 1);
+
+    EXPECT_EQ(ExitStatusOf([&] { remote.ErrorTrap(c.number, c.location); }), kExitErrorTrap);
+
+    EXPECT_EQ(fresh.dir.Read("DPERR.LOG"), "Korvanth ERROR " + std::to_string(c.number) +
+                                               " at line " + std::to_string(c.location) +
+                                               " on 05-14-1992 at 21:07:45\r\n");
+    const std::string first = c.message.empty() ? "" : c.message + "\r\n";
+    EXPECT_EQ(fresh.Line().sent, first + kGeneral + "\r\n" + c.errorLine + "\r\n\r\n" + kColour15 +
+                                     kTrapClosing + "\r\n");
+    std::vector<std::string> rows;
+    if (!c.message.empty()) rows.push_back(c.message);
+    for (const std::string& row : {kGeneral, c.errorLine, std::string(), kTrapClosing}) {
+      rows.push_back(row);
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      std::string row = fresh.screen.RowText(static_cast<int>(i) + 1);
+      row.erase(row.find_last_not_of(' ') + 1);
+      EXPECT_EQ(row, rows[i]);
+    }
+    EXPECT_FALSE(remote.Session().clearToSendWait);
+    EXPECT_EQ(fresh.Line().controlReads, std::vector<std::string>{"open"});
+    EXPECT_EQ(fresh.Line().events, (std::vector<std::string>{"open", "close", "control=3"}));
+  }
+}
+
+TEST_F(ExitsTest, DpErrLogKeepsEarlierLines) {
+  machine.dir.Write("DPERR.LOG", "Korvanth ERROR 53 at line 0 on 01-02-1991 at 01:02:03\r\n");
+  StartLocal();
+  EXPECT_EQ(ExitStatusOf([&] { door.ErrorTrap(70, 41); }), kExitErrorTrap);
+  Door second(machine.Machine());
+  second.StartSession(Arg("LOCAL"));
+  machine.clock.Set(12, 0, 5);
+  EXPECT_EQ(ExitStatusOf([&] { second.ErrorTrap(99, 0); }), kExitErrorTrap);
+  EXPECT_EQ(machine.dir.Read("DPERR.LOG"),
+            "Korvanth ERROR 53 at line 0 on 01-02-1991 at 01:02:03\r\n"
+            "Korvanth ERROR 70 at line 41 on 05-14-1992 at 12:00:00\r\n"
+            "Korvanth ERROR 99 at line 0 on 05-14-1992 at 12:00:05\r\n");
+}
+
+TEST_F(ExitsTest, ClearToSendThatNeverComesEndsInTheTrapWhichSendsWithoutWaiting) {
+  StartRemote();
+  machine.Line().clearToSend = false;
+  const double start = machine.clock.now;
+  const int status = Run([&] {
+    S().PendingText = "stuck";
+    door.EmitLine();
+  });
+  EXPECT_EQ(status, kExitErrorTrap);
+  EXPECT_GE(machine.clock.now, start + 60);
+  EXPECT_LT(machine.clock.now, start + 63);
+  EXPECT_EQ(machine.dir.Read("DPERR.LOG").substr(0, 28), "Korvanth ERROR 57 at line 32");
+  // The wait gave up before anything of the line was sent; the trap's texts went out
+  // without waiting.
+  EXPECT_EQ(Sent(), "Comm Port I/O Error\r\n" + kGeneral + "\r\nError  57 in line  32\r\n\r\n" +
+                        kColour15 + kTrapClosing + "\r\n");
+}
+
+TEST_F(ExitsTest, CarrierLostShowsTheMessageLocallyOnly) {
+  struct Case {
+    std::string bbsName;
+    int column;
+  };
+  for (const Case& c : {Case{"Your Computer", 19}, Case{std::string(60, 'B'), 1}}) {
+    SCOPED_TRACE(c.bbsName);
+    FakeMachine fresh;
+    Door remote(fresh.Machine());
+    fresh.dir.Write("ZQ-3.CFG", "2\r\n" + c.bbsName + "\r\nAnn\r\nSysop\r\nDOOR.SYS\r\nNO\r\n");
+    fresh.dir.Write("DOOR.SYS", CrLfLines(StartFiles{}.drop, 21));
+    remote.StartSession(Arg("ZQ-3.CFG"));
+    remote.DrawStatusLine();
+    fresh.Line().sent.clear();
+    fresh.Line().carrier = false;
+
+    EXPECT_EQ(ExitStatusOf([&] {
+                remote.Session().PendingText = "hello";
+                remote.EmitLine();
+              }),
+              kExitNormal);
+    EXPECT_EQ(fresh.Line().sent, "hello\r\n");
+    for (int row = 1; row <= 4; ++row) EXPECT_EQ(fresh.screen.RowText(row), std::string(80, ' '));
+    const std::string message = "Carrier Dropped - Returning to " + c.bbsName;
+    EXPECT_EQ(fresh.screen.RowText(5).substr(static_cast<std::size_t>(c.column) - 1, 31),
+              message.substr(0, 31));
+    EXPECT_EQ(fresh.screen.At(5, c.column).foreground, 12);
+    // The status line went with the rest of the screen.
+    EXPECT_EQ(fresh.screen.RowText(25), std::string(80, ' '));
+    EXPECT_FALSE(std::filesystem::exists(fresh.dir.Path() / "DPERR.LOG"));
+    EXPECT_EQ(fresh.Line().events, (std::vector<std::string>{"open", "close", "control=1"}));
+  }
+}
+
+// Only CloseDoor and the time limit put the port table back; every exit raises DTR, and
+// only the time limit and the error trap read the register before the line closes.
+TEST_F(ExitsTest, WhatEachExitDoesWithTheLineAndThePortTable) {
+  struct Case {
+    std::string exit;
+    std::function<void(Door&, FakeMachine&)> run;
+    int status;
+    bool restored;
+    std::string controlRead;
+  };
+  const Case cases[] = {
+      {"CloseDoor", [](Door& d, FakeMachine&) { d.CloseDoor(); }, kExitNormal, true, "closed"},
+      {"time limit",
+       [](Door& d, FakeMachine& m) {
+         m.clock.Advance(3 * 3600);
+         d.EndLine();
+       },
+       kExitNormal, true, "open"},
+      {"error trap", [](Door& d, FakeMachine&) { d.ErrorTrap(53, 0); }, kExitErrorTrap, false,
+       "open"},
+      {"carrier lost",
+       [](Door& d, FakeMachine& m) {
+         m.Line().carrier = false;
+         d.EndLine();
+       },
+       kExitNormal, false, "closed"},
+      {"input time-out", [](Door& d, FakeMachine&) { d.ReadCallerLine(); }, kExitNormal, false,
+       "closed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.exit);
+    FakeMachine fresh;
+    Door remote(fresh.Machine());
+    fresh.portTable.bytes = {{2, 0}, {3, 0}};
+    StartFiles files;
+    files.drop[1] = "COM2:";
+    fresh.dir.Write("ZQ-3.CFG", "2\r\nTest BBS\r\nAnn\r\nSysop\r\nDOOR.SYS\r\nNO\r\n");
+    fresh.dir.Write("DOOR.SYS", CrLfLines(files.drop, 21));
+    remote.StartSession(Arg("ZQ-3.CFG"));
+    using Writes = std::vector<std::pair<int, std::uint8_t>>;
+    EXPECT_EQ(fresh.portTable.writes, (Writes{{2, 248}, {3, 2}}));
+
+    EXPECT_EQ(ExitStatusOf([&] { c.run(remote, fresh); }), c.status);
+
+    EXPECT_EQ(fresh.portTable.writes,
+              c.restored ? (Writes{{2, 248}, {3, 2}, {2, 0}, {3, 0}}) : (Writes{{2, 248}, {3, 2}}));
+    EXPECT_EQ(fresh.Line().controlReads, std::vector<std::string>{c.controlRead});
+    EXPECT_EQ(fresh.Line().events, (std::vector<std::string>{"open", "close", "control=1"}));
+  }
+}
+
+TEST_F(ExitsTest, ALocalGameEndsWithoutTouchingALine) {
+  StartLocal();
+  EXPECT_EQ(ExitStatusOf([&] { door.CloseDoor(); }), kExitNormal);
+  EXPECT_TRUE(machine.Line().events.empty());
+  EXPECT_TRUE(machine.portTable.writes.empty());
+}
+
+TEST_F(ExitsTest, ALogThatCannotBeWrittenIsSaidLocally) {
+  StartRemote();
+  std::filesystem::create_directory(machine.dir.Path() / "DPERR.LOG");
+  machine.screen.MoveCursor(1, 1);
+  EXPECT_EQ(ExitStatusOf([&] { door.ErrorTrap(53, 0); }), kExitErrorTrap);
+  EXPECT_EQ(Row(1), "File not found");
+  EXPECT_EQ(Row(5), kTrapClosing);
+  EXPECT_EQ(Row(6), "DPERR.LOG could not be written.");
+  EXPECT_EQ(Sent(), "File not found\r\n" + kGeneral + "\r\nError  53 in line  0\r\n\r\n" +
+                        kColour15 + kTrapClosing + "\r\n");
+  EXPECT_EQ(machine.Line().events.back(), "control=1");
+}
+
+TEST_F(ExitsTest, ALineFailingInsideTheTrapLeavesTheRestToTheLocalScreen) {
+  StartRemote();
+  machine.Line().failSends = true;
+  machine.screen.MoveCursor(1, 1);
+  const int status = Run([&] {
+    S().PendingText = "lost";
+    door.EmitLine();
+  });
+  EXPECT_EQ(status, kExitErrorTrap);
+  EXPECT_EQ(Row(1), "lost");
+  EXPECT_EQ(Row(2), "Comm Port I/O Error");
+  EXPECT_EQ(Row(3), kGeneral);
+  EXPECT_EQ(Row(4), "Error  57 in line  31");
+  EXPECT_EQ(Row(6), kTrapClosing);
+  EXPECT_EQ(machine.dir.Read("DPERR.LOG").substr(0, 28), "Korvanth ERROR 57 at line 31");
+  EXPECT_EQ(machine.Line().events, (std::vector<std::string>{"open", "close", "control=1"}));
+  EXPECT_FALSE(door.LineOpen());
+}
+
+}  // namespace
+}  // namespace zq::test
