@@ -142,5 +142,28 @@ TEST_F(DebriefingTest, ADirectHitOnTheLastTargetEndsTheGame) {
   EXPECT_EQ(game.callerTotal, 5000 + 250 + 1000);
 }
 
+// The whole visit from the score file to the closing page: two missions, the points of
+// both saved once, and the target of the direct hit gone from the second selection.
+TEST(DebriefingVisitTest, TheMissionsPointsReachTheScoreFile) {
+  Visit visit;
+  WriteRemoteSetup(visit.machine.dir, DoorSysLines());
+  visit.machine.dir.Write("ZQ-3.SCO", "\"\",0\r\n\"John Doe\",1500,\"05-13-1992\"\r\n");
+  // Fighters on neither leg, then a direct hit; then a partial hit on the depot.
+  visit.machine.random.values.assign({0.75, 0.75, 0.1, 0.75, 0.75, 0.5});
+  const std::string mission = "d\ra\rb\rr\r\r\r";
+  visit.machine.Line().Type("1\r" + std::string("2\r3\r1\r\ry\r") + mission + "y\r" +
+                            "2\r3\r1\r4\r\ry\r" + mission + "n\rn\r\r");
+  StartOptions options;
+  options.argument = "ZQ-3.CFG";
+
+  EXPECT_EQ(RunGame(visit.door, options, {LoadScoreFile}), kExitNormal);
+
+  const std::string& sent = visit.machine.Line().sent;
+  EXPECT_TRUE(visit.machine.Line().incoming.empty());
+  // The struck airbase's key was refused in the second selection.
+  EXPECT_NE(sent.find("]uit. " + kColour9 + "1\r\n" + kBell), std::string::npos);
+  EXPECT_EQ(visit.machine.dir.Read("ZQ-3.SCO"), "\"\",0\r\n\"John Doe\",11750,\"05-14-1992\"\r\n");
+}
+
 }  // namespace
 }  // namespace zq::test

@@ -298,6 +298,24 @@ TEST_F(MissionTest, InvalidAnswersRingTheBellAndAskAgain) {
   EXPECT_EQ(Count("Target Area: "), 0u);
 }
 
+// The whole visit from the score file to the closing page: the return at Ready saves the
+// caller's row with the total it had and nothing for the mission.
+TEST(MissionVisitTest, ReturningAtReadySavesNoPointsForTheMission) {
+  Visit visit;
+  WriteRemoteSetup(visit.machine.dir, DoorSysLines());
+  visit.machine.dir.Write("ZQ-3.SCO", "\"\",0\r\n\"John Doe\",1500,\"05-13-1992\"\r\n");
+  visit.machine.Line().Type("1\r1\r1\r1\r\ry\rr\rn\r\r");
+  StartOptions options;
+  options.argument = "ZQ-3.CFG";
+
+  EXPECT_EQ(RunGame(visit.door, options, {LoadScoreFile}), kExitNormal);
+
+  EXPECT_TRUE(visit.machine.Line().incoming.empty());
+  EXPECT_NE(visit.machine.Line().sent.find("Ready to depart, Sir!"), std::string::npos);
+  EXPECT_EQ(visit.machine.Line().sent.find("MISSION DEBRIEFING"), std::string::npos);
+  EXPECT_EQ(visit.machine.dir.Read("ZQ-3.SCO"), "\"\",0\r\n\"John Doe\",1500,\"05-14-1992\"\r\n");
+}
+
 TEST(RollDieTest, ReseedsFromMinutesAndSecondsBeforeEveryDraw) {
   Visit visit;
   FakeClock& clock = visit.machine.clock;
