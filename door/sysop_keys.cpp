@@ -55,9 +55,8 @@ std::optional<Key> Door::TakeLocalKey() {
 void Door::SysopChat() {
   chatActive_ = true;
   std::string chatWord;
-  const std::optional<long> secondsLeftAtChat =
-      session_.sessionDeadline ? std::optional<long>(*session_.sessionDeadline - Now())
-                               : std::nullopt;
+  const bool timed = session_.sessionDeadline.has_value();
+  const long secondsLeftAtChat = timed ? *session_.sessionDeadline - Now() : 0;
   const std::string savedPendingText = session_.PendingText;
 
   session_.NoLineEnd = false;
@@ -138,7 +137,7 @@ void Door::SysopChat() {
   chatWord.clear();
   // The chat's time is the caller's own: the deadline moves by the length of the chat,
   // and an interrupted answer gets four minutes from now.
-  if (secondsLeftAtChat) session_.sessionDeadline = Now() + *secondsLeftAtChat;
+  if (timed) session_.sessionDeadline = Now() + secondsLeftAtChat;
   session_.inputDeadline = Now() + 240;
   chatActive_ = false;
 
