@@ -1,0 +1,199 @@
+// Several nodes of one BBS share the score file: games finished at the same moment all
+// keep their rows, and a save cut off by a kill leaves the old file or the new one.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <random>
+#include <thread>
+
+#include "game/screens.h"
+#include "scores/player_record.h"
+#include "scores/score_file.h"
+#include "scores/screens.h"
+#include "tests/support/fakes.h"
+#include "tests/support/screen_runs.h"
+
+namespace zq::test {
+namespace {
+
+// One node's game on the local console, with its files in a shared directory.
+struct Node {
+  explicit Node(const std::filesystem::path& directory) : files(directory) {}
+  TextScreen screen;
+  ScriptedConsole console;
+  FakeClock clock;
+  FakeRandom random;
+  PosixFiles files;
+  FakeLineOpener opener;
+  FakePortTable portTable;
+  Door door{{screen, console, clock, random, files, opener, portTable}};
+  Game game{door};
+
+  // Starts the session for this caller and loads the score file, answering the greeting.
+  bool Load(const std::string& name) {
+    try {
+      door.StartSession({"LOCAL"});
+      door.Session().callerName = name;
+      console.Type("\r");
+      return RunScreens(game, {LoadScoreFile}, MainMenu).stopped;
+    } catch (...) {
+      return false;
+    }
+  }
+  bool Finish(double total) {
+    game.callerTotal = total;
+    return RunScreens(game, {FinishGame}, GameCompleteQuestion).stopped;
+  }
+};
+
+void WriteByte(int fd) {
+  const char byte = 1;
+  while (::write(fd, &byte, 1) != 1) {
+  }
+}
+// False when the other side has gone before writing them all.
+bool ReadBytes(int fd, int count) {
+  char byte;
+  for (int read = 0; read < count;) {
+    const ssize_t got = ::read(fd, &byte, 1);
+    if (got == 1) {
+      ++read;
+    } else if (got == 0 || errno != EINTR) {
+      return false;
+    }
+  }
+  return true;
+}
+
+int ExitCodeOf(pid_t child) {
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(ScoreFileSharingTest, GamesFinishedAtTheSameMomentAllKeepTheirRows) {
+  constexpr int kNodes = 4;
+  TempDir dir;
+  dir.Write("ZQ-3.SCO", "\"BEST\",9\r\n\"Old\",50,\"05-10-1992\"\r\n");
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    int ready[2];
+    int go[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    std::vector<pid_t> children;
+    for (int node = 0; node < kNodes; ++node) {
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        // Every node loads the same table before any of them saves.
+        Node n(dir.Path());
+        const bool loaded = n.Load("Pilot " + std::to_string(round) + "-" + std::to_string(node));
+        WriteByte(ready[1]);
+        ReadBytes(go[0], 1);
+        ::_exit(loaded && n.Finish(100 * (node + 1)) ? 0 : 1);
+      }
+      children.push_back(child);
+    }
+    ::close(ready[1]);
+    ::close(go[0]);
+    EXPECT_TRUE(ReadBytes(ready[0], kNodes)) << dir.Read("DPERR.LOG");
+    for (int node = 0; node < kNodes; ++node) WriteByte(go[1]);
+    for (pid_t child : children) EXPECT_EQ(ExitCodeOf(child), 0);
+    ::close(ready[0]);
+    ::close(go[1]);
+  }
+
+  const ScoreTable table = ParseScoreFile(dir.Read("ZQ-3.SCO"), kAtLoadScoreFile);
+  EXPECT_EQ(table.lastMonthName, "BEST");
+  ASSERT_EQ(table.rows.size(), 1u + 3 * kNodes);
+  for (int round = 0; round < 3; ++round) {
+    for (int node = 0; node < kNodes; ++node) {
+      const std::string name = "Pilot " + std::to_string(round) + "-" + std::to_string(node);
+      int found = 0;
+      for (const PlayerRecord& row : table.rows) {
+        if (row.playerName != name) continue;
+        ++found;
+        EXPECT_EQ(row.totalScore, 100 * (node + 1)) << name;
+        EXPECT_EQ(row.lastPlayed, "05-14-1992");
+      }
+      EXPECT_EQ(found, 1) << name;
+    }
+  }
+  for (std::size_t i = 1; i < table.rows.size(); ++i) {
+    EXPECT_GE(table.rows[i - 1].totalScore, table.rows[i].totalScore);
+  }
+}
+
+TEST(ScoreFileSharingTest, AKilledSaveLeavesTheOldOrTheNewFile) {
+  TempDir dir;
+  ScoreTable base{"BEST", 9, {}};
+  for (int i = 0; i < 3000; ++i) {
+    base.rows.push_back({"Player " + std::to_string(i), 30000.0 - i * 10, "05-01-1992"});
+  }
+  dir.Write("ZQ-3.SCO", ScoreFileText(base));
+  // The file with this caller's row holding this total, as a save of it writes it.
+  const auto savedWith = [](const ScoreTable& before, const std::string& name, double total) {
+    ScoreTable table = before;
+    table.rows.push_back({name, total, "05-14-1992"});
+    SortScoreTable(table);
+    return ScoreFileText(table);
+  };
+
+  std::mt19937 pick(20260101);
+  std::uniform_int_distribution<int> delay(0, 100000);
+  int completed = 0;
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    // A caller of its own each round: a saved game refuses a second one the same day.
+    const std::string name = "Node " + std::to_string(round);
+    const std::string oldText = dir.Read("ZQ-3.SCO");
+    const ScoreTable before = ParseScoreFile(oldText, kAtLoadScoreFile);
+    int loaded[2];
+    ASSERT_EQ(::pipe(loaded), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      Node n(dir.Path());
+      if (!n.Load(name)) ::_exit(1);
+      WriteByte(loaded[1]);
+      // Saves without end, the caller's total changing each time, until killed.
+      for (int save = 0;; ++save) {
+        if (!n.Finish(save % 2 == 0 ? 15005 : 5)) ::_exit(1);
+      }
+    }
+    ::close(loaded[1]);
+    const bool childLoaded = ReadBytes(loaded[0], 1);
+    ::close(loaded[0]);
+    ASSERT_TRUE(childLoaded) << dir.Read("DPERR.LOG");
+    std::this_thread::sleep_for(std::chrono::microseconds(delay(pick)));
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    EXPECT_EQ(ExitCodeOf(child), 128 + SIGKILL);
+
+    const std::string text = dir.Read("ZQ-3.SCO");
+    EXPECT_TRUE(text == oldText || text == savedWith(before, name, 15005) ||
+                text == savedWith(before, name, 5));
+    EXPECT_NO_THROW(ParseScoreFile(text, kAtLoadScoreFile));
+    if (text != oldText) ++completed;
+  }
+  EXPECT_GT(completed, 0) << "no save was ever completed before the kill";
+
+  // The killed writers left no lock behind: another node saves at once.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Node n(dir.Path());
+    ::_exit(n.Load("Another") && n.Finish(7) ? 0 : 1);
+  }
+  EXPECT_EQ(ExitCodeOf(child), 0);
+  const ScoreTable after = ParseScoreFile(dir.Read("ZQ-3.SCO"), kAtLoadScoreFile);
+  EXPECT_EQ(after.rows.size(), 3001u + static_cast<std::size_t>(completed));
+  EXPECT_NE(FindPlayerRow(after, "Another"), 0);
+}
+
+}  // namespace
+}  // namespace zq::test
