@@ -39,6 +39,11 @@ enum class Positioning { kPlain, kEscapePrefix };
 // The command line: the classic argument and the options before it.
 struct StartOptions {
   std::string argument;
+  // --stdio: the caller is on standard input and output.
+  bool stdio = false;
+  // --dropfile PATH: the drop file read in place of the one the configuration file names;
+  // its kind follows its name (CALLINFO.BBS, DOOR.SYS or DOOR32.SYS, in any case).
+  std::string dropFile{};
 };
 
 class Door {
@@ -63,6 +68,9 @@ class Door {
   void ReadConfigFile(std::string_view name);
   void ReadDropFile(std::string_view path);
   void ConvertCallInfo();
+  // DOOR32.SYS (door/door32.cpp): its 11 lines rewritten as the DOOR.SYS lines the game
+  // reads, and the inherited descriptor noted as the caller's line.
+  void ConvertDoor32();
 
   // The caller's line (door/line.cpp).
   void OpenCallerLine();

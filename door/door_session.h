@@ -37,6 +37,11 @@ struct DoorSession {
   int modemStatusPort = 0;
   std::optional<std::array<std::uint8_t, 2>> savedPortTable;
   bool clearToSendWait = true;
+  // Where the line is when it is not a named port: standard input and output (--stdio),
+  // or a descriptor inherited from the BBS through DOOR32.SYS, with telnet on a telnet line.
+  bool standardIo = false;
+  std::optional<int> lineDescriptor;
+  bool telnetLine = false;
 
   // Output.
   std::string PendingText;

@@ -49,7 +49,15 @@ void Door::OpenCallerLine() {
 
   s.statusRate = s.connectRate;
 
-  line_ = platform_.lineOpener.Open(s.portName, s.lockedRate, s.lineFraming);
+  LineOpener& opener = platform_.lineOpener;
+  if (s.lineDescriptor) {
+    line_ = opener.OpenDescriptor(*s.lineDescriptor, s.telnetLine);
+    // A handle that names no open descriptor (some BBS programs write -1): standard input
+    // and output stand in when the BBS put the caller there too.
+    if (!line_ && !s.standardIo) throw RuntimeFailure{kCommPortError, kAtOpenCallerLine};
+  }
+  if (!line_ && s.standardIo) line_ = opener.OpenStandardIo();
+  if (!line_) line_ = opener.Open(s.portName, s.lockedRate, s.lineFraming);
 }
 
 void Door::WaitForClearToSend() {

@@ -27,6 +27,12 @@ long FieldOf(const std::string& text, std::size_t pos) {
   return value;
 }
 
+// The name of a drop file given on the command line, without its directory, in capitals.
+std::string DropFileName(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return Capitals(slash == std::string::npos ? path : path.substr(slash + 1));
+}
+
 }  // namespace
 
 Door::Door(Platform platform) : platform_(platform) {}
@@ -67,10 +73,23 @@ void Door::StartSession(const StartOptions& options) {
     FillColourTable();
   } else {
     ReadConfigFile(s.commandArgument);
+    // A BBS passes the node's own drop file on the command line; its name tells its kind.
+    const std::string dropFileName = DropFileName(options.dropFile);
+    if (!options.dropFile.empty()) s.dropFilePath = options.dropFile;
+    if (dropFileName == "CALLINFO.BBS") s.dropFileKind = "1";
+    if (dropFileName == "DOOR.SYS" || dropFileName == "DOOR32.SYS") s.dropFileKind = "2";
     ReadDropFile(s.dropFilePath);
     if (s.dropFileKind == "1") ConvertCallInfo();
+    if (dropFileName == "DOOR32.SYS") ConvertDoor32();
+    // Some BBS programs write the port without its colon.
+    for (const char* port : {"COM0", "COM1", "COM2"}) {
+      if (s.dropLines[1] == port) s.dropLines[1] += ':';
+    }
+    // With the caller on standard input and output there is always a line, whatever port
+    // the drop file names.
+    s.standardIo = options.stdio;
     s.callerName = s.dropLines[10];
-    if (s.dropLines[1] == "COM0:") {
+    if (s.dropLines[1] == "COM0:" && !s.standardIo) {
       s.localMode = true;
       s.statusRate = "Local";
       s.portName = "COM0:";

@@ -42,6 +42,13 @@ class LineOpener {
   virtual std::unique_ptr<CallerLine> Open(std::string_view portName,
                                            std::string_view lockedRate,
                                            std::string_view lineFraming) = 0;
+  // The caller on the program's standard input and output, as BBS programs start a
+  // native door. Throws RuntimeFailure{57} when that cannot be made a line.
+  virtual std::unique_ptr<CallerLine> OpenStandardIo() = 0;
+  // A descriptor inherited from the BBS (DOOR32.SYS), with telnet handling when it is a
+  // telnet connection. Nothing when `fd` is not an open descriptor; RuntimeFailure{57}
+  // when it cannot be made a line.
+  virtual std::unique_ptr<CallerLine> OpenDescriptor(int fd, bool telnet) = 0;
 };
 
 // The two bytes of the system's serial port table that name the second port's address.

@@ -237,12 +237,10 @@ void FdLine::Close() {
     control_ |= kDataTerminalReady;
   }
   epoll_.Reset();
-  if (owned_.Valid()) {
-    owned_.Reset();
-  } else {
-    ::fcntl(readFd_, F_SETFL, readFlags_);
-    if (writeFd_ != readFd_) ::fcntl(writeFd_, F_SETFL, writeFlags_);
-  }
+  // The flags belong to the open file, which the BBS may share with the door.
+  ::fcntl(readFd_, F_SETFL, readFlags_);
+  if (writeFd_ != readFd_) ::fcntl(writeFd_, F_SETFL, writeFlags_);
+  owned_.Reset();
 }
 
 int FdLine::WaitDescriptor() const {

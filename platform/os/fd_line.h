@@ -46,7 +46,8 @@ struct FdLineOptions {
 
 class FdLine : public CallerLine {
  public:
-  // The line owns the descriptor and closes it at Close().
+  // The line owns the descriptor and closes it at Close(). Its file status flags are put
+  // back first, since a descriptor inherited from the BBS shares them with the BBS.
   FdLine(UniqueFd fd, FdLineOptions options);
   // Descriptors the line only borrows (standard input and output): left open at Close(),
   // with their file status flags put back.

@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <string>
+#include <system_error>
 
 #include "platform/failures.h"
-#include "platform/os/fd_line.h"
 
 namespace zq {
 namespace {
@@ -107,6 +107,23 @@ bool SetCallerTerminal(int fd, std::optional<int> rate, std::optional<Framing> f
   return !rate || ::cfgetospeed(&taken) == ::cfgetospeed(&settings);
 }
 
+TtyLineOpener::TtyLineOpener(bool watchSignals) : watchSignals_(watchSignals) {}
+
+TtyLineOpener::~TtyLineOpener() = default;
+
+FdLineOptions TtyLineOpener::Options() {
+  if (watchSignals_ && !signals_) {
+    try {
+      signals_ = std::make_unique<SignalWatch>();
+    } catch (const std::system_error&) {
+      CannotOpen();
+    }
+  }
+  FdLineOptions options;
+  options.signals = signals_.get();
+  return options;
+}
+
 std::unique_ptr<CallerLine> TtyLineOpener::Open(std::string_view portName,
                                                 std::string_view lockedRate,
                                                 std::string_view lineFraming) {
@@ -117,9 +134,41 @@ std::unique_ptr<CallerLine> TtyLineOpener::Open(std::string_view portName,
   struct stat info {};
   if (::fstat(fd.Get(), &info) != 0 || !S_ISCHR(info.st_mode)) CannotOpen();
   if (!SetCallerTerminal(fd.Get(), line.rate, line.framing)) CannotOpen();
-  FdLineOptions options;
-  options.signals = signals_;
-  return std::make_unique<FdLine>(std::move(fd), options);
+  return std::make_unique<FdLine>(std::move(fd), Options());
+}
+
+std::unique_ptr<CallerLine> TtyLineOpener::OpenStandardIo() {
+  FdLineOptions options = Options();
+  termios original{};
+  if (::isatty(STDIN_FILENO)) {
+    if (::tcgetattr(STDIN_FILENO, &original) != 0) CannotOpen();
+    // Without raw mode the line discipline would echo every key the door echoes too.
+    if (!SetCallerTerminal(STDIN_FILENO, std::nullopt, std::nullopt)) {
+      ::tcsetattr(STDIN_FILENO, TCSANOW, &original);
+      CannotOpen();
+    }
+    options.restoreTerminal = original;
+  }
+  return std::make_unique<FdLine>(STDIN_FILENO, STDOUT_FILENO, options);
+}
+
+std::unique_ptr<CallerLine> TtyLineOpener::OpenDescriptor(int fd, bool telnet) {
+  if (fd < 0 || ::fcntl(fd, F_GETFD) < 0) return nullptr;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) CannotOpen();
+  FdLineOptions options = Options();
+  options.telnet = telnet && S_ISSOCK(info.st_mode);
+  if (::isatty(fd)) {
+    termios original{};
+    if (::tcgetattr(fd, &original) != 0) CannotOpen();
+    if (!SetCallerTerminal(fd, std::nullopt, std::nullopt)) CannotOpen();
+    // The BBS gets its terminal back as it was, but never with HUPCL: the close would
+    // drop DTR and the call with it.
+    original.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
+    options.restoreTerminal = original;
+  }
+  // The line closes its own descriptor; the BBS keeps whatever copy it holds.
+  return std::make_unique<FdLine>(UniqueFd(fd), options);
 }
 
 }  // namespace zq

@@ -3,7 +3,8 @@
 // character device: a USB serial adapter, or a pseudo-terminal that a BBS or a test hands
 // the door. The device is put in raw mode at the open text's rate and framing, with CLOCAL,
 // no hardware flow control (the door watches clear-to-send and carrier itself) and HUPCL
-// cleared, so that closing it leaves DTR raised.
+// cleared, so that closing it leaves DTR raised. The BBS programs of today hand a native
+// door its caller on standard input and output, or as a descriptor named in DOOR32.SYS.
 #pragma once
 
 #include <termios.h>
@@ -12,10 +13,10 @@
 
 #include "platform/caller_line.h"
 #include "platform/open_text.h"
+#include "platform/os/fd_line.h"
+#include "platform/os/signal_watch.h"
 
 namespace zq {
-
-class SignalWatch;
 
 // Raw mode for a caller's tty: no echo or line editing, no translation, no flow control,
 // CLOCAL and CREAD, HUPCL cleared, reads that return what is there. The rate (one that
@@ -27,14 +28,26 @@ bool SetCallerTerminal(int fd, std::optional<int> rate, std::optional<Framing> f
 
 class TtyLineOpener : public LineOpener {
  public:
-  // SIGHUP and SIGTERM read as a lost carrier on every line opened when `signals` is given.
-  explicit TtyLineOpener(SignalWatch* signals = nullptr) : signals_(signals) {}
+  // watchSignals: from the first open on, SIGHUP and SIGTERM read as a lost carrier on
+  // every line, and SIGPIPE is ignored. A game without a line keeps their usual handling.
+  explicit TtyLineOpener(bool watchSignals = false);
+  ~TtyLineOpener() override;
+  TtyLineOpener(const TtyLineOpener&) = delete;
+  TtyLineOpener& operator=(const TtyLineOpener&) = delete;
 
   std::unique_ptr<CallerLine> Open(std::string_view portName, std::string_view lockedRate,
                                    std::string_view lineFraming) override;
+  // Standard input and output; a terminal there is put in raw mode at its own rate and
+  // framing, and put back as it was when the line closes.
+  std::unique_ptr<CallerLine> OpenStandardIo() override;
+  // Telnet handling only when the descriptor is a socket; a tty is put in raw mode.
+  std::unique_ptr<CallerLine> OpenDescriptor(int fd, bool telnet) override;
 
  private:
-  SignalWatch* signals_;
+  FdLineOptions Options();
+
+  bool watchSignals_;
+  std::unique_ptr<SignalWatch> signals_;
 };
 
 // Linux has no BIOS port table: nothing to patch or restore.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -49,6 +50,25 @@ std::unique_ptr<CallerLine> FakeLineOpener::Open(std::string_view portName,
                                                  std::string_view lockedRate,
                                                  std::string_view lineFraming) {
   openTexts.push_back(std::string(portName) + std::string(lockedRate) + std::string(lineFraming));
+  if (failure) throw *failure;
+  state->open = true;
+  state->events.push_back("open");
+  return std::make_unique<FakeLine>(state);
+}
+
+std::unique_ptr<CallerLine> FakeLineOpener::OpenStandardIo() {
+  openTexts.push_back("stdio");
+  if (failure) throw *failure;
+  state->open = true;
+  state->events.push_back("open");
+  return std::make_unique<FakeLine>(state);
+}
+
+std::unique_ptr<CallerLine> FakeLineOpener::OpenDescriptor(int fd, bool telnet) {
+  openTexts.push_back("fd " + std::to_string(fd) + (telnet ? " telnet" : ""));
+  if (std::find(openDescriptors.begin(), openDescriptors.end(), fd) == openDescriptors.end()) {
+    return nullptr;
+  }
   if (failure) throw *failure;
   state->open = true;
   state->events.push_back("open");

@@ -58,9 +58,14 @@ class FakeLineOpener : public LineOpener {
  public:
   std::unique_ptr<CallerLine> Open(std::string_view portName, std::string_view lockedRate,
                                    std::string_view lineFraming) override;
+  std::unique_ptr<CallerLine> OpenStandardIo() override;
+  std::unique_ptr<CallerLine> OpenDescriptor(int fd, bool telnet) override;
   std::shared_ptr<FakeLineState> state = std::make_shared<FakeLineState>();
-  // The open text as the three pieces joined, for each open.
+  // The open text as the three pieces joined, for each open; "stdio" for standard input
+  // and output, "fd N" or "fd N telnet" for an inherited descriptor.
   std::vector<std::string> openTexts;
+  // The descriptors that count as open for OpenDescriptor.
+  std::vector<int> openDescriptors;
   // When set, Open throws this failure.
   std::optional<RuntimeFailure> failure;
 };

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -395,6 +396,85 @@ TEST(FdLine, InputFromAFileEndsAsAHangUpAtItsEnd) {
   EXPECT_TRUE(Readable(line.WaitDescriptor(), 0));
   EXPECT_EQ(Typed(line, 2), "Y\r");
   EXPECT_FALSE(CarrierPresent(line));
+}
+
+}  // namespace
+}  // namespace zq
+
+namespace zq {
+namespace {
+
+TEST(TtyLineOpener, AnInheritedDescriptorIsTheLine) {
+  TtyLineOpener opener;
+  EXPECT_EQ(opener.OpenDescriptor(-1, true), nullptr);
+  int spare = ::dup(0);
+  ::close(spare);
+  EXPECT_EQ(opener.OpenDescriptor(spare, true), nullptr);
+
+  // A socket: telnet as DOOR32.SYS comm type 2 asks, and its flags handed back.
+  int ends[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+  UniqueFd caller(ends[1]);
+  const int flags = ::fcntl(ends[0], F_GETFL);
+  const int shared = ::dup(ends[0]);  // the BBS's own copy
+  auto line = opener.OpenDescriptor(ends[0], true);
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(Drain(caller.Get()), "\xff\xfb\x01\xff\xfb\x03");
+  line->Send("\xff");
+  EXPECT_EQ(Drain(caller.Get()), "\xff\xff");
+  line->Close();
+  EXPECT_LT(::fcntl(ends[0], F_GETFD), 0);
+  EXPECT_EQ(::fcntl(shared, F_GETFL), flags);
+  ::close(shared);
+
+  // A pseudo-terminal named as a telnet line gets no telnet handling, and raw mode until
+  // the line closes, when its settings come back without HUPCL.
+  Pty pty;
+  termios cooked = SettingsOf(pty.slave.Get());
+  cooked.c_lflag |= ICANON | ECHO;
+  cooked.c_cflag |= HUPCL;
+  ASSERT_EQ(::tcsetattr(pty.slave.Get(), TCSANOW, &cooked), 0);
+  line = opener.OpenDescriptor(::dup(pty.slave.Get()), true);
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(SettingsOf(pty.slave.Get()).c_lflag & (ICANON | ECHO), 0u);
+  line->Send("\xff");
+  EXPECT_EQ(Drain(pty.master.Get()), "\xff");
+  line->Close();
+  const termios after = SettingsOf(pty.slave.Get());
+  EXPECT_EQ(after.c_lflag & (ICANON | ECHO), ICANON | ECHO);
+  EXPECT_EQ(after.c_cflag & HUPCL, 0u);
+}
+
+TEST(TtyLineOpener, StandardInputAndOutputInRawModeUntilTheLineCloses) {
+  Pty pty;
+  termios cooked = SettingsOf(pty.slave.Get());
+  cooked.c_lflag |= ICANON | ECHO;
+  ASSERT_EQ(::tcsetattr(pty.slave.Get(), TCSANOW, &cooked), 0);
+  // The pseudo-terminal becomes standard input and output, as a BBS starts the door;
+  // nothing is checked until they are put back, since a failure would print to them.
+  UniqueFd savedIn(::dup(STDIN_FILENO));
+  UniqueFd savedOut(::dup(STDOUT_FILENO));
+  std::fflush(stdout);
+  ::dup2(pty.slave.Get(), STDIN_FILENO);
+  ::dup2(pty.slave.Get(), STDOUT_FILENO);
+  TtyLineOpener opener;
+  auto line = opener.OpenStandardIo();
+  const tcflag_t rawLocal = SettingsOf(pty.slave.Get()).c_lflag;
+  Put(pty.master.Get(), "y");
+  const std::string typed = Typed(*line, 1);
+  line->Send("seen\r\n");
+  line->Close();
+  const tcflag_t closedLocal = SettingsOf(pty.slave.Get()).c_lflag;
+  const bool inputOpen = ::fcntl(STDIN_FILENO, F_GETFD) >= 0;
+  ::dup2(savedIn.Get(), STDIN_FILENO);
+  ::dup2(savedOut.Get(), STDOUT_FILENO);
+
+  EXPECT_EQ(rawLocal & (ICANON | ECHO), 0u);
+  EXPECT_EQ(typed, "y");
+  // No echo of the "y" from the line discipline: only what the door sent.
+  EXPECT_EQ(Drain(pty.master.Get()), "seen\r\n");
+  EXPECT_EQ(closedLocal & (ICANON | ECHO), ICANON | ECHO);
+  EXPECT_TRUE(inputOpen);
 }
 
 }  // namespace

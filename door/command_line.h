@@ -1,0 +1,32 @@
+// The game's command line: the classic argument (LOCAL or the configuration file) and
+// the options that BBS programs of today pass before it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "door/door.h"
+
+namespace zq {
+
+struct CommandLine {
+  StartOptions options;
+  bool help = false;
+  bool version = false;
+  // Why the command line cannot be used; empty when it can.
+  std::string error{};
+};
+
+// `arguments` without the program's name. Options come first; everything from the first
+// word that is not an option on is the classic argument, joined with blanks.
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+// A LOCAL start: the argument, leading blanks removed, is LOCAL in any case.
+bool IsLocalStart(const StartOptions& options);
+
+// What --help prints.
+std::string UsageText();
+// What --version prints.
+std::string VersionText();
+
+}  // namespace zq
