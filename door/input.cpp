@@ -12,6 +12,8 @@ namespace {
 
 constexpr std::uint8_t kBell = 7;
 constexpr std::uint8_t kBackspace = 8;
+// Most terminals of today send DEL for the backspace key; it erases like backspace.
+constexpr std::uint8_t kDelete = 127;
 constexpr std::uint8_t kCarriageReturn = 13;
 constexpr std::size_t kLongestLine = 255;
 // Held as text because the time-out message shows it.
@@ -69,7 +71,7 @@ void Door::ReadCallerLine() {
       s.PendingAnsi.clear();
       return;
     }
-    if (byte == kBackspace || byte == kBell) {
+    if (byte == kBackspace || byte == kBell || byte == kDelete) {
       if (s.InputText.empty()) continue;
       s.InputText.pop_back();
       ShowLocal(s.localEraseText);

@@ -11,6 +11,8 @@ namespace {
 
 constexpr std::uint8_t kEscape = 27;
 constexpr std::uint8_t kBackspace = 8;
+// Most terminals of today send DEL for the backspace key.
+constexpr std::uint8_t kDelete = 127;
 constexpr std::uint8_t kCarriageReturn = 13;
 constexpr int kChatWrapColumn = 72;
 constexpr std::size_t kLongestMovedWord = 12;
@@ -93,6 +95,7 @@ void Door::SysopChat() {
       WaitForKeys(Now() + kChatWakeSeconds);
       continue;
     }
+    if (*character == kDelete) character = kBackspace;
     const char c = static_cast<char>(*character);
     chatWord += c;
     if (c == ' ') chatWord.clear();

@@ -53,6 +53,10 @@ TEST_F(InputTest, KeysOfALine) {
        "ab\x07"
        "c\bd\r",
        "ad", "ab\b \bc\b \bd\r\n"},
+      {"DEL from a terminal of today erases too",
+       "ab\x7f"
+       "c\r",
+       "ac", "ab\b \bc\r\n"},
       {"control bytes, ESC and a lone LF are ignored", "a\x01\x1b\nb\x1f\r", "ab", "ab\r\n"},
       {"cp437 bytes are kept", "\xae\xdb\r", "\xae\xdb", "\xae\xdb\r\n"},
   };

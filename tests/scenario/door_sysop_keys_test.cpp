@@ -12,7 +12,8 @@ const std::string kColour9 = "\x1b[1;34;40m";   // the sysop's side
 class SysopKeysTest : public ::testing::Test {
  protected:
   void StartRemote() {
-    machine.dir.Write("ZQ-3.CFG", "2\r\nTest BBS\r\nAnn\r\nSysop\r\nDOOR.SYS\r\nNO\r\n\r\n\r\n\r\n");
+    machine.dir.Write("ZQ-3.CFG",
+                      "2\r\nTest BBS\r\nAnn\r\nSysop\r\nDOOR.SYS\r\nNO\r\n\r\n\r\n\r\n");
     std::string drop;
     for (int line = 1; line <= 21; ++line) {
       std::string text;
@@ -63,10 +64,10 @@ TEST_F(SysopKeysTest, ChatDuringAnAnswerEmptiesItAndGivesFourMinutes) {
 
   EXPECT_EQ(door.Session().InputText, "1");
   const std::string& sent = machine.Line().sent;
-  const std::string chatText = "\r\n\r\n" + std::string("\x1b[1;32;40m") + "Sysop CHAT active...\r\n\r\n" +
-                               kColour9 + "h" + kColour9 + "i" + "\r\n" + "\x1b[1;32;40m" +
-                               "Sysop CHAT Deactivated.  Press <ENTER> to continue...\r\n\r\n" +
-                               "b\r\n";
+  const std::string chatText =
+      "\r\n\r\n" + std::string("\x1b[1;32;40m") + "Sysop CHAT active...\r\n\r\n" + kColour9 + "h" +
+      kColour9 + "i" + "\r\n" + "\x1b[1;32;40m" +
+      "Sysop CHAT Deactivated.  Press <ENTER> to continue...\r\n\r\n" + "b\r\n";
   EXPECT_NE(sent.find("ab" + chatText + "1\r\n"), std::string::npos) << sent;
   // The chat took no time on the fake clock, so only the wait for the answer counts.
   EXPECT_EQ(*door.Session().sessionDeadline - door.Now(), secondsBefore - 200);
@@ -96,7 +97,9 @@ TEST_F(SysopKeysTest, TenMinuteChatLeavesTheMinutesLeftUnchanged) {
 }
 
 // Fills the chat line up to the column before `word` and lets the caller type it.
-std::string Prefix(std::size_t length) { return std::string(length - 1, 'a') + " "; }
+std::string Prefix(std::size_t length) {
+  return std::string(length - 1, 'a') + " ";
+}
 
 TEST_F(SysopKeysTest, ALongWordStaysOnItsLineAShortOneMoves) {
   StartRemote();
@@ -129,10 +132,14 @@ TEST_F(SysopKeysTest, BackspaceErasesOnBothScreens) {
   StartRemote();
   const double start = machine.clock.now;
   SysopPresses(start, {Key::F7()});
-  SysopPresses(start + 1, {Key::Byte('x'), Key::Byte(8), Key::Byte('y'), Key::F8()});
-  CallerTypes(start + 2, "\r");
+  SysopPresses(start + 1, {Key::Byte('x'), Key::Byte(8), Key::Byte('y')});
+  // The caller's terminal sends DEL for its backspace key.
+  CallerTypes(start + 2, "z\x7f");
+  SysopPresses(start + 3, {Key::F8()});
+  CallerTypes(start + 4, "\r");
   door.ReadCallerLine();
-  EXPECT_NE(machine.Line().sent.find(kColour9 + "x\b \b" + kColour9 + "y"), std::string::npos);
+  EXPECT_NE(machine.Line().sent.find(kColour9 + "x\b \b" + kColour9 + "y" + kColour12 + "z\b \b"),
+            std::string::npos);
   EXPECT_EQ(machine.screen.RowText(6).substr(0, 2), "y ");
 }
 
