@@ -50,7 +50,10 @@ void Door::OpenCallerLine() {
   s.statusRate = s.connectRate;
 
   LineOpener& opener = platform_.lineOpener;
-  if (s.lineDescriptor) {
+  // With --stdio, a handle that names standard input or output is standard I/O itself.
+  const bool standardHandle =
+      s.standardIo && s.lineDescriptor && *s.lineDescriptor >= 0 && *s.lineDescriptor <= 2;
+  if (s.lineDescriptor && !standardHandle) {
     line_ = opener.OpenDescriptor(*s.lineDescriptor, s.telnetLine);
     // A handle that names no open descriptor (some BBS programs write -1): standard input
     // and output stand in when the BBS put the caller there too.
