@@ -10,12 +10,7 @@
 #include "platform/os/system_clock.h"
 #include "platform/os/terminal_console.h"
 #include "platform/os/tty_line.h"
-
-namespace {
-
-zq::Next CloseAtOnce(zq::Game& game) { game.door.CloseDoor(); }
-
-}  // namespace
+#include "scores/screens.h"
 
 int main(int argc, char** argv) {
   const zq::CommandLine commandLine =
@@ -45,5 +40,5 @@ int main(int argc, char** argv) {
   zq::TtyLineOpener opener(true);
   zq::NullPortTable portTable;
   zq::Door door({screen, *console, clock, random, files, opener, portTable});
-  return zq::RunGame(door, options, zq::Next{CloseAtOnce});
+  return zq::RunGame(door, options, zq::Next{zq::TitleScreen});
 }

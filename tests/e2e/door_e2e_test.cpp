@@ -54,6 +54,8 @@ class Tmux {
   }
 
   std::string Capture() const { return Output("capture-pane -p -S -10 -t zq"); }
+  void Type(const std::string& keys) const { Run("send-keys -t zq -l '" + keys + "'"); }
+  void Enter() const { Run("send-keys -t zq Enter"); }
 
   // Waits until the pane shows `text`; gives up after twenty seconds.
   bool WaitFor(const std::string& text) const {
@@ -80,11 +82,19 @@ class Tmux {
   std::filesystem::path socket_;
 };
 
-// One run of the game: its command line, the lines the terminal shows one after another,
-// its exit status and the number of lines it leaves in DPERR.LOG.
+// What the sysop types once the pane shows a prompt (tmux drops trailing blanks).
+struct Answer {
+  std::string prompt;
+  std::string typed;
+};
+
+// One run of the game: its command line, the answers typed on the way, the lines the
+// terminal shows one after another at the end, its exit status and the number of lines it
+// leaves in DPERR.LOG.
 struct GameRun {
   const char* name;
   const char* arguments;
+  std::vector<Answer> answers;
   std::vector<std::string> lines;
   int status;
   std::size_t logLines;
@@ -100,9 +110,19 @@ TEST_P(GameInTmux, ShowsItsLinesAndEnds) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   const GameRun& run = GetParam();
   TempDir dir;
+  // The game as installed: the shipped score file and instructions beside it.
+  for (const char* name : {"ZQ-3.SCO", "ZQ-3.TXT"}) {
+    std::filesystem::copy_file(std::filesystem::path(ZQ_SOURCE_DIR) / "data" / name,
+                               dir.Path() / name);
+  }
   Tmux tmux(run.name);
   tmux.Start("cd '" + dir.Path().string() +
              "' && env TERM=screen LANG=C.UTF-8 '" ZQ_BINARY_DIR "/ZQ-3' " + run.arguments);
+  for (const Answer& answer : run.answers) {
+    ASSERT_TRUE(tmux.WaitFor(answer.prompt)) << answer.prompt << "\n" << tmux.Capture();
+    tmux.Type(answer.typed);
+    tmux.Enter();
+  }
   const std::string ended = "exit status " + std::to_string(run.status) + "\n";
   ASSERT_TRUE(tmux.WaitFor(ended)) << tmux.Capture();
 
@@ -126,15 +146,25 @@ TEST_P(GameInTmux, ShowsItsLinesAndEnds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Starts, GameInTmux,
-    testing::Values(
-        GameRun{"NoArgument",
-                "",
-                {"Invalid command line parameters.", "Bad file name specified",
-                 "Please notify SYSOP: Pgm failure in Korvanth", "Error  64 in line  10", "",
-                 "« Closing Door and Returning to your BBS -- Please Wait »"},
-                1,
-                1},
-        GameRun{"Local", "local", {"", "« Closing Door and Returning to BBS .... »"}, 0, 0}),
+    testing::Values(GameRun{"NoArgument",
+                            "",
+                            {},
+                            {"Invalid command line parameters.", "Bad file name specified",
+                             "Please notify SYSOP: Pgm failure in Korvanth",
+                             "Error  64 in line  10", "",
+                             "« Closing Door and Returning to your BBS -- Please Wait »"},
+                            1,
+                            1},
+                    // A new player's greeting, the main menu, and the quit question.
+                    GameRun{"Local",
+                            "local",
+                            {{"KORVANTH", ""},
+                             {"good luck playing Korvanth!", ""},
+                             {"Enter your selection ==>", "4"},
+                             {"Do you really want to quit <Y/N>?", "y"}},
+                            {"", "« Closing Door and Returning to BBS .... »"},
+                            0,
+                            0}),
     [](const testing::TestParamInfo<GameRun>& run) { return std::string(run.param.name); });
 
 }  // namespace
