@@ -2,12 +2,17 @@
 #   make          build build/ZQ-3 and build/zqsetup
 #   make play     build and start a local game in build/play
 #   make test     build under AddressSanitizer and UndefinedBehaviorSanitizer and run every test
+#   make bench    build the benchmarks optimised and run them
+#   make fuzz     build the fuzz targets with clang and run each for a minute
 JOBS ?= $(shell nproc)
 BUILD := build
 TEST_BUILD := build/asan
 PLAY := build/play
+BENCH_BUILD := build/bench
+FUZZ_BUILD := build/fuzz
+FUZZ_SECONDS ?= 60
 
-.PHONY: all play play-reset test clean
+.PHONY: all play play-reset test bench fuzz clean
 
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZQ_TESTS=OFF
@@ -28,6 +33,20 @@ test:
 	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DZQ_SANITIZE=ON -DZQ_TESTS=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# GCC 12 at -O3 reports overlapping copies inside std::string that cannot happen
+# (a known false positive of -Wrestrict), so that warning is off for this build alone.
+bench:
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DZQ_TESTS=OFF -DZQ_BENCH=ON \
+	  -DCMAKE_CXX_FLAGS=-Wno-restrict
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target zq_bench
+	$(BENCH_BUILD)/bench/zq_bench
+
+fuzz:
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DZQ_SANITIZE=ON -DZQ_FUZZ=ON -DZQ_TESTS=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target zq_fuzzers
+	fuzz/run-all $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD)

@@ -1,0 +1,42 @@
+// DOOR32.SYS given on the command line, as the BBS programs of today pass it: its lines
+// are mapped onto the DOOR.SYS lines and its handle onto the caller's line, through the
+// whole start-up and a first page.
+#include "fuzz/fuzz_door.h"
+#include "game/game.h"
+
+namespace zq::fuzz {
+namespace {
+
+Next FirstPage(Game& game) {
+  game.door.DrawStatusLine();
+  game.door.ShowInColour("Welcome, " + game.door.Session().callerName, 15);
+  game.door.EndLine();
+  game.door.CloseDoor();
+}
+
+}  // namespace
+}  // namespace zq::fuzz
+
+// Byte 0: bit 0 puts the caller on standard input and output as well. The rest is the
+// drop file. Descriptors 3 to 9 count as inherited from the BBS.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace zq;
+  using namespace zq::fuzz;
+  if (size == 0) return 0;
+  FuzzDoor fuzz;
+  fuzz.opener.openDescriptors = {3, 4, 5, 6, 7, 8, 9};
+  fuzz.files.contents["ZQ-3.CFG"] = ConfigText("2", "DOOR.SYS");
+  fuzz.files.contents["door32.sys"] = Bytes(data + 1, size - 1);
+  StartOptions options;
+  options.argument = "ZQ-3.CFG";
+  options.dropFile = "door32.sys";
+  options.stdio = (data[0] & 1) != 0;
+  const int status = RunGame(fuzz.door, options, Next{FirstPage});
+  RequireCleanEnd(fuzz, status);
+  const DoorSession& session = fuzz.door.Session();
+  Require(!session.lineDescriptor || *session.lineDescriptor >= -1,
+          "a handle is a descriptor or -1");
+  Require(!session.telnetLine || session.lineDescriptor.has_value(),
+          "telnet only on an inherited descriptor");
+  return 0;
+}

@@ -1,0 +1,122 @@
+#include "fuzz/fuzz_door.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace zq::fuzz {
+
+namespace {
+
+// The drop and configuration readers keep at most this much of a line.
+constexpr std::size_t kMostLineBytes = 4 * 1024;
+
+std::string CrLfLines(std::initializer_list<std::string_view> lines) {
+  std::string text;
+  for (std::string_view line : lines) {
+    text += line;
+    text += "\r\n";
+  }
+  return text;
+}
+
+std::size_t Count(std::string_view text, std::string_view piece) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(piece); at != std::string_view::npos;
+       at = text.find(piece, at + piece.size())) {
+    ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+std::string MemoryFiles::ReadAll(std::string_view name, int location, std::size_t limit) {
+  if (name.empty()) throw RuntimeFailure{kBadFileName, location};
+  const auto found = contents.find(name);
+  if (found == contents.end()) throw RuntimeFailure{kFileNotFound, location};
+  return found->second.substr(0, limit);
+}
+
+void MemoryFiles::Replace(std::string_view name, std::string_view bytes, int location) {
+  if (name.empty()) throw RuntimeFailure{kBadFileName, location};
+  contents[std::string(name)] = std::string(bytes);
+}
+
+void MemoryFiles::Update(std::string_view name,
+                         const std::function<std::string(const std::string&)>& change,
+                         int location) {
+  const std::string old = ReadAll(name, location, kDefaultLimit);
+  contents[std::string(name)] = change(old);
+}
+
+void MemoryFiles::Append(std::string_view name, std::string_view bytes, int location) {
+  if (name.empty()) throw RuntimeFailure{kBadFileName, location};
+  contents[std::string(name)] += bytes;
+}
+
+FuzzDoor::FuzzDoor(LineOpener* lineOpener)
+    : door({screen, console, clock, random, files, lineOpener ? *lineOpener : opener, portTable}) {}
+
+std::string ConfigText(std::string_view dropKind, std::string_view dropName) {
+  return CrLfLines(
+      {dropKind, "Test BBS", "Sam", "Sysop", dropName, "NO", "ZQ3BULL.SCR", "ZQ3BULL.BBS"});
+}
+
+std::string DoorSysText() {
+  return CrLfLines({"COM1:", "2400", "8", "", "", "", "", "", "",   "John Doe",
+                    "",      "",     "",  "", "", "", "", "", "60", "GR"});
+}
+
+std::string CallInfoText() {
+  std::string text;
+  for (int n = 1; n <= 30; ++n) {
+    if (n == 1) text += "John Doe";
+    if (n == 2) text += "0";
+    if (n == 5) text += "60";
+    if (n == 6) text += "COLOR";
+    if (n == 27) text += "8";
+    if (n == 29) text += "COM1";
+    text += "\r\n";
+  }
+  return text;
+}
+
+std::string Bytes(const std::uint8_t* data, std::size_t size) {
+  return std::string(reinterpret_cast<const char*>(data), size);
+}
+
+void Require(bool holds, const char* what) {
+  if (holds) return;
+  std::fprintf(stderr, "fuzz: broken: %s\n", what);
+  std::abort();
+}
+
+void RequireCleanEnd(const FuzzDoor& fuzz, int status) {
+  Require(status == kExitNormal || status == kExitErrorTrap, "the exit status is the program's");
+
+  const auto log = fuzz.files.contents.find("DPERR.LOG");
+  const std::size_t logLines = log == fuzz.files.contents.end() ? 0 : Count(log->second, "\r\n");
+  Require(logLines == (status == kExitErrorTrap ? 1u : 0u), "one DPERR.LOG line per failure");
+
+  const test::FakeLineState& line = *fuzz.opener.state;
+  const auto opened = std::find(line.events.begin(), line.events.end(), "open");
+  if (opened != line.events.end()) {
+    const auto closed = std::find(opened, line.events.end(), "close");
+    Require(closed != line.events.end(), "an opened line is closed");
+    const bool dtrRaised = std::any_of(closed, line.events.end(), [](const std::string& event) {
+      return event.starts_with("control=") && (std::atoi(event.c_str() + 8) & 1) != 0;
+    });
+    Require(dtrRaised, "DTR is raised after the line closes");
+  }
+
+  const DoorSession& session = fuzz.door.Session();
+  for (const std::string& dropLine : session.dropLines) {
+    // The port's colon may be added to what was read.
+    Require(dropLine.size() <= kMostLineBytes + 1, "a drop line within the reader's limit");
+  }
+  Require(session.callerName.size() <= kMostLineBytes, "the caller's name within the limit");
+  Require(session.bbsName.size() <= kMostLineBytes, "the BBS's name within the limit");
+}
+
+}  // namespace zq::fuzz

@@ -1,0 +1,61 @@
+// A door on the scenario tests' fakes for the fuzz targets. Its files live in memory, so
+// a name that a fuzzed file gives (a device, a FIFO, a path outside) reaches no disk.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "door/door.h"
+#include "tests/support/fakes.h"
+
+namespace zq::fuzz {
+
+class MemoryFiles : public Files {
+ public:
+  std::string ReadAll(std::string_view name, int location, std::size_t limit) override;
+  void Replace(std::string_view name, std::string_view bytes, int location) override;
+  void Update(std::string_view name, const std::function<std::string(const std::string&)>& change,
+              int location) override;
+  void Append(std::string_view name, std::string_view bytes, int location) override;
+
+  std::map<std::string, std::string, std::less<>> contents;
+};
+
+struct FuzzDoor {
+  // `lineOpener`: the real opener for a target that puts the caller on a real
+  // descriptor; the fake one otherwise.
+  explicit FuzzDoor(LineOpener* lineOpener = nullptr);
+
+  TextScreen screen;
+  test::ScriptedConsole console;
+  test::FakeClock clock;
+  test::FakeRandom random;
+  MemoryFiles files;
+  test::FakeLineOpener opener;
+  test::FakePortTable portTable;
+  Door door;
+};
+
+// The configuration file the set-up program writes, with the drop file's kind and name.
+std::string ConfigText(std::string_view dropKind, std::string_view dropName);
+// A DOOR.SYS for a caller on COM1: at 2400 with colour and 60 minutes.
+std::string DoorSysText();
+// A CALLINFO.BBS for the same caller: rate code 0 (2400), 8 bits, port 1.
+std::string CallInfoText();
+// The fuzzer's input as bytes.
+std::string Bytes(const std::uint8_t* data, std::size_t size);
+
+// Stops the fuzzer with a report (libFuzzer keeps the input) when `holds` is false.
+void Require(bool holds, const char* what);
+
+// What every way of ending must leave behind, for a session that ended with `status`:
+// the exit status is one of the program's, DPERR.LOG has one line for a failure and
+// none otherwise, a line that was opened was closed with DTR raised, and no text of the
+// session outgrew the limits of the readers.
+void RequireCleanEnd(const FuzzDoor& fuzz, int status);
+
+}  // namespace zq::fuzz
