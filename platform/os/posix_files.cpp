@@ -95,42 +95,41 @@ fs::path Resolve(std::string_view name, const fs::path& base, int location) {
   return path;
 }
 
-fs::path LockFileOf(const fs::path& path) {
-  fs::path lock = path;
-  lock += ".lock";
-  return lock;
-}
-
 // Takes a whole-file record lock, waiting a while for another program to let go of it.
-void LockWithWait(int fd, short type, int location) {
+// False when the file was deleted meanwhile on a network file system (its handle went
+// stale): a writer replaced it, and the caller starts again with the new file.
+[[nodiscard]] bool LockWithWait(int fd, short type, int location) {
   struct flock request {};
   request.l_type = type;
   request.l_whence = SEEK_SET;
   const auto deadline = std::chrono::steady_clock::now() + kLockWait;
   while (::fcntl(fd, F_SETLK, &request) != 0) {
     if (errno == EINTR) continue;
+    if (errno == ESTALE) return false;
     const bool heldElsewhere = errno == EAGAIN || errno == EACCES;
     if (!heldElsewhere || std::chrono::steady_clock::now() >= deadline) {
       Fail(kPermissionDenied, location);
     }
     std::this_thread::sleep_for(kLockRetry);
   }
+  return true;
 }
 
-// The lock file beside `path`, opened so that `type` can be taken on it. For reading in
-// a directory where it cannot be created, an invalid descriptor: nobody can replace a
-// file there, so the read goes on without it.
-Descriptor OpenLockFile(const fs::path& path, short type, Intent intent, int location) {
-  const fs::path lock = LockFileOf(path);
-  Descriptor fd(OpenRetrying(lock, O_RDWR | O_CREAT, 0666));
-  if (fd.Valid() || type == F_WRLCK) {
-    if (!fd.Valid()) FailWithErrno(intent, location);
-    return fd;
+// Whether `path` still leads to the file open on `fd`. A writer that held the file while
+// this program waited for its lock has renamed a new file over the name by now.
+bool StillNamed(int fd, const fs::path& path, Intent intent, int location) {
+  struct stat held {};
+  struct stat named {};
+  if (::fstat(fd, &held) != 0) {
+    if (errno == ESTALE) return false;
+    FailWithErrno(intent, location);
   }
-  if (errno != EACCES && errno != EROFS && errno != EPERM) FailWithErrno(intent, location);
-  fd = Descriptor(OpenRetrying(lock, O_RDONLY));
-  if (!fd.Valid() && errno != ENOENT && errno != EACCES) FailWithErrno(intent, location);
-  return fd;
+  if (::stat(path.c_str(), &named) != 0) {
+    // Gone altogether: the next open says what that means.
+    if (errno == ENOENT || errno == ESTALE) return false;
+    FailWithErrno(intent, location);
+  }
+  return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
 Descriptor OpenForReading(const fs::path& path, int location) {
@@ -219,16 +218,35 @@ void SyncDirectoryOf(const fs::path& path, int location) {
   if (::fsync(fd.Get()) != 0 && errno != EINVAL) FailWithErrno(Intent::kCreate, location);
 }
 
-// Writes `bytes` as the new content of `path` (the caller holds the exclusive lock): the
-// old file stays as it was until the rename, and the new one is on disk before it.
-void WriteReplacement(const fs::path& path, std::string_view bytes, int location) {
-  struct stat old {};
-  const bool existed = ::stat(path.c_str(), &old) == 0;
-  if (existed && S_ISDIR(old.st_mode)) Fail(kBadFileName, location);
+// The file at `path` opened for reading and writing and locked against every other
+// program, once the name is seen to still lead to it. For a change that may create the
+// file, an invalid descriptor when there is no file yet: there is nothing to lock.
+Descriptor OpenLockedForChange(const fs::path& path, Intent intent, int location) {
+  for (;;) {
+    Descriptor file(OpenRetrying(path, O_RDWR));
+    if (!file.Valid()) {
+      if (errno == ENOENT && intent == Intent::kCreate) return file;
+      FailWithErrno(intent, location);
+    }
+    if (LockWithWait(file.Get(), F_WRLCK, location) &&
+        StillNamed(file.Get(), path, intent, location)) {
+      return file;
+    }
+  }
+}
+
+// Writes `bytes` as the new content of `path`, with the permissions of the file open on
+// `old` when there is one (the caller holds its exclusive lock): the old file stays as
+// it was until the rename, and the new one is on disk before it.
+void WriteReplacement(const fs::path& path, std::string_view bytes, const Descriptor& old,
+                      int location) {
   TemporaryFile temporary(path, location);
   WriteAll(temporary.Get(), bytes, location);
-  if (existed && ::fchmod(temporary.Get(), old.st_mode & 07777) != 0) {
-    FailWithErrno(Intent::kCreate, location);
+  if (old.Valid()) {
+    struct stat info {};
+    if (::fstat(old.Get(), &info) != 0 || ::fchmod(temporary.Get(), info.st_mode & 07777) != 0) {
+      FailWithErrno(Intent::kCreate, location);
+    }
   }
   if (::fsync(temporary.Get()) != 0) FailWithErrno(Intent::kCreate, location);
   if (!temporary.Close()) FailWithErrno(Intent::kCreate, location);
@@ -245,42 +263,38 @@ PosixFiles::PosixFiles(fs::path workingDirectory) : base_(std::move(workingDirec
 
 std::string PosixFiles::ReadAll(std::string_view name, int location, std::size_t limit) {
   const fs::path path = Resolve(name, base_, location);
-  // Opened first so that a missing file is reported without leaving a lock file behind.
-  Descriptor file = OpenForReading(path, location);
-  Descriptor lock = OpenLockFile(path, F_RDLCK, Intent::kRead, location);
-  if (lock.Valid()) {
-    LockWithWait(lock.Get(), F_RDLCK, location);
-    // A writer may have renamed a new file into place while this one waited.
-    file = OpenForReading(path, location);
+  for (;;) {
+    Descriptor file = OpenForReading(path, location);
+    if (LockWithWait(file.Get(), F_RDLCK, location) &&
+        StillNamed(file.Get(), path, Intent::kRead, location)) {
+      return ReadUpTo(file.Get(), limit, location);
+    }
   }
-  return ReadUpTo(file.Get(), limit, location);
 }
 
 void PosixFiles::Replace(std::string_view name, std::string_view bytes, int location) {
   const fs::path path = Resolve(name, base_, location);
-  Descriptor lock = OpenLockFile(path, F_WRLCK, Intent::kCreate, location);
-  LockWithWait(lock.Get(), F_WRLCK, location);
-  WriteReplacement(path, bytes, location);
+  // Closed only after the rename: whoever waits on the old file wakes to find the new one.
+  const Descriptor locked = OpenLockedForChange(path, Intent::kCreate, location);
+  WriteReplacement(path, bytes, locked, location);
 }
 
 void PosixFiles::Update(std::string_view name,
                         const std::function<std::string(const std::string&)>& change,
                         int location) {
   const fs::path path = Resolve(name, base_, location);
-  OpenForReading(path, location);
-  Descriptor lock = OpenLockFile(path, F_WRLCK, Intent::kRead, location);
-  LockWithWait(lock.Get(), F_WRLCK, location);
+  const Descriptor locked = OpenLockedForChange(path, Intent::kRead, location);
   // The whole file, whatever its size: what is not read would be lost by the rewrite.
-  const std::string current = ReadUpTo(OpenForReading(path, location).Get(),
-                                       std::numeric_limits<std::size_t>::max(), location);
-  WriteReplacement(path, change(current), location);
+  const std::string current =
+      ReadUpTo(locked.Get(), std::numeric_limits<std::size_t>::max(), location);
+  WriteReplacement(path, change(current), locked, location);
 }
 
 void PosixFiles::Append(std::string_view name, std::string_view bytes, int location) {
   const fs::path path = Resolve(name, base_, location);
   Descriptor file(OpenRetrying(path, O_WRONLY | O_APPEND | O_CREAT, 0666));
   if (!file.Valid()) FailWithErrno(Intent::kCreate, location);
-  LockWithWait(file.Get(), F_WRLCK, location);
+  if (!LockWithWait(file.Get(), F_WRLCK, location)) Fail(kPermissionDenied, location);
   WriteAll(file.Get(), bytes, location);
   if (!file.Close()) FailWithErrno(Intent::kCreate, location);
 }

@@ -76,8 +76,7 @@ struct SetupRig {
   std::set<std::string> Files() const {
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
-      const std::string name = entry.path().filename().string();
-      if (name.find(".lock") == std::string::npos) names.insert(name);
+      names.insert(entry.path().filename().string());
     }
     return names;
   }

@@ -123,6 +123,9 @@ class LockHolder {
   int release_ = -1;
 };
 
+// What the fixture's directory holds before any call.
+const std::set<std::string> kUntouched{"loop", "scores.txt", "sub"};
+
 class PosixFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -176,8 +179,8 @@ TEST_F(PosixFilesTest, FailuresCarryTheirNumbers) {
       {"other failure (symlink loop)", read("LOOP"), kFileAccessError},
   };
   for (const auto& c : cases) EXPECT_EQ(FailureOf([&] { c.op(files); }), c.number) << c.what;
-  // A failed read or update leaves no lock file behind.
-  EXPECT_EQ(Listing(dir.Path()), (std::set<std::string>{"loop", "scores.txt", "sub", "sub.lock"}));
+  // Failures leave nothing behind.
+  EXPECT_EQ(Listing(dir.Path()), kUntouched);
 }
 
 TEST_F(PosixFilesTest, RefusedAccessIsPermissionDenied) {
@@ -185,13 +188,27 @@ TEST_F(PosixFilesTest, RefusedAccessIsPermissionDenied) {
   dir.Write("secret.txt", "s");
   fs::permissions(dir.Path() / "secret.txt", fs::perms::none);
   EXPECT_EQ(FailureOf([&] { files.ReadAll("SECRET.TXT", kLocation, 100); }), kPermissionDenied);
+  // A file that may be read but not written is not changed, though its directory allows it.
+  dir.Write("fixed.txt", "f");
+  fs::permissions(dir.Path() / "fixed.txt", fs::perms::owner_read);
+  EXPECT_EQ(FailureOf([&] { files.Replace("FIXED.TXT", "n", kLocation); }), kPermissionDenied);
+  EXPECT_EQ(FailureOf([&] {
+              files.Update(
+                  "FIXED.TXT", [](const std::string& s) { return s + "n"; }, kLocation);
+            }),
+            kPermissionDenied);
+  EXPECT_EQ(dir.Read("fixed.txt"), "f");
   fs::create_directory(dir.Path() / "ro");
   dir.Write("ro/file.txt", "r");
   fs::permissions(dir.Path() / "ro", fs::perms::owner_read | fs::perms::owner_exec);
-  // Where no lock file can be made nobody can replace the file either: read it unlocked.
+  // A read needs nothing beside its file, so it works where nothing may be written.
   EXPECT_EQ(files.ReadAll("RO\\FILE.TXT", kLocation, 100), "r");
   EXPECT_EQ(FailureOf([&] { files.Replace("RO\\NEW.TXT", "n", kLocation); }), kPermissionDenied);
+  EXPECT_EQ(FailureOf([&] { files.Replace("RO\\FILE.TXT", "n", kLocation); }), kPermissionDenied);
   fs::permissions(dir.Path() / "ro", fs::perms::owner_all);
+  EXPECT_EQ(Listing(dir.Path() / "ro"), (std::set<std::string>{"file.txt"}));
+  EXPECT_EQ(Listing(dir.Path()),
+            (std::set<std::string>{"fixed.txt", "loop", "ro", "scores.txt", "secret.txt", "sub"}));
 }
 
 TEST_F(PosixFilesTest, ReadAllStopsAtTheLimit) {
@@ -199,7 +216,8 @@ TEST_F(PosixFilesTest, ReadAllStopsAtTheLimit) {
   EXPECT_EQ(files.ReadAll("DIGITS.TXT", kLocation, 4), "0123");
   EXPECT_EQ(files.ReadAll("DIGITS.TXT", kLocation, 10), "0123456789");
   EXPECT_EQ(files.ReadAll("digits.txt", kLocation, Files::kDefaultLimit), "0123456789");
-  EXPECT_TRUE(dir.Exists("digits.txt.lock"));
+  EXPECT_EQ(Listing(dir.Path()),
+            (std::set<std::string>{"digits.txt", "loop", "scores.txt", "sub"}));
 }
 
 TEST_F(PosixFilesTest, ReplaceWritesTheFileWholeAndKeepsItsMode) {
@@ -213,8 +231,7 @@ TEST_F(PosixFilesTest, ReplaceWritesTheFileWholeAndKeepsItsMode) {
   ::umask(saved);
   EXPECT_EQ(dir.Read("NEW.TXT"), "");
   EXPECT_EQ(ModeOf(dir.Path() / "NEW.TXT"), 0640u);
-  EXPECT_EQ(Listing(dir.Path()), (std::set<std::string>{"NEW.TXT", "NEW.TXT.lock", "loop",
-                                                        "scores.txt", "scores.txt.lock", "sub"}));
+  EXPECT_EQ(Listing(dir.Path()), (std::set<std::string>{"NEW.TXT", "loop", "scores.txt", "sub"}));
 }
 
 TEST_F(PosixFilesTest, ReplaceThatCannotFinishLeavesTheOldFile) {
@@ -228,8 +245,7 @@ TEST_F(PosixFilesTest, ReplaceThatCannotFinishLeavesTheOldFile) {
   });
   EXPECT_EQ(number, kFileAccessError);
   EXPECT_EQ(dir.Read("scores.txt"), "\"\",0\r\n");
-  EXPECT_EQ(Listing(dir.Path()),
-            (std::set<std::string>{"loop", "scores.txt", "scores.txt.lock", "sub"}));
+  EXPECT_EQ(Listing(dir.Path()), kUntouched);
 }
 
 TEST_F(PosixFilesTest, ProcessKilledDuringReplaceLeavesTheOldFile) {
@@ -258,17 +274,18 @@ TEST_F(PosixFilesTest, UpdateAppliesTheChangeOrLeavesTheFile) {
                    kLocation),
                RuntimeFailure);
   EXPECT_EQ(dir.Read("scores.txt"), "\"\",0\r\n\"ANN\",5\r\n");
+  EXPECT_EQ(Listing(dir.Path()), kUntouched);
 }
 
 TEST_F(PosixFilesTest, AppendCreatesAndKeepsEarlierBytes) {
   files.Append("DPERR.LOG", "one\r\n", kLocation);
   files.Append("dperr.log", "two\r\n", kLocation);
   EXPECT_EQ(dir.Read("DPERR.LOG"), "one\r\ntwo\r\n");
-  EXPECT_FALSE(dir.Exists("DPERR.LOG.lock"));
+  EXPECT_EQ(Listing(dir.Path()), (std::set<std::string>{"DPERR.LOG", "loop", "scores.txt", "sub"}));
 }
 
 TEST_F(PosixFilesTest, LocksHeldElsewhereAreWaitedForThenRefused) {
-  const fs::path lock = dir.Path() / "scores.txt.lock";
+  const fs::path scores = dir.Path() / "scores.txt";
   dir.Write("log.txt", "");
   const struct {
     const char* what;
@@ -276,11 +293,13 @@ TEST_F(PosixFilesTest, LocksHeldElsewhereAreWaitedForThenRefused) {
     short type;
     std::function<void()> op;
   } cases[] = {
-      {"a writer keeps readers out", lock, F_WRLCK,
+      {"a writer keeps readers out", scores, F_WRLCK,
        [&] { files.ReadAll("SCORES.TXT", kLocation, 100); }},
-      {"a reader keeps writers out", lock, F_RDLCK,
+      {"a reader keeps writers out", scores, F_RDLCK,
        [&] { files.Replace("SCORES.TXT", "x", kLocation); }},
-      {"a reader keeps updates out", lock, F_RDLCK,
+      {"a writer keeps writers out", scores, F_WRLCK,
+       [&] { files.Replace("SCORES.TXT", "x", kLocation); }},
+      {"a reader keeps updates out", scores, F_RDLCK,
        [&] {
          files.Update(
              "SCORES.TXT", [](const std::string& s) { return s; }, kLocation);
@@ -294,14 +313,15 @@ TEST_F(PosixFilesTest, LocksHeldElsewhereAreWaitedForThenRefused) {
   }
   EXPECT_EQ(dir.Read("scores.txt"), "\"\",0\r\n");
   EXPECT_EQ(dir.Read("log.txt"), "");
+  EXPECT_EQ(Listing(dir.Path()), (std::set<std::string>{"log.txt", "loop", "scores.txt", "sub"}));
 }
 
 TEST_F(PosixFilesTest, ReadersShareAndALockLetGoWithinTheWaitIsTaken) {
   {
-    LockHolder reader(dir.Path() / "scores.txt.lock", F_RDLCK);
+    LockHolder reader(dir.Path() / "scores.txt", F_RDLCK);
     EXPECT_EQ(files.ReadAll("SCORES.TXT", kLocation, 100), "\"\",0\r\n");
   }
-  LockHolder writer(dir.Path() / "scores.txt.lock", F_WRLCK, 300);
+  LockHolder writer(dir.Path() / "scores.txt", F_WRLCK, 300);
   files.Replace("SCORES.TXT", "after", kLocation);
   EXPECT_EQ(files.ReadAll("SCORES.TXT", kLocation, 100), "after");
 }
@@ -339,6 +359,71 @@ TEST_F(PosixFilesTest, ConcurrentUpdatesLoseNoLine) {
   for (int i = 0; i < kEach; ++i) {
     EXPECT_EQ(a[static_cast<std::size_t>(i)], std::to_string(i));
     EXPECT_EQ(b[static_cast<std::size_t>(i)], std::to_string(i));
+  }
+  EXPECT_EQ(Listing(dir.Path()), kUntouched);
+}
+
+// Whether process `pid` has the file `file` (device and inode) open.
+bool HasOpen(pid_t pid, const struct stat& file) {
+  std::error_code error;
+  for (fs::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", error), end;
+       !error && it != end; it.increment(error)) {
+    struct stat info {};
+    if (::stat(it->path().c_str(), &info) == 0 && info.st_dev == file.st_dev &&
+        info.st_ino == file.st_ino) {
+      return true;
+    }
+  }
+  return false;
+}
+
+TEST_F(PosixFilesTest, WhoWaitedOnAFileReplacedMeanwhileTakesTheNewOne) {
+  const fs::path scores = dir.Path() / "scores.txt";
+  const struct {
+    const char* what;
+    std::function<void()> op;
+    const char* expected;
+  } cases[] = {
+      {"a read returns the new bytes",
+       [&] { EXPECT_EQ(files.ReadAll("SCORES.TXT", kLocation, 100), "new\r\n"); }, "new\r\n"},
+      {"an update changes the new bytes",
+       [&] {
+         files.Update(
+             "SCORES.TXT", [](const std::string& s) { return s + "mine\r\n"; }, kLocation);
+       },
+       "new\r\nmine\r\n"},
+  };
+  for (const auto& c : cases) {
+    dir.Write("scores.txt", "old\r\n");
+    struct stat old {};
+    ASSERT_EQ(::stat(scores.c_str(), &old), 0);
+    int locked[2];
+    ASSERT_EQ(::pipe(locked), 0);
+    const pid_t waiter = ::getpid();
+    // A writer: holds the old file locked while it renames a new file over the name, and
+    // does so only once this process has opened the old file and waits on it.
+    const pid_t writer = Spawn([&] {
+      const int fd = ::open(scores.c_str(), O_RDWR);
+      struct flock request {};
+      request.l_type = F_WRLCK;
+      request.l_whence = SEEK_SET;
+      if (fd < 0 || ::fcntl(fd, F_SETLK, &request) != 0) return 3;
+      if (::write(locked[1], "k", 1) != 1) return 4;
+      while (!HasOpen(waiter, old)) ::usleep(1000);
+      ::usleep(100 * 1000);
+      dir.Write("scores.txt.new", "new\r\n");
+      if (::rename((dir.Path() / "scores.txt.new").c_str(), scores.c_str()) != 0) return 5;
+      ::usleep(100 * 1000);
+      return 0;
+    });
+    ::close(locked[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(locked[0], &byte, 1), 1) << c.what;
+    ::close(locked[0]);
+    c.op();
+    EXPECT_EQ(ExitOf(writer), 0) << c.what;
+    EXPECT_EQ(dir.Read("scores.txt"), c.expected) << c.what;
+    EXPECT_EQ(Listing(dir.Path()), kUntouched) << c.what;
   }
 }
 
