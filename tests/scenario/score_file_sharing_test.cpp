@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "game/screens.h"
@@ -16,6 +17,7 @@
 #include "scores/screens.h"
 #include "tests/support/fakes.h"
 #include "tests/support/screen_runs.h"
+#include "text/text_helpers.h"
 
 namespace zq::test {
 namespace {
@@ -136,12 +138,27 @@ TEST(ScoreFileSharingTest, AKilledSaveLeavesTheOldOrTheNewFile) {
     base.rows.push_back({"Player " + std::to_string(i), 30000.0 - i * 10, "05-01-1992"});
   }
   dir.Write("ZQ-3.SCO", ScoreFileText(base));
-  // The file with this caller's row holding this total, as a save of it writes it.
-  const auto savedWith = [](const ScoreTable& before, const std::string& name, double total) {
-    ScoreTable table = before;
-    table.rows.push_back({name, total, "05-14-1992"});
-    SortScoreTable(table);
-    return ScoreFileText(table);
+  // Whether `text` is a whole save of `before` with this caller's row at one of the totals
+  // the node saves: every other row kept, in descending order. Where the caller's row lands
+  // among equal totals depends on where it stood before, so the rows are compared as a set.
+  const auto savedWith = [](const ScoreTable& before, const std::string& name,
+                            const std::string& text) {
+    const ScoreTable saved = ParseScoreFile(text, kAtLoadScoreFile);
+    for (std::size_t i = 1; i < saved.rows.size(); ++i) {
+      if (saved.rows[i - 1].totalScore < saved.rows[i].totalScore) return false;
+    }
+    const auto key = [](const PlayerRecord& row) {
+      return row.playerName + "," + NumberText(row.totalScore) + "," + row.lastPlayed;
+    };
+    std::multiset<std::string> want, got;
+    for (const PlayerRecord& row : before.rows) want.insert(key(row));
+    for (const PlayerRecord& row : saved.rows) got.insert(key(row));
+    for (double total : {15005.0, 5.0}) {
+      std::multiset<std::string> with = want;
+      with.insert(key({name, total, "05-14-1992"}));
+      if (got == with && saved.lastMonthName == before.lastMonthName) return true;
+    }
+    return false;
   };
 
   std::mt19937 pick(20260101);
@@ -175,9 +192,8 @@ TEST(ScoreFileSharingTest, AKilledSaveLeavesTheOldOrTheNewFile) {
     EXPECT_EQ(ExitCodeOf(child), 128 + SIGKILL);
 
     const std::string text = dir.Read("ZQ-3.SCO");
-    EXPECT_TRUE(text == oldText || text == savedWith(before, name, 15005) ||
-                text == savedWith(before, name, 5));
     EXPECT_NO_THROW(ParseScoreFile(text, kAtLoadScoreFile));
+    EXPECT_TRUE(text == oldText || savedWith(before, name, text));
     if (text != oldText) ++completed;
   }
   EXPECT_GT(completed, 0) << "no save was ever completed before the kill";
