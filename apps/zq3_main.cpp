@@ -2,11 +2,13 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "door/command_line.h"
 #include "game/game.h"
 #include "platform/os/posix_files.h"
+#include "platform/os/signal_watch.h"
 #include "platform/os/system_clock.h"
 #include "platform/os/terminal_console.h"
 #include "platform/os/tty_line.h"
@@ -24,19 +26,29 @@ int main(int argc, char** argv) {
     return 0;
   }
   const zq::StartOptions& options = commandLine.options;
+  // SIGHUP and SIGTERM end every game as a lost carrier does, a LOCAL one too: the door
+  // learns of them from the console, so the terminal is put back and nothing is saved.
+  std::unique_ptr<zq::SignalWatch> signals;
+  try {
+    signals = std::make_unique<zq::SignalWatch>();
+  } catch (const std::system_error& failure) {
+    std::fprintf(stderr, "ZQ-3: %s: SIGHUP and SIGTERM end the program at once.\n", failure.what());
+  }
   zq::TextScreen screen;
   // With the caller on standard input and output the sysop's screen stays in memory: the
   // BBS shows the sysop what the caller sees. A LOCAL game is played on that terminal.
   std::unique_ptr<zq::Console> console;
   if (options.stdio && !zq::IsLocalStart(options)) {
-    console = std::make_unique<zq::HeadlessConsole>();
+    console = std::make_unique<zq::HeadlessConsole>(signals.get());
   } else {
-    console = zq::MakeConsole();
+    console = zq::MakeConsole(signals.get());
   }
   zq::SystemClock clock;
   zq::StdRandom random;
   zq::PosixFiles files(".");
-  // SIGHUP and SIGTERM end a game with a caller as a lost carrier does.
+  // The line watches the two signals too, so that it stops sending and stops waiting for
+  // clear-to-send once one has come. Whichever of the two takes a signal first, the game
+  // ends the same way.
   zq::TtyLineOpener opener(true);
   zq::NullPortTable portTable;
   zq::Door door({screen, *console, clock, random, files, opener, portTable});

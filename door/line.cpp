@@ -76,8 +76,13 @@ void Door::WaitForClearToSend() {
 }
 
 void Door::CheckCarrier() {
-  if (session_.localMode || !line_) return;
-  if ((line_->ReadModemStatus() & kCarrierDetect) != 0) return;
+  // Told to end from outside (SIGHUP, SIGTERM), any game ends as a lost carrier ends it.
+  if (!platform_.console.EndRequested()) {
+    if (session_.localMode || !line_) return;
+    if ((line_->ReadModemStatus() & kCarrierDetect) != 0) return;
+  }
+  // Without a caller there is no carrier to report, and no line to hand back.
+  if (session_.localMode) throw SessionEnd{kExitNormal};
 
   TextScreen& screen = platform_.screen;
   screen.SetRegion(1, 25);

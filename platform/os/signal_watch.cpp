@@ -1,5 +1,6 @@
 #include "platform/os/signal_watch.h"
 
+#include <sys/epoll.h>
 #include <sys/signalfd.h>
 
 #include <cerrno>
@@ -47,6 +48,18 @@ SignalWatch::~SignalWatch() {
   fd_.Reset();
   ::sigprocmask(SIG_SETMASK, &previousMask_, nullptr);
   ::sigaction(SIGPIPE, &previousPipe_, nullptr);
+}
+
+UniqueFd SignalWatch::WakingWith(int fd) const {
+  UniqueFd epoll(::epoll_create1(EPOLL_CLOEXEC));
+  if (!epoll.Valid()) Fail("epoll_create1");
+  for (const int watched : {fd, fd_.Get()}) {
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = watched;
+    if (::epoll_ctl(epoll.Get(), EPOLL_CTL_ADD, watched, &event) != 0) Fail("epoll_ctl");
+  }
+  return epoll;
 }
 
 bool SignalWatch::EndRequested() {

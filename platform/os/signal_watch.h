@@ -3,8 +3,8 @@
 // line is handed back with DTR raised and the terminal restored. SIGPIPE is ignored, so
 // that a write to a closed connection fails with EPIPE instead of killing the program.
 //
-// The two signals are blocked and taken from a signalfd, whose descriptor the line adds
-// to what the door waits on, so that a wait wakes when one arrives.
+// The two signals are blocked and taken from a signalfd, whose descriptor the line and the
+// sysop's console add to what the door waits on, so that a wait wakes when one arrives.
 #pragma once
 
 #include <signal.h>
@@ -24,6 +24,9 @@ class SignalWatch {
 
   // Readable once SIGHUP or SIGTERM has arrived.
   int Descriptor() const { return fd_.Get(); }
+  // For a wait that takes one descriptor: readable when `fd` is, or once a signal has
+  // arrived. Throws std::system_error when it cannot be made.
+  UniqueFd WakingWith(int fd) const;
   // Whether SIGHUP or SIGTERM has arrived; stays true once it has.
   bool EndRequested();
 

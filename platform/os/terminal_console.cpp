@@ -41,6 +41,9 @@ void UseUtf8Characters() {
 
 struct TerminalConsole::State {
   SCREEN* terminal = nullptr;
+  SignalWatch* signals = nullptr;
+  // The keyboard and the signals together, when there are signals to watch.
+  UniqueFd wait;
   bool active = false;
   bool colours = false;
   // With 16 colours or more the bright ones are drawn as themselves; with 8, a bright
@@ -129,7 +132,9 @@ struct TerminalConsole::State {
   }
 };
 
-TerminalConsole::TerminalConsole() : state_(std::make_unique<State>()) {
+TerminalConsole::TerminalConsole(SignalWatch* signals) : state_(std::make_unique<State>()) {
+  state_->signals = signals;
+  if (signals) state_->wait = signals->WakingWith(STDIN_FILENO);
   UseUtf8Characters();
   // Asked first on its own, as a failing newterm leaves memory behind.
   int found = 0;
@@ -228,18 +233,23 @@ std::optional<Key> TerminalConsole::PollKey() {
 }
 
 int TerminalConsole::WaitDescriptor() const {
-  return state_->active ? STDIN_FILENO : -1;
+  if (!state_->active) return -1;
+  return state_->wait.Valid() ? state_->wait.Get() : STDIN_FILENO;
 }
 
-std::unique_ptr<Console> MakeConsole() {
+bool TerminalConsole::EndRequested() {
+  return state_->signals && state_->signals->EndRequested();
+}
+
+std::unique_ptr<Console> MakeConsole(SignalWatch* signals) {
   if (isatty(STDOUT_FILENO) && isatty(STDIN_FILENO)) {
     try {
-      return std::make_unique<TerminalConsole>();
+      return std::make_unique<TerminalConsole>(signals);
     } catch (const std::runtime_error& failure) {
       std::fprintf(stderr, "%s: the local screen is not shown.\n", failure.what());
     }
   }
-  return std::make_unique<HeadlessConsole>();
+  return std::make_unique<HeadlessConsole>(signals);
 }
 
 }  // namespace zq

@@ -3,18 +3,21 @@
 // terminfo in keypad mode. HeadlessConsole keeps the screen in memory and yields no key.
 // Keys a terminal sends in one burst may already sit inside the console while its
 // descriptor reads as idle: take keys until PollKey yields none before waiting on it.
+// Given a SignalWatch, either console reports SIGHUP and SIGTERM as EndRequested, and its
+// descriptor wakes a wait when one arrives.
 #pragma once
 
 #include <memory>
 
 #include "platform/console.h"
+#include "platform/os/signal_watch.h"
 
 namespace zq {
 
 class TerminalConsole : public Console {
  public:
   // Throws std::runtime_error when terminfo does not know the terminal.
-  TerminalConsole();
+  explicit TerminalConsole(SignalWatch* signals = nullptr);
   ~TerminalConsole() override;  // puts the terminal back as it was
   TerminalConsole(const TerminalConsole&) = delete;
   TerminalConsole& operator=(const TerminalConsole&) = delete;
@@ -22,6 +25,7 @@ class TerminalConsole : public Console {
   void Show(const TextScreen& screen) override;
   std::optional<Key> PollKey() override;
   int WaitDescriptor() const override;
+  bool EndRequested() override;
 
   // Puts the terminal back as it was; safe to call more than once.
   void Restore();
@@ -33,13 +37,18 @@ class TerminalConsole : public Console {
 
 class HeadlessConsole : public Console {
  public:
+  explicit HeadlessConsole(SignalWatch* signals = nullptr) : signals_(signals) {}
   void Show(const TextScreen&) override {}
   std::optional<Key> PollKey() override { return std::nullopt; }
-  int WaitDescriptor() const override { return -1; }
+  int WaitDescriptor() const override { return signals_ ? signals_->Descriptor() : -1; }
+  bool EndRequested() override { return signals_ && signals_->EndRequested(); }
+
+ private:
+  SignalWatch* signals_;
 };
 
 // A terminal console when stdin and stdout are terminals, a headless one otherwise (also
 // when the terminal is unknown, which is said on stderr).
-std::unique_ptr<Console> MakeConsole();
+std::unique_ptr<Console> MakeConsole(SignalWatch* signals = nullptr);
 
 }  // namespace zq

@@ -1,0 +1,64 @@
+// SIGHUP and SIGTERM as the door sees them: the console says the program is to end, and
+// the next carrier check ends the session as a lost carrier does, with a caller or without.
+#include <gtest/gtest.h>
+
+#include "tests/scenario/door_scenario.h"
+
+namespace zq::test {
+namespace {
+
+class EndingConsole : public ScriptedConsole {
+ public:
+  bool EndRequested() override { return ended; }
+  bool ended = false;
+};
+
+struct Case {
+  const char* name;
+  const char* argument;
+  // Row 5 of the local screen once the game has ended, without its trailing blanks.
+  std::string row5;
+  std::string sent;
+  std::vector<std::string> lineEvents;
+};
+
+TEST(DoorEndedFromOutside, AtAPromptEndsAsALostCarrier) {
+  const Case cases[] = {
+      // Nothing to report and nothing to hand back: the prompt stays as it was.
+      {"LOCAL", "LOCAL", "Name?", "", {}},
+      {"with a caller",
+       "ZQ-3.CFG",
+       std::string(20, ' ') + "Carrier Dropped - Returning to Test BBS",
+       "Name? ",
+       {"open", "close", "control=1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeMachine machine;
+    EndingConsole console;
+    Door door({machine.screen, console, machine.clock, machine.random, machine.files,
+               machine.opener, machine.portTable});
+    machine.dir.Write("ZQ-3.CFG", "2\r\nTest BBS\r\nAnn\r\nSysop\r\nDOOR.SYS\r\nNO\r\n");
+    machine.dir.Write("DOOR.SYS", CrLfLines(StartFiles{}.drop, 21));
+    door.StartSession(Arg(c.argument));
+    machine.screen.MoveCursor(5, 1);
+    door.Session().PendingText = "Name? ";
+    machine.Line().sent.clear();
+    const double start = machine.clock.now;
+    machine.clock.At(start + 30, [&console] { console.ended = true; });
+
+    EXPECT_EQ(ExitStatusOf([&] { door.ReadCallerLine(); }), kExitNormal);
+
+    // Gone at once, long before the answer's time-out.
+    EXPECT_LT(machine.clock.now, start + 32);
+    std::string row5 = machine.screen.RowText(5);
+    row5.erase(row5.find_last_not_of(' ') + 1);
+    EXPECT_EQ(row5, c.row5);
+    EXPECT_EQ(machine.Line().sent, c.sent);
+    EXPECT_EQ(machine.Line().events, c.lineEvents);
+    EXPECT_FALSE(machine.dir.Exists("DPERR.LOG"));
+  }
+}
+
+}  // namespace
+}  // namespace zq::test
