@@ -46,10 +46,9 @@ int main(int argc, char** argv) {
   zq::SystemClock clock;
   zq::StdRandom random;
   zq::PosixFiles files(".");
-  // The line watches the two signals too, so that it stops sending and stops waiting for
-  // clear-to-send once one has come. Whichever of the two takes a signal first, the game
-  // ends the same way.
-  zq::TtyLineOpener opener(true);
+  // The line watches the same signals, so that it stops sending and stops waiting for
+  // clear-to-send once one has come.
+  zq::TtyLineOpener opener(signals.get());
   zq::NullPortTable portTable;
   zq::Door door({screen, *console, clock, random, files, opener, portTable});
   return zq::RunGame(door, options, zq::Next{zq::TitleScreen});

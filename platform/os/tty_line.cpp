@@ -107,20 +107,13 @@ bool SetCallerTerminal(int fd, std::optional<int> rate, std::optional<Framing> f
   return !rate || ::cfgetospeed(&taken) == ::cfgetospeed(&settings);
 }
 
-TtyLineOpener::TtyLineOpener(bool watchSignals) : watchSignals_(watchSignals) {}
+TtyLineOpener::TtyLineOpener(SignalWatch* signals) : signals_(signals) {}
 
 TtyLineOpener::~TtyLineOpener() = default;
 
 FdLineOptions TtyLineOpener::Options() {
-  if (watchSignals_ && !signals_) {
-    try {
-      signals_ = std::make_unique<SignalWatch>();
-    } catch (const std::system_error&) {
-      CannotOpen();
-    }
-  }
   FdLineOptions options;
-  options.signals = signals_.get();
+  options.signals = signals_;
   return options;
 }
 

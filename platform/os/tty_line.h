@@ -28,9 +28,9 @@ bool SetCallerTerminal(int fd, std::optional<int> rate, std::optional<Framing> f
 
 class TtyLineOpener : public LineOpener {
  public:
-  // watchSignals: from the first open on, SIGHUP and SIGTERM read as a lost carrier on
-  // every line, and SIGPIPE is ignored. A game without a line keeps their usual handling.
-  explicit TtyLineOpener(bool watchSignals = false);
+  // With a signal watch, SIGHUP and SIGTERM read as a lost carrier on every line it opens
+  // (the watch belongs to the caller and outlives the lines).
+  explicit TtyLineOpener(SignalWatch* signals = nullptr);
   ~TtyLineOpener() override;
   TtyLineOpener(const TtyLineOpener&) = delete;
   TtyLineOpener& operator=(const TtyLineOpener&) = delete;
@@ -46,8 +46,7 @@ class TtyLineOpener : public LineOpener {
  private:
   FdLineOptions Options();
 
-  bool watchSignals_;
-  std::unique_ptr<SignalWatch> signals_;
+  SignalWatch* signals_;
 };
 
 // Linux has no BIOS port table: nothing to patch or restore.
