@@ -37,8 +37,10 @@ class FieldReader {
   double Number() {
     bool quoted = false;
     const std::string field = Field(quoted);
-    if (quoted || !IsNumber(field)) throw RuntimeFailure{kTypeMismatch, location_};
-    return TextValue(field);
+    std::string_view digits = field;
+    while (!digits.empty() && digits.back() == ' ') digits.remove_suffix(1);
+    if (quoted || !IsNumber(digits)) throw RuntimeFailure{kTypeMismatch, location_};
+    return TextValue(digits);
   }
 
  private:
@@ -64,8 +66,8 @@ class FieldReader {
              !IsLineEnd(bytes_[position_])) {
         ++position_;
       }
+      // An unquoted field runs to its separator, blanks before it included.
       field = bytes_.substr(start, position_ - start);
-      while (!field.empty() && field.back() == ' ') field.pop_back();
     }
     SkipSeparator();
     return field;

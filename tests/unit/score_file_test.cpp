@@ -57,6 +57,8 @@ TEST(ScoreFileTest, ReaderTakesFieldsAcrossLinesAndBlanks) {
       // Lone line feeds separate fields too; unquoted texts run to the separator.
       {"\"\",0\n\"A\",5,\"d\"\n", {"", 0, {{"A", 5, "d"}}}},
       {"NAME,3\r\nB,4,05-01-1992\r\n", {"NAME", 3, {{"B", 4, "05-01-1992"}}}},
+      // An unquoted text keeps the blanks before its separator; a number does not mind them.
+      {"\"\",0\r\nAnn  ,5 , 05-01-1992 \r\n", {"", 0, {{"Ann  ", 5, "05-01-1992 "}}}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ParseScoreFile(c.bytes, kAtLoadScoreFile), c.expected) << c.bytes;
