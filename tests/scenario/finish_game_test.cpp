@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "game/screens.h"
 #include "scores/bulletins.h"
@@ -154,14 +155,15 @@ TEST(FinishGameTest, ADamagedFileAtSaveTimeEndsThroughTheErrorTrapAndStaysAsItWa
 }
 
 // A remote caller's visit from the load to the end, answering "N" at the end-of-game
-// question; `config` replaces the set-up's configuration file when given.
+// question; `config` replaces the set-up's configuration file when given, `drop` changes
+// lines of the drop file.
 struct RemoteEnd {
   Visit visit;
   int status = -1;
 
-  explicit RemoteEnd(const std::string& config = "") {
+  explicit RemoteEnd(const std::string& config = "", const std::map<int, std::string>& drop = {}) {
     visit.machine.dir.Write("ZQ-3.SCO", "\"PILOT ONE\",26000\r\n\"Ann\",500,\"05-10-1992\"\r\n");
-    StartRemote(visit.machine, visit.door, DoorSysLines());
+    StartRemote(visit.machine, visit.door, DoorSysLines(drop));
     if (!config.empty()) visit.machine.dir.Write("ZQ-3.CFG", config);
     visit.machine.Line().Type("\r");
     EXPECT_TRUE(RunScreens(visit.game, {LoadScoreFile}, MainMenu).stopped);
@@ -181,25 +183,34 @@ const ScoreTable kSaved{
     "PILOT ONE", 26000, {{"John Doe", 1000000, "05-14-1992"}, {"Ann", 500, "05-10-1992"}}};
 
 TEST(BulletinTest, BothBulletinsAreWrittenAndTheClosingPageUsesTheirColours) {
-  RemoteEnd end;
-  EXPECT_EQ(end.status, kExitNormal);
-  std::array<std::string, 33> colours = end.visit.door.Session().ColourTable;
-  EXPECT_EQ(end.visit.machine.dir.Read("ZQ3BULL.SCR"), ColourBulletin(kSaved, colours));
-  EXPECT_EQ(end.visit.machine.dir.Read("ZQ3BULL.BBS"), PlainBulletin(kSaved));
-  EXPECT_EQ(colours[9], "\x1b[34;40m");
-
   const std::string e9 = "\x1b[34;40m";
   const std::string e10 = "\x1b[32;40m";
   const std::string e15 = "\x1b[37;40m";
-  const std::string& sent = end.visit.machine.Line().sent;
-  const std::string closing = ClearScreenBytes() + At(12, 15) + e15 + "Returning to " + e9 +
-                              "\xAE" + e10 + "Test BBS" + e9 + "\xAF" + e15 + " ..." + "\r\n" +
-                              At(14, 15) + e15 + "Press [" + e10 + "ENTER" + e15 +
-                              "] to continue..." + "\r\n";
-  EXPECT_NE(sent.find("n\r\n" + closing), std::string::npos) << sent;
-  EXPECT_TRUE(sent.ends_with(e15 + "\xAE " + e9 + "Closing Door and Returning to " + "\x1b[31;40m" +
-                             "BBS" + e9 + " ...." + e15 + " \xAF" + "\r\n"))
-      << sent;
+  // A caller without colour gets the same bulletins and the same colours on the closing
+  // page; only the status line of its clear screen goes uncoloured.
+  for (const char* graphics : {"GR", "NG"}) {
+    SCOPED_TRACE(graphics);
+    const bool colour = std::string(graphics) == "GR";
+    RemoteEnd end("", {{20, graphics}});
+    EXPECT_EQ(end.status, kExitNormal);
+    std::array<std::string, 33> colours = end.visit.door.Session().ColourTable;
+    const std::string colourBulletin = end.visit.machine.dir.Read("ZQ3BULL.SCR");
+    EXPECT_EQ(colourBulletin, ColourBulletin(kSaved, colours));
+    EXPECT_TRUE(colourBulletin.starts_with("\r\n\r\n" + e15 + "\r\n")) << colourBulletin;
+    EXPECT_EQ(end.visit.machine.dir.Read("ZQ3BULL.BBS"), PlainBulletin(kSaved));
+    EXPECT_EQ(colours[9], e9);
+    EXPECT_EQ(colours[15], e15);
+
+    const std::string& sent = end.visit.machine.Line().sent;
+    const std::string closing = ClearScreenBytes(colour) + At(12, 15) + e15 + "Returning to " + e9 +
+                                "\xAE" + e10 + "Test BBS" + e9 + "\xAF" + e15 + " ..." + "\r\n" +
+                                At(14, 15) + e15 + "Press [" + e10 + "ENTER" + e15 +
+                                "] to continue..." + "\r\n";
+    EXPECT_NE(sent.find("n\r\n" + closing), std::string::npos) << sent;
+    EXPECT_TRUE(sent.ends_with(e15 + "\xAE " + e9 + "Closing Door and Returning to " +
+                               "\x1b[31;40m" + "BBS" + e9 + " ...." + e15 + " \xAF" + "\r\n"))
+        << sent;
+  }
 }
 
 TEST(BulletinTest, DosStylePathsAreResolvedWithoutRegardToCase) {
