@@ -52,9 +52,9 @@ void Door::StartSession(const StartOptions& options) {
       first == std::string::npos ? std::string() : Capitals(options.argument.substr(first));
 
   if (s.commandArgument.empty()) {
+    // An empty line, then the message without a line end of its own.
     screen.LineEnd();
     screen.Write("Invalid command line parameters.");
-    screen.LineEnd();
     s.localMode = true;
   }
   Refresh();

@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(GameRun{"NoArgument",
                             "",
                             {},
-                            {"Invalid command line parameters.", "Bad file name specified",
+                            {"Invalid command line parameters.Bad file name specified",
                              "Please notify SYSOP: Pgm failure in Korvanth",
                              "Error  64 in line  10", "",
                              "« Closing Door and Returning to your BBS -- Please Wait »"},

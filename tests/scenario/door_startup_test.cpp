@@ -183,7 +183,8 @@ TEST_F(StartupTest, FailedStartsAreLoggedAndShownLocally) {
        config,
        true,
        "Korvanth ERROR 64 at line 10",
-       {"", "Invalid command line parameters.", "Bad file name specified", general,
+       // The message ends no line of its own: the trap's first text follows it.
+       {"", "Invalid command line parameters.Bad file name specified", general,
         "Error  64 in line  10", "", closing}},
       {"no configuration file",
        "ZQ-3.CFG",
