@@ -1,6 +1,7 @@
 #include "scores/score_file.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/failures.h"
 #include "text/text_helpers.h"
@@ -40,7 +41,10 @@ class FieldReader {
     std::string_view digits = field;
     while (!digits.empty() && digits.back() == ' ') digits.remove_suffix(1);
     if (quoted || !IsNumber(digits)) throw RuntimeFailure{kTypeMismatch, location_};
-    return TextValue(digits);
+    const double value = TextValue(digits);
+    // More digits than a double holds would be saved as "inf", which no load reads again.
+    if (!std::isfinite(value)) throw RuntimeFailure{kTypeMismatch, location_};
+    return value;
   }
 
  private:

@@ -67,7 +67,7 @@ TEST(ScoreFileTest, ReaderTakesFieldsAcrossLinesAndBlanks) {
 
 TEST(ScoreFileTest, DamagedFilesFailWithTheirErrorNumber) {
   struct Case {
-    const char* bytes;
+    std::string bytes;
     int number;
   };
   const Case cases[] = {
@@ -81,6 +81,8 @@ TEST(ScoreFileTest, DamagedFilesFailWithTheirErrorNumber) {
       {"\"\",0\r\n\"A\",12x,\"05-14-1992\"\r\n", kTypeMismatch},
       {"\"\",0\r\n\"A\",\"12\",\"05-14-1992\"\r\n", kTypeMismatch},
       {"\"\",0\r\n\"A\",,\"05-14-1992\"\r\n", kTypeMismatch},
+      // A total too long for a number: saved again it would no longer be one.
+      {"\"\",0\r\n\"A\"," + std::string(400, '9') + ",\"05-14-1992\"\r\n", kTypeMismatch},
   };
   for (const Case& c : cases) {
     try {
