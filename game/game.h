@@ -29,7 +29,8 @@ struct Game {
 
   // The visit's values.
   double callerTotal = 0;
-  double MissionPoints = 0;
+  // Single precision, as the target values are.
+  float MissionPoints = 0;
   int callerRow = 0;  // row of the caller in `scores`, from 1
   bool callerFound = false;
   // The configuration file's lines, read again when the score file is loaded; [1]..[10].

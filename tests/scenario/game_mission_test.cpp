@@ -48,6 +48,11 @@ const std::string kArmingPrompt = Pieces({{"(Enter [", &kColour15},
                                           {"]eturn to Base). ", &kColour15},
                                           {"", &kColour9}});
 
+// An item: positioned, shown in its colour, its line ended.
+std::string Item(int row, int column, const std::string& text, const std::string& colour) {
+  return At(row, column) + colour + text + "\r\n";
+}
+
 std::string Message(const std::string& text) {
   return At(16, 1) + kColour15 + text + "\r\n";
 }
@@ -158,6 +163,31 @@ TEST_F(MissionTest, TheFlightDeckShowsTheMissionAndThePanelsInTheirFirstState) {
   }
 }
 
+TEST_F(MissionTest, TheFlightDeckPanelsReachTheCallerPieceByPiece) {
+  EXPECT_EQ(DrawFlightDeck(game).run, &FlyMission);
+  std::string panels = Item(6, 5, "Weapons", kColour15);
+  for (const std::string& row :
+       {Top(10), Entry(10), Separator(10), Entry(10), Separator(10), Entry(10), Bottom(10)}) {
+    panels += kColour15 + "    " + row + "\r\n";
+  }
+  panels += Item(8, 6, kLamp, kColour2) + Item(8, 9, "Bombs", kColour7) +
+            Item(10, 6, kLamp, kColour2) + Item(10, 9, "E.C.M.", kColour7) +
+            Item(12, 6, kLamp, kColour2) + Item(12, 9, "Missiles", kColour7);
+  panels += Item(6, 25, "W. S. O.", kColour15) + Item(7, 25, Top(16), kColour15) +
+            Item(8, 25, Entry(16), kColour15) + Item(9, 25, Separator(16), kColour15) +
+            Item(10, 25, Entry(16), kColour15) + Item(11, 25, Bottom(16), kColour15) +
+            Item(8, 26, "B", kColour2) + Item(8, 29, "Drop Bombs", kColour7) +
+            Item(10, 26, "M", kColour2) + Item(10, 29, "Launch Missles", kColour7);
+  panels += Item(6, 50, "Navigator", kColour15) + Item(7, 50, Top(18), kColour15) +
+            Item(8, 50, Entry(18), kColour15) + Item(9, 50, Separator(18), kColour15) +
+            Item(10, 50, Entry(18), kColour15) + Item(11, 50, Bottom(18), kColour15) +
+            Item(8, 51, "D", kColour2) + Item(8, 54, "Depart to Target", kColour7) +
+            Item(10, 51, "R", kColour2) + Item(10, 54, "Return to Base", kColour7);
+  const std::string& sent = Line().sent;
+  ASSERT_GE(sent.size(), panels.size());
+  EXPECT_EQ(sent.substr(sent.size() - panels.size()), panels);
+}
+
 TEST_F(MissionTest, TheFlightDeckShowsSmallValuesAndPositionsWithoutEscForAPlainCaller) {
   Visit plain;
   StartRemote(plain.machine, plain.door, DoorSysLines({{20, "NG"}}));
@@ -247,6 +277,38 @@ TEST_F(MissionTest, TheChainRunsFromReadyToTheReturnByteForByte) {
                    "Return to Base\r\n"));
   EXPECT_TRUE(Sent(At(16, 1) + Blanks(60) + "\r\n" + At(17, 1) + Blanks(60) + "\r\n" +
                    Message("Bombs away, Sir!")));
+}
+
+// Fighters on both legs and a refusal overhead: every prompt of the chain, the 60-column
+// clears and the used missile command, from the arming to the end.
+TEST_F(MissionTest, FightersOnBothLegsByteForByte) {
+  EXPECT_EQ(Fly("d\ra\rm\rx\rb\rr\rfire\r\r", {kDieOne, kDieOne}), &DebriefMission);
+  const std::string fighters =
+      kColour15 + "(Enter [" + kColour9 + "M" + kColour15 + "] to fire missiles). " + kColour9;
+  const std::string overhead = At(17, 1) + kColour15 + "(Enter [" + kColour9 + "B" + kColour15 +
+                               "] to drop bombs or [" + kColour9 + "R" + kColour15 +
+                               "]eturn to Base). " + kColour9;
+  const std::string homeward =
+      kColour15 + "(Enter [" + kColour9 + "R" + kColour15 + "]eturn to Base). " + kColour9;
+  const std::string expected =
+      At(17, 1) + kArmingPrompt + "a\r\n" + Item(8, 6, kLamp, kColour4) +
+      Item(12, 6, kLamp, kColour4) + ClearArea(40) + Message("Weapons armed, Sir!") + ClearRow16() +
+      Message("Incoming Fighters, Sir!") + fighters + "m\r\n" + Item(12, 6, kLamp, kColour10) +
+      ClearRow16() + Message("Target approaching, Sir!") + ClearRow16() +
+      Message("Overhead target, Sir!") + overhead + "x\r\n" + kBell + ClearArea(60) + ClearRow16() +
+      Message("Overhead target, Sir!") + overhead + "b\r\n" + Item(8, 6, kLamp, kColour10) +
+      Item(8, 26, "B", kColour8) + Item(8, 29, "Drop Bombs", kColour8) + At(16, 1) + Blanks(60) +
+      "\r\n" + At(17, 1) + Blanks(60) + "\r\n" + Message("Bombs away, Sir!") + ClearArea(40) +
+      Message("Let's get home, Sir!") + homeward + "r\r\n" + ClearArea(40) +
+      Item(10, 51, "R", kColour8) + Item(10, 54, "Return to Base", kColour8) + ClearRow16() +
+      Message("Incoming Fighters, Sir!") + fighters + "fire\r\n" + Item(12, 6, kLamp, kColour10) +
+      Item(10, 26, "M", kColour8) + Item(10, 29, "Launch Missiles", kColour8) + ClearArea(40) +
+      Message("We've made it back, Sir!") + " \r\n" + kColour15 + "Press [" + kColour10 + "ENTER" +
+      kColour15 + "] to continue..." + "\r\n";
+  const std::string& sent = Line().sent;
+  ASSERT_GE(sent.size(), expected.size());
+  EXPECT_EQ(sent.substr(sent.size() - expected.size()), expected);
+  EXPECT_DOUBLE_EQ(visit.machine.clock.pausedSeconds, 1.5 + 1.5 + 0.3 + 0.3 + 0.3 + 1.5);
 }
 
 TEST_F(MissionTest, ReturningBeforeTheBombsEndsTheGameWithoutADebriefing) {

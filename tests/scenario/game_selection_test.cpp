@@ -108,6 +108,44 @@ TEST_F(SelectionTest, SetsUpTheScreenWithTheCountryStepActive) {
   EXPECT_EQ(Screen().RowText(18), Row().Put(55, BoxMiddle(14)).text);
 }
 
+// An item: positioned, shown in its colour, its line ended.
+std::string Item(int row, int column, const std::string& text, const std::string& colour) {
+  return At(row, column) + colour + text + "\r\n";
+}
+
+// The choice of a country and a city and the target step up to its answer: the labels of
+// each chosen column erased, the choice highlighted, the next column lit and filled.
+TEST_F(SelectionTest, TheCityAndTargetStepsReachTheCallerByteForByte) {
+  StrikeTarget(game, "Depot");
+  Line().Type("2\r3\rq\r");
+  EXPECT_EQ(MissionSelection(game).run, &FinishGame);
+  const std::string bullet = Repeat(kBullet, 1);
+  std::string expected = PromptBytes("Select a country.", "3") + "2\r\n";
+  for (int m : {6, 9, 12}) expected += At(m, 8) + "  \r\n";
+  expected += Item(9, 12, bullet, kColour10) + Item(9, 16, "IRAQ", kColour14) +
+              Item(4, 14, "COUNTRY", kColour2) + Item(4, 37, "CITY", kColour10);
+  for (int i = 0; i < 3; ++i)
+    expected += Item(6 + 3 * i, 28, std::to_string(i + 1) + " ", kColour15);
+  const char* const cities[] = {"BAGHDAD", "BASRA", "MOSUL"};
+  for (int i = 0; i < 3; ++i) {
+    expected += Item(6 + 3 * i, 32, bullet, kColour2) + Item(6 + 3 * i, 36, cities[i], kColour6);
+  }
+  expected += kBlankPrompt + PromptBytes("Select a city.", "3") + "3\r\n";
+  for (int m : {6, 9, 12}) expected += At(m, 28) + "  \r\n";
+  expected += Item(12, 32, bullet, kColour10) + Item(12, 36, "MOSUL", kColour14) +
+              Item(4, 37, "CITY", kColour2) + Item(4, 62, "TARGET", kColour10);
+  for (int i = 0; i < 5; ++i)
+    expected += Item(6 + 3 * i, 53, std::to_string(i + 1) + " ", kColour15);
+  const char* const targets[] = {"AIRBASE", "BUNKER", "\"DA BOSS MAN\"", "", "SAM LAUNCHER"};
+  for (int i = 0; i < 5; ++i) {
+    expected += Item(6 + 3 * i, 57, bullet, kColour2) + Item(6 + 3 * i, 61, targets[i], kColour6);
+  }
+  expected += kBlankPrompt + PromptBytes("Select a target.", "5") + "q\r\n";
+  const std::string& sent = Line().sent;
+  ASSERT_GE(sent.size(), expected.size());
+  EXPECT_EQ(sent.substr(sent.size() - expected.size()), expected);
+}
+
 TEST_F(SelectionTest, QAtEachStepEndsTheGame) {
   for (const std::string answers : {"q\r", "Q\r", "2\rq\r", "3\r1\rq\r", "1\r2\rQ\r"}) {
     SCOPED_TRACE(answers);
