@@ -50,8 +50,10 @@ void Door::CloseDoor() {
 
 void Door::ErrorTrap(int errorNumber, int errorLocation) {
   DoorSession& s = session_;
-  // The messages must go out even when clear-to-send never comes.
+  // The messages must go out even when clear-to-send never comes, and never wait at a
+  // page prompt: the line may be gone, and the program must end.
   s.clearToSendWait = false;
+  s.nonStop = true;
 
   bool logWritten = true;
   try {

@@ -240,5 +240,18 @@ TEST_F(ExitsTest, ALineFailingInsideTheTrapLeavesTheRestToTheLocalScreen) {
   EXPECT_FALSE(door.LineOpen());
 }
 
+TEST_F(ExitsTest, TheTrapNeverStopsAtAPagePrompt) {
+  // The trap's first message reaches the page limit (drop line 21 "24"); nobody may be
+  // left to answer a page prompt, and the program must end.
+  StartRemote();
+  S().lineCount = 21;
+  const double before = machine.clock.now;
+  const int status = Run([&] { door.ErrorTrap(kFileNotFound, kAtLoadScoreFile); });
+  EXPECT_EQ(status, kExitErrorTrap);
+  EXPECT_EQ(machine.clock.now, before);
+  EXPECT_EQ(machine.Line().sent.find("More:"), std::string::npos);
+  EXPECT_NE(machine.Line().sent.find("Please Wait \xaf\r\n"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace zq::test
