@@ -132,6 +132,8 @@ class Door {
  private:
   // Brings the sysop's view up to date.
   void Refresh();
+  // The console's next key that is not F7 or F10, running their handlers on the way.
+  std::optional<Key> NextLocalKey();
   // Waits for a key from either side, at most until the given moment (in Now() seconds).
   void WaitForKeys(long until);
 

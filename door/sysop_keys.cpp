@@ -25,24 +25,19 @@ constexpr long kChatWakeSeconds = 1;
 void Door::ServiceSysopKeys() {
   // The chat loop reads the keyboard itself, and a forced return is already leaving.
   if (chatActive_ || forcedReturnActive_) return;
-  while (auto key = platform_.console.PollKey()) {
-    if (!sysopKeysArmed_) continue;
-    if (key->kind == Key::Kind::kF10) ForcedReturn();
-    if (key->kind == Key::Kind::kF7) {
-      if (f7Armed_) SysopChat();
-      continue;
-    }
-    localKeys_.push_back(*key);
-  }
+  while (auto key = NextLocalKey()) localKeys_.push_back(*key);
 }
 
 std::optional<Key> Door::TakeLocalKey() {
-  if (!localKeys_.empty()) {
-    const Key key = localKeys_.front();
-    localKeys_.pop_front();
-    return key;
-  }
+  if (localKeys_.empty()) return NextLocalKey();
+  const Key key = localKeys_.front();
+  localKeys_.pop_front();
+  return key;
+}
+
+std::optional<Key> Door::NextLocalKey() {
   while (auto key = platform_.console.PollKey()) {
+    // A key pressed before start-up armed the sysop's keys starts nothing.
     if (!sysopKeysArmed_) continue;
     if (key->kind == Key::Kind::kF10) ForcedReturn();
     if (key->kind == Key::Kind::kF7) {
