@@ -41,10 +41,14 @@ void UseUtf8Characters() {
 
 struct TerminalConsole::State {
   SCREEN* terminal = nullptr;
+  // Where the screen library reads when the keys are not its own: it must never see stdin.
+  std::unique_ptr<FILE, int (*)(FILE*)> noKeys{nullptr, &std::fclose};
   SignalWatch* signals = nullptr;
   // The keyboard and the signals together, when there are signals to watch.
   UniqueFd wait;
   bool active = false;
+  // Whether the keyboard is read here.
+  bool keys = false;
   bool colours = false;
   // With 16 colours or more the bright ones are drawn as themselves; with 8, a bright
   // foreground is the dark one in bold and a bright background is the dark one.
@@ -132,9 +136,14 @@ struct TerminalConsole::State {
   }
 };
 
-TerminalConsole::TerminalConsole(SignalWatch* signals) : state_(std::make_unique<State>()) {
+TerminalConsole::TerminalConsole(SignalWatch* signals, Keys keys)
+    : state_(std::make_unique<State>()) {
   state_->signals = signals;
-  if (signals) state_->wait = signals->WakingWith(STDIN_FILENO);
+  if (signals && keys == Keys::kKeyboard) state_->wait = signals->WakingWith(STDIN_FILENO);
+  if (keys == Keys::kNone) {
+    state_->noKeys.reset(std::fopen("/dev/null", "re"));
+    if (!state_->noKeys) throw std::runtime_error("/dev/null cannot be opened");
+  }
   UseUtf8Characters();
   // Asked first on its own, as a failing newterm leaves memory behind.
   int found = 0;
@@ -144,18 +153,26 @@ TerminalConsole::TerminalConsole(SignalWatch* signals) : state_(std::make_unique
                              "\" is unknown to terminfo");
   }
   del_curterm(cur_term);
-  state_->terminal = newterm(nullptr, stdout, stdin);
+  state_->terminal = newterm(nullptr, stdout, keys == Keys::kNone ? state_->noKeys.get() : stdin);
   if (state_->terminal == nullptr) throw std::runtime_error("The terminal cannot be set up");
   set_term(state_->terminal);
   state_->active = true;
-  raw();
-  noecho();
-  // Enter arrives as 13, as on the PC keyboard.
-  nonl();
-  keypad(stdscr, TRUE);
-  nodelay(stdscr, TRUE);
-  // A lone ESC is the sysop's F8; waiting long for a sequence to follow it would lag.
-  set_escdelay(25);
+  if (keys == Keys::kNone) {
+    // A refresh may be cut short by typeahead on the input; there are no keys here.
+    typeahead(-1);
+    // Out of raw mode, Ctrl-C typed at the terminal still interrupts the program.
+    noecho();
+  } else {
+    state_->keys = true;
+    raw();
+    noecho();
+    // Enter arrives as 13, as on the PC keyboard.
+    nonl();
+    keypad(stdscr, TRUE);
+    nodelay(stdscr, TRUE);
+    // A lone ESC is the sysop's F8; waiting long for a sequence to follow it would lag.
+    set_escdelay(25);
+  }
   if (has_colors() && start_color() == OK) {
     state_->colours = true;
     state_->sixteenColours = COLORS >= 16;
@@ -198,7 +215,7 @@ void TerminalConsole::Show(const TextScreen& screen) {
 }
 
 std::optional<Key> TerminalConsole::PollKey() {
-  if (!state_->active) return std::nullopt;
+  if (!state_->active || !state_->keys) return std::nullopt;
   for (;;) {
     wint_t code = 0;
     const int kind = wget_wch(stdscr, &code);
@@ -233,7 +250,7 @@ std::optional<Key> TerminalConsole::PollKey() {
 }
 
 int TerminalConsole::WaitDescriptor() const {
-  if (!state_->active) return -1;
+  if (!state_->active || !state_->keys) return -1;
   return state_->wait.Valid() ? state_->wait.Get() : STDIN_FILENO;
 }
 
@@ -250,6 +267,17 @@ std::unique_ptr<Console> MakeConsole(SignalWatch* signals) {
     }
   }
   return std::make_unique<HeadlessConsole>(signals);
+}
+
+std::unique_ptr<Console> MakeDrawingConsole() {
+  if (isatty(STDOUT_FILENO)) {
+    try {
+      return std::make_unique<TerminalConsole>(nullptr, TerminalConsole::Keys::kNone);
+    } catch (const std::runtime_error& failure) {
+      std::fprintf(stderr, "%s: the screen is not shown.\n", failure.what());
+    }
+  }
+  return std::make_unique<HeadlessConsole>();
 }
 
 }  // namespace zq

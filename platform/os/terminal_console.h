@@ -16,8 +16,13 @@ namespace zq {
 
 class TerminalConsole : public Console {
  public:
+  // kNone draws only: the screen library never reads or waits on standard input, which is
+  // left to whoever takes the keys from it (a script piped in), and no key is yielded.
+  // The terminal's own signal keys (Ctrl-C) keep working then.
+  enum class Keys { kKeyboard, kNone };
+
   // Throws std::runtime_error when terminfo does not know the terminal.
-  explicit TerminalConsole(SignalWatch* signals = nullptr);
+  explicit TerminalConsole(SignalWatch* signals = nullptr, Keys keys = Keys::kKeyboard);
   ~TerminalConsole() override;  // puts the terminal back as it was
   TerminalConsole(const TerminalConsole&) = delete;
   TerminalConsole& operator=(const TerminalConsole&) = delete;
@@ -50,5 +55,9 @@ class HeadlessConsole : public Console {
 // A terminal console when stdin and stdout are terminals, a headless one otherwise (also
 // when the terminal is unknown, which is said on stderr).
 std::unique_ptr<Console> MakeConsole(SignalWatch* signals = nullptr);
+
+// A terminal console that only draws (Keys::kNone) when stdout is a terminal, whatever
+// stdin is; a headless one otherwise, or when the terminal is unknown (said on stderr).
+std::unique_ptr<Console> MakeDrawingConsole();
 
 }  // namespace zq

@@ -1,6 +1,7 @@
 // The built zqsetup for real: a sysop at a terminal (tmux), a script on standard input,
 // and then the game started with the configuration file the set-up wrote.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -120,6 +121,14 @@ class TmuxPane {
   std::string Capture() const { return Tmux({"capture-pane", "-p", "-t", "zq"}); }
   void Type(const std::string& text) const { Tmux({"send-keys", "-t", "zq", "-l", text}); }
   void Press(const std::string& key) const { Tmux({"send-keys", "-t", "zq", key}); }
+  // The pane's state in tmux's format language, e.g. "#{alternate_on}".
+  std::string Format(const std::string& format) const {
+    return Tmux({"display-message", "-p", "-t", "zq", format});
+  }
+  // From now on, everything the program writes to the pane is also appended to `file`.
+  void Record(const fs::path& file) const {
+    Tmux({"pipe-pane", "-t", "zq", "cat >> '" + file.string() + "'"});
+  }
   void Answer(const std::string& text) const {
     Type(text);
     Press("Enter");
@@ -322,6 +331,135 @@ TEST(SetupFromAScript, ScriptEndingEarlyOrAFileThatCannotBeWrittenFails) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.errors.rfind("zqsetup: ZQ-3.CFG could not be written: ", 0), 0u) << run.errors;
     EXPECT_FALSE(dir.Exists("LIVE3.BAT"));
+  }
+}
+
+// The answers arriving through a FIFO, step by step as the test sends them; Close ends them.
+class AnswerPipe {
+ public:
+  explicit AnswerPipe(const fs::path& path) {
+    // Opened for reading too, so that the open does not wait for the program.
+    if (mkfifo(path.c_str(), 0600) == 0) fd_ = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  }
+  ~AnswerPipe() { Close(); }
+  AnswerPipe(const AnswerPipe&) = delete;
+  AnswerPipe& operator=(const AnswerPipe&) = delete;
+
+  bool Valid() const { return fd_ >= 0; }
+  bool Send(const std::string& bytes) const {
+    return write(fd_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  }
+  void Close() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// The pane's shell runs the set-up with stdout the pane and stdin the FIFO io/answers, and
+// notes the terminal's modes before and after it; Ctrl-C typed in the pane is left to the
+// set-up.
+std::string ScriptedInThePane(const fs::path& io) {
+  const std::string at = "'" + io.string() + "/";
+  return "trap : INT; stty -g > " + at + "before'; '" + kSetup + "' < " + at +
+         "answers'; status=$?; stty -g > " + at + "after'; echo SETUP-EXIT=$status";
+}
+
+void ExpectTerminalPutBack(const TmuxPane& pane, const TempDir& io) {
+  EXPECT_NE(io.Read("before"), "");
+  EXPECT_EQ(io.Read("after"), io.Read("before"));
+  // Off the alternate screen, the cursor shown.
+  EXPECT_EQ(pane.Format("#{alternate_on} #{cursor_flag}"), "0 1\n");
+}
+
+TEST(SetupFromAScriptAtATerminal, ScreensAreDrawnAndTheFilesAreTheSameAsWithoutATerminal) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  // Refused once at LOCKED DTE, so that the bell rings.
+  std::string script = kScript;
+  script.insert(script.find("y\n19200"), "yes\n");
+  TempDir plainDir;
+  TempDir plainIo;
+  plainIo.Write("answers.txt", script);
+  const Finished plain =
+      RunProgram({kSetup}, plainDir.Path(), plainIo.Path() / "answers.txt", plainIo.Path());
+  ASSERT_EQ(plain.status, 0) << plain.errors;
+
+  TempDir dir;
+  TempDir io;
+  AnswerPipe answers(io.Path() / "answers");
+  ASSERT_TRUE(answers.Valid());
+  TmuxPane pane(dir.Path(), ScriptedInThePane(io.Path()));
+  ASSERT_TRUE(pane.WaitFor("Set-up Program for Korvanth door game.")) << pane.Capture();
+  pane.Record(io.Path() / "shown");
+  // All but the last two keys: the program waits at the completion notes.
+  ASSERT_TRUE(answers.Send(script.substr(0, script.size() - 2)));
+  ASSERT_TRUE(pane.WaitFor("Set up of ZQ-3.CFG and LIVE3.BAT files is complete."))
+      << pane.Capture();
+  ASSERT_TRUE(answers.Send("\n"));
+  ASSERT_TRUE(pane.WaitFor("Thank you for choosing a Quillmere Systems door product!"))
+      << pane.Capture();
+  ASSERT_TRUE(answers.Send("\n"));
+  ASSERT_TRUE(pane.WaitFor("SETUP-EXIT=")) << pane.Capture();
+  EXPECT_NE(pane.Capture().find("SETUP-EXIT=0"), std::string::npos) << pane.Capture();
+  EXPECT_EQ(dir.Read("ZQ-3.CFG"), plainDir.Read("ZQ-3.CFG"));
+  EXPECT_EQ(dir.Read("LIVE3.BAT"), plainDir.Read("LIVE3.BAT"));
+  EXPECT_NE(io.Read("shown").find('\a'), std::string::npos);
+  ExpectTerminalPutBack(pane, io);
+}
+
+TEST(SetupFromAScriptAtATerminal, EveryWayOutPutsTheTerminalBack) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  enum class Then { kAnswersEnd, kCtrlCAtTheTerminal, kOneMoreKey };
+  struct Case {
+    const char* name;
+    bool configIsADirectory;
+    std::string sent;
+    const char* shown;  // on the pane once `sent` is taken
+    Then then;
+    int status;
+    const char* report;  // how the report on stderr begins
+  };
+  const std::string toTheReview = kScript.substr(0, kScript.find("Y\n") + 2);
+  const Case cases[] = {
+      {"the answers end", false, "\n2\n", "BBS NAME", Then::kAnswersEnd, 2,
+       "zqsetup: The answers ended before the set-up was done. Nothing was written."},
+      {"Ctrl-C at the terminal", false, "\n", "Enter Your Choice:", Then::kCtrlCAtTheTerminal, 3,
+       "zqsetup: Set-up cancelled. Nothing was written."},
+      {"Ctrl-C in the answers", false, "\n2\nMy\x03", "SETUP-EXIT=", Then::kAnswersEnd, 3,
+       "zqsetup: Set-up cancelled. Nothing was written."},
+      {"a file that cannot be written", true, toTheReview, "could not be written",
+       Then::kOneMoreKey, 1, "zqsetup: ZQ-3.CFG could not be written: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    TempDir io;
+    if (c.configIsADirectory) fs::create_directory(dir.Path() / "ZQ-3.CFG");
+    AnswerPipe answers(io.Path() / "answers");
+    ASSERT_TRUE(answers.Valid());
+    TmuxPane pane(dir.Path(), ScriptedInThePane(io.Path()));
+    ASSERT_TRUE(pane.WaitFor("Set-up Program for Korvanth door game.")) << pane.Capture();
+    ASSERT_TRUE(answers.Send(c.sent));
+    ASSERT_TRUE(pane.WaitFor(c.shown)) << pane.Capture();
+    switch (c.then) {
+      case Then::kAnswersEnd:
+        answers.Close();
+        break;
+      case Then::kCtrlCAtTheTerminal:
+        pane.Press("C-c");
+        break;
+      case Then::kOneMoreKey:
+        ASSERT_TRUE(answers.Send("\n"));
+        break;
+    }
+    ASSERT_TRUE(pane.WaitFor("SETUP-EXIT=")) << pane.Capture();
+    const std::string shown = pane.Capture();
+    EXPECT_NE(shown.find("SETUP-EXIT=" + std::to_string(c.status)), std::string::npos) << shown;
+    EXPECT_NE(shown.find(c.report), std::string::npos) << shown;
+    EXPECT_FALSE(dir.Exists("LIVE3.BAT"));
+    ExpectTerminalPutBack(pane, io);
   }
 }
 
