@@ -1,0 +1,39 @@
+// Files that fail as a disk filling up does: the N-th whole-file write (Replace or
+// Update, counted from 1) puts part of its new bytes into a file beside the target and
+// then fails with 61, disk full, leaving the target as it was. Every other call goes to
+// the files underneath.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace zq::test {
+
+class FailingFiles : public Files {
+ public:
+  FailingFiles(Files& inner, int failingWrite) : inner_(inner), failingWrite_(failingWrite) {}
+
+  std::string ReadAll(std::string_view name, int location, std::size_t limit) override {
+    return inner_.ReadAll(name, location, limit);
+  }
+  void Replace(std::string_view name, std::string_view bytes, int location) override;
+  void Update(std::string_view name, const std::function<std::string(const std::string&)>& change,
+              int location) override;
+  void Append(std::string_view name, std::string_view bytes, int location) override {
+    inner_.Append(name, bytes, location);
+  }
+
+  // The names of the whole-file writes asked for, in order, the failing one included.
+  std::vector<std::string> writes;
+
+ private:
+  bool Due(std::string_view name);
+  [[noreturn]] void Fail(std::string_view name, std::string_view bytes, int location);
+
+  Files& inner_;
+  int failingWrite_;
+};
+
+}  // namespace zq::test

@@ -1,0 +1,69 @@
+// One node's visit on the fakes with its files in a real directory, which other nodes
+// (other processes) may share: started from ZQ-3.CFG and DOOR.SYS there as a remote
+// caller, so that a finished game also writes the bulletins.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "game/screens.h"
+#include "scores/screens.h"
+#include "tests/support/fakes.h"
+#include "tests/support/screen_runs.h"
+
+namespace zq::test {
+
+// ZQ-3.CFG naming DOOR.SYS and the bulletins ZQ3.SCR and ZQ3.BBS, and a DOOR.SYS for a
+// caller on COM1: with an hour left; every node sets its own caller's name.
+inline void WriteNodeSetup(const TempDir& dir) {
+  dir.Write("ZQ-3.CFG",
+            "2\r\nTest BBS\r\nAnn\r\nSysop\r\nDOOR.SYS\r\nNO\r\nZQ3.SCR\r\nZQ3.BBS\r\n\r\n");
+  std::string drop = "COM1:\r\n2400\r\n8\r\n";
+  for (int line = 4; line <= 21; ++line) {
+    drop += line == 10 ? "Anybody\r\n" : line == 19 ? "60\r\n" : line == 20 ? "GR\r\n" : "\r\n";
+  }
+  dir.Write("DOOR.SYS", drop);
+}
+
+struct GameNode {
+  // `files` replaces the directory's own files (a decorator of `posix`, say).
+  explicit GameNode(const std::filesystem::path& directory, Files* files = nullptr)
+      : posix(directory),
+        door({screen, console, clock, random, files ? *files : posix, opener, portTable}) {}
+
+  TextScreen screen;
+  ScriptedConsole console;
+  FakeClock clock;
+  FakeRandom random;
+  PosixFiles posix;
+  FakeLineOpener opener;
+  FakePortTable portTable;
+  Door door;
+  Game game{door};
+
+  // Starts the visit for this caller and loads the score file, answering a new
+  // player's greeting; false when it did not reach the main menu.
+  bool Load(const std::string& name) {
+    try {
+      StartOptions options;
+      options.argument = "ZQ-3.CFG";
+      door.StartSession(options);
+    } catch (...) {
+      return false;
+    }
+    door.Session().callerName = name;
+    console.Type("\r");
+    return RunScreens(game, {LoadScoreFile}, MainMenu).stopped;
+  }
+  // Finishes the game with this total: the save, "N" at the end-of-game question and the
+  // bulletins, up to the closing page.
+  ScreenRun Finish(double total) {
+    game.callerTotal = total;
+    console.Type("N\r");
+    return RunScreens(game, {FinishGame}, ReturnToBbs);
+  }
+  // Everything the caller has been sent.
+  const std::string& Sent() const { return opener.state->sent; }
+};
+
+}  // namespace zq::test
