@@ -4,6 +4,9 @@
 #   make test     build under AddressSanitizer and UndefinedBehaviorSanitizer and run every test
 #   make bench    build the benchmarks optimised and run them
 #   make fuzz     build the fuzz targets with clang and run each for a minute
+#   make faults   the fault tests alone in their long forms (200 killed saves among them)
+#   make install PREFIX=/usr/local   install the programs, the game files and the docs
+#   make package  build build/korvanth-*.tar.gz and build/korvanth_*.deb
 JOBS ?= $(shell nproc)
 BUILD := build
 TEST_BUILD := build/asan
@@ -11,8 +14,10 @@ PLAY := build/play
 BENCH_BUILD := build/bench
 FUZZ_BUILD := build/fuzz
 FUZZ_SECONDS ?= 60
+FAULT_ROUNDS ?= 200
+PREFIX ?= /usr/local
 
-.PHONY: all play play-reset test bench fuzz clean
+.PHONY: all play play-reset test faults install package bench fuzz clean
 
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZQ_TESTS=OFF
@@ -33,6 +38,17 @@ test:
 	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DZQ_SANITIZE=ON -DZQ_TESTS=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+faults:
+	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DZQ_SANITIZE=ON -DZQ_TESTS=ON
+	cmake --build $(TEST_BUILD) -j $(JOBS)
+	cd $(TEST_BUILD) && ZQ_FAULT_ROUNDS=$(FAULT_ROUNDS) ctest --output-on-failure -j $(JOBS) -L faults
+
+install: all
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+package: all
+	cd $(BUILD) && cpack
 
 # GCC 12 at -O3 reports overlapping copies inside std::string that cannot happen
 # (a known false positive of -Wrestrict), so that warning is off for this build alone.

@@ -72,6 +72,10 @@ struct FailingWrite {
   bool colourWritten;
 };
 
+void PrintTo(const FailingWrite& failing, std::ostream* out) {
+  *out << "write " << failing.write << " fails";
+}
+
 class WriteFailureFaults : public testing::TestWithParam<FailingWrite> {};
 
 TEST_P(WriteFailureFaults, TheFilesNotYetReplacedStayWholeAndTheTrapReportsIt) {
