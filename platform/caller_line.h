@@ -39,8 +39,7 @@ class LineOpener {
   virtual ~LineOpener() = default;
   // Throws RuntimeFailure{64} for an open text the port layer cannot accept and
   // RuntimeFailure{57} for a device that cannot be opened or configured.
-  virtual std::unique_ptr<CallerLine> Open(std::string_view portName,
-                                           std::string_view lockedRate,
+  virtual std::unique_ptr<CallerLine> Open(std::string_view portName, std::string_view lockedRate,
                                            std::string_view lineFraming) = 0;
   // The caller on the program's standard input and output, as BBS programs start a
   // native door. Throws RuntimeFailure{57} when that cannot be made a line.

@@ -14,6 +14,6 @@ Next ShowScores(Game& game);        // back to MainMenu
 Next FinishGame(Game& game);        // saves the visit, on to GameCompleteQuestion
 Next GameCompleteQuestion(Game& game);
 Next WriteScoreBulletins(Game& game);
-Next ReturnToBbs(Game& game);       // ends in CloseDoor
+Next ReturnToBbs(Game& game);  // ends in CloseDoor
 
 }  // namespace zq

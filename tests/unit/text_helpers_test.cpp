@@ -12,9 +12,9 @@ TEST(NumberText, WholeNumbersWithoutBlankOrPoint) {
 }
 
 TEST(CentreText, LeadingBlanksByLength) {
-  const std::pair<std::size_t, std::size_t> cases[] = {
-      {0, 40}, {1, 40}, {2, 39}, {3, 38}, {5, 38}, {7, 36}, {20, 30},
-      {55, 12}, {57, 12}, {75, 2}, {77, 2}, {78, 1}};
+  const std::pair<std::size_t, std::size_t> cases[] = {{0, 40},  {1, 40}, {2, 39},  {3, 38},
+                                                       {5, 38},  {7, 36}, {20, 30}, {55, 12},
+                                                       {57, 12}, {75, 2}, {77, 2},  {78, 1}};
   for (const auto& [length, blanks] : cases) {
     const std::string text(length, 'x');
     EXPECT_EQ(CentreText(text), std::string(blanks, ' ') + text) << length;
@@ -37,17 +37,21 @@ TEST(PadRight, FillsButNeverCuts) {
 }
 
 TEST(InsertCommas, GroupsOfThreeFromTheRight) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"", ""},           {"0", "0"},           {"500", "500"},
-      {"1000", "1,000"},  {"10000", "10,000"},  {"100000", "100,000"},
-      {"1000000", "1,000,000"}, {"12345678901", "12,345,678,901"}};
+  const std::pair<const char*, const char*> cases[] = {{"", ""},
+                                                       {"0", "0"},
+                                                       {"500", "500"},
+                                                       {"1000", "1,000"},
+                                                       {"10000", "10,000"},
+                                                       {"100000", "100,000"},
+                                                       {"1000000", "1,000,000"},
+                                                       {"12345678901", "12,345,678,901"}};
   for (const auto& [digits, text] : cases) EXPECT_EQ(InsertCommas(digits), text) << digits;
 }
 
 TEST(TextValue, NumberAtTheStart) {
-  const std::pair<const char*, double> cases[] = {
-      {"30", 30}, {"  24", 24}, {"2400 BPS", 2400}, {"", 0}, {"GR", 0},
-      {"-3", -3}, {"7E", 7}, {"1.5", 1.5}, {"- 3", 0}};
+  const std::pair<const char*, double> cases[] = {{"30", 30}, {"  24", 24}, {"2400 BPS", 2400},
+                                                  {"", 0},    {"GR", 0},    {"-3", -3},
+                                                  {"7E", 7},  {"1.5", 1.5}, {"- 3", 0}};
   for (const auto& [text, value] : cases) EXPECT_EQ(TextValue(text), value) << text;
 }
 
