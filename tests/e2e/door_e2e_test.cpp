@@ -1,86 +1,17 @@
 // The built game in a terminal: ZQ-3 runs in tmux in a directory of its own, and the tests
 // read the pane, the exit status and DPERR.LOG.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <ostream>
 #include <regex>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "tests/support/fakes.h"
+#include "tests/support/game_process.h"
+#include "tests/support/tmux.h"
 
 namespace zq::test {
 namespace {
-
-bool HaveTmux() {
-  return std::system("command -v tmux >/dev/null 2>&1") == 0;
-}
-
-// A tmux server of its own (a socket named after this process and the test), 80 x 25,
-// whose pane keeps what the program showed after it has ended.
-class Tmux {
- public:
-  explicit Tmux(const std::string& name)
-      : socket_(std::filesystem::temp_directory_path() /
-                ("zq-door-" + std::to_string(getpid()) + "-" + name)) {}
-  ~Tmux() {
-    Run("kill-server 2>/dev/null");
-    std::error_code ignored;
-    std::filesystem::remove(socket_, ignored);
-  }
-  Tmux(const Tmux&) = delete;
-  Tmux& operator=(const Tmux&) = delete;
-
-  int Run(const std::string& arguments) const {
-    const std::string command = "tmux -f /dev/null -S '" + socket_.string() + "' " + arguments;
-    return std::system(command.c_str());
-  }
-
-  // Runs the shell command in the pane; its exit status is shown after it ends.
-  void Start(const std::string& command) const {
-    ASSERT_EQ(Run("start-server \\; set-option -g remain-on-exit on \\; "
-                  "set-window-option -g alternate-screen off \\; "
-                  "new-session -d -x 80 -y 25 -s zq \"" +
-                  command + "; echo \\\"exit status \\$?\\\"; read rest\""),
-              0);
-  }
-
-  std::string Capture() const { return Output("capture-pane -p -S -10 -t zq"); }
-  void Type(const std::string& keys) const { Run("send-keys -t zq -l '" + keys + "'"); }
-  void Enter() const { Run("send-keys -t zq Enter"); }
-
-  // Waits until the pane shows `text`; gives up after twenty seconds.
-  bool WaitFor(const std::string& text) const {
-    for (int tries = 0; tries < 400; ++tries) {
-      if (Capture().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
-
- private:
-  std::string Output(const std::string& arguments) const {
-    const std::string command = "tmux -S '" + socket_.string() + "' " + arguments;
-    std::string text;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-      char buffer[4096];
-      std::size_t got;
-      while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, got);
-      pclose(pipe);
-    }
-    return text;
-  }
-
-  std::filesystem::path socket_;
-};
 
 // What the sysop types once the pane shows a prompt (tmux drops trailing blanks).
 struct Answer {
@@ -111,17 +42,15 @@ TEST_P(GameInTmux, ShowsItsLinesAndEnds) {
   const GameRun& run = GetParam();
   TempDir dir;
   // The game as installed: the shipped score file and instructions beside it.
-  for (const char* name : {"ZQ-3.SCO", "ZQ-3.TXT"}) {
-    std::filesystem::copy_file(std::filesystem::path(ZQ_SOURCE_DIR) / "data" / name,
-                               dir.Path() / name);
-  }
-  Tmux tmux(run.name);
-  tmux.Start("cd '" + dir.Path().string() +
-             "' && env TERM=screen LANG=C.UTF-8 '" ZQ_BINARY_DIR "/ZQ-3' " + run.arguments);
+  InstallShippedFiles(dir);
+  Tmux tmux;
+  ASSERT_TRUE(tmux.Start(
+      WithExitStatus(std::string("env TERM=screen LANG=C.UTF-8 '" ZQ_BINARY_DIR "/ZQ-3' ") +
+                     run.arguments),
+      dir.Path()));
   for (const Answer& answer : run.answers) {
     ASSERT_TRUE(tmux.WaitFor(answer.prompt)) << answer.prompt << "\n" << tmux.Capture();
-    tmux.Type(answer.typed);
-    tmux.Enter();
+    tmux.Answer(answer.typed);
   }
   const std::string ended = "exit status " + std::to_string(run.status) + "\n";
   ASSERT_TRUE(tmux.WaitFor(ended)) << tmux.Capture();

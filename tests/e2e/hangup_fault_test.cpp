@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "tests/support/game_process.h"
+#include "tests/support/pty_caller.h"
 
 namespace zq::test {
 namespace {
@@ -105,17 +106,7 @@ class ScriptedVisit {
   }
 
   // The points the debriefing gave, as the score file writes them.
-  std::string Points() const {
-    const std::string text = WithoutSequences(caller_.received);
-    const std::size_t end = text.find(" Points.");
-    if (end == std::string::npos) return "";
-    const std::size_t start = text.rfind("  ", end);
-    std::string digits;
-    for (char c : text.substr(start + 2, end - start - 2)) {
-      if (c != ',') digits += c;
-    }
-    return digits;
-  }
+  std::string Points() const { return DebriefingPoints(WithoutSequences(caller_.received)); }
 
   bool Lost() const { return lost_; }
 

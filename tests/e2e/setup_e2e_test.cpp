@@ -15,7 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/fakes.h"
+#include "tests/support/game_process.h"
+#include "tests/support/tmux.h"
 
 namespace zq::test {
 namespace {
@@ -70,90 +71,9 @@ Finished RunProgram(const std::vector<std::string>& arguments, const fs::path& d
   return finished;
 }
 
-// Runs a command and returns what it printed.
-std::string Output(const std::vector<std::string>& arguments) {
-  int ends[2];
-  if (pipe(ends) != 0) return "";
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(ends[1], STDOUT_FILENO);
-    close(ends[0]);
-    close(ends[1]);
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-      argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  close(ends[1]);
-  std::string text;
-  char buffer[4096];
-  ssize_t got;
-  while ((got = read(ends[0], buffer, sizeof buffer)) > 0) text.append(buffer, got);
-  close(ends[0]);
-  waitpid(child, nullptr, 0);
-  return text;
-}
-
-// One tmux server of its own with one 80 x 25 pane; the server is killed at the end,
-// whatever happened.
-class TmuxPane {
- public:
-  // `command` runs in `dir`; what it prints when done stays in the pane.
-  TmuxPane(const fs::path& dir, const std::string& command)
-      : socket_("zq-setup-" + std::to_string(getpid()) + "-" + std::to_string(++count_)) {
-    Tmux({"new-session", "-d", "-x", "80", "-y", "25", "-s", "zq", "-c", dir.string(),
-          command + "; sleep 600"});
-  }
-  ~TmuxPane() {
-    Tmux({"kill-server"});
-    // The server leaves its socket behind.
-    const char* base = std::getenv("TMUX_TMPDIR");
-    std::error_code ignored;
-    fs::remove(fs::path(base != nullptr && *base != '\0' ? base : "/tmp") /
-                   ("tmux-" + std::to_string(getuid())) / socket_,
-               ignored);
-  }
-  TmuxPane(const TmuxPane&) = delete;
-  TmuxPane& operator=(const TmuxPane&) = delete;
-
-  std::string Capture() const { return Tmux({"capture-pane", "-p", "-t", "zq"}); }
-  void Type(const std::string& text) const { Tmux({"send-keys", "-t", "zq", "-l", text}); }
-  void Press(const std::string& key) const { Tmux({"send-keys", "-t", "zq", key}); }
-  // The pane's state in tmux's format language, e.g. "#{alternate_on}".
-  std::string Format(const std::string& format) const {
-    return Tmux({"display-message", "-p", "-t", "zq", format});
-  }
-  // From now on, everything the program writes to the pane is also appended to `file`.
-  void Record(const fs::path& file) const {
-    Tmux({"pipe-pane", "-t", "zq", "cat >> '" + file.string() + "'"});
-  }
-  void Answer(const std::string& text) const {
-    Type(text);
-    Press("Enter");
-  }
-  // Waits until the pane shows `text`; gives up after ten seconds.
-  bool WaitFor(const std::string& text) const {
-    for (int tries = 0; tries < 200; ++tries) {
-      if (Capture().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(50ms);
-    }
-    return false;
-  }
-
- private:
-  std::string Tmux(std::vector<std::string> arguments) const {
-    arguments.insert(arguments.begin(), {"tmux", "-f", "/dev/null", "-L", socket_});
-    return Output(arguments);
-  }
-
-  static inline int count_ = 0;
-  std::string socket_;
-};
-
-bool HaveTmux() {
-  return std::system("command -v tmux >/dev/null 2>&1") == 0;
+// A sysop's terminal: `command` runs in `dir`, and what it prints when done stays in the pane.
+bool StartAtTheTerminal(const Tmux& pane, const fs::path& dir, const std::string& command) {
+  return pane.Start(command + "; sleep 600", dir);
 }
 
 // The directory as a sysop types it at a DOS prompt: a drive and backslashes.
@@ -179,7 +99,8 @@ TEST(SetupAtTheTerminal, WholeSetUpThenTheGameFindsItsDropFile) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   TempDir dir;
   {
-    TmuxPane pane(dir.Path(), "'" + kSetup + "'; echo SETUP-EXIT=$?");
+    Tmux pane(Tmux::Pane::kPlain);
+    ASSERT_TRUE(StartAtTheTerminal(pane, dir.Path(), "'" + kSetup + "'; echo SETUP-EXIT=$?"));
     ASSERT_TRUE(pane.WaitFor("Set-up Program for Korvanth door game.")) << pane.Capture();
     pane.Type("x");
     ASSERT_TRUE(pane.WaitFor("Enter Your Choice:")) << pane.Capture();
@@ -198,8 +119,8 @@ TEST(SetupAtTheTerminal, WholeSetUpThenTheGameFindsItsDropFile) {
     // Refused, then typed over in place; a slip taken back with backspace.
     pane.Answer("yes");
     pane.Type("nX");
-    pane.Press("BSpace");
-    pane.Press("Enter");
+    pane.Keys({"BSpace"});
+    pane.Keys({"Enter"});
     ASSERT_TRUE(pane.WaitFor("PATH TO BULLETINS")) << pane.Capture();
     pane.Answer("d:\\bulletin");
     ASSERT_TRUE(pane.WaitFor("(Ex: BULL12) ===>")) << pane.Capture();
@@ -212,7 +133,7 @@ TEST(SetupAtTheTerminal, WholeSetUpThenTheGameFindsItsDropFile) {
     EXPECT_NE(review.find("LOCKED DTE ===> NO"), std::string::npos) << review;
     pane.Answer("y");
     ASSERT_TRUE(pane.WaitFor("CREATING ZQ-3.CFG")) << pane.Capture();
-    pane.Press("Space");
+    pane.Keys({"Space"});
     const std::pair<std::string, std::string> batchSteps[] = {
         {"DOES YOUR SYSTEM USE DOORxx.BAT (Y/N)", "y"},
         {"WHAT NUMBER WILL THIS DOOR USE", "7"},
@@ -227,13 +148,13 @@ TEST(SetupAtTheTerminal, WholeSetUpThenTheGameFindsItsDropFile) {
       pane.Answer(answer);
     }
     ASSERT_TRUE(pane.WaitFor("CREATING DOOR7.BAT")) << pane.Capture();
-    pane.Press("Space");
+    pane.Keys({"Space"});
     ASSERT_TRUE(pane.WaitFor("Set up of ZQ-3.CFG and DOOR7.BAT files is complete."))
         << pane.Capture();
-    pane.Press("Space");
+    pane.Keys({"Space"});
     ASSERT_TRUE(pane.WaitFor("Thank you for choosing a Quillmere Systems door product!"))
         << pane.Capture();
-    pane.Press("Space");
+    pane.Keys({"Space"});
     ASSERT_TRUE(pane.WaitFor("SETUP-EXIT=")) << pane.Capture();
     EXPECT_NE(pane.Capture().find("SETUP-EXIT=0"), std::string::npos) << pane.Capture();
   }
@@ -257,17 +178,12 @@ TEST(SetupAtTheTerminal, WholeSetUpThenTheGameFindsItsDropFile) {
     doorSys += std::string(text) + "\r\n";
   }
   dir.Write("DOOR.SYS", doorSys);
-  fs::copy_file(ZQ_SOURCE_DIR "/data/ZQ-3.SCO", dir.Path() / "ZQ-3.SCO");
-  TmuxPane game(dir.Path(), "'" + kGame + "' ZQ-3.CFG; echo GAME-EXIT=$?");
+  dir.Write("ZQ-3.SCO", ShippedFile("ZQ-3.SCO"));
+  Tmux game(Tmux::Pane::kPlain);
+  ASSERT_TRUE(StartAtTheTerminal(game, dir.Path(), "'" + kGame + "' ZQ-3.CFG; echo GAME-EXIT=$?"));
   // The game either stands at its first page, its status line naming the caller from the
   // drop file, or has ended; a drop file it cannot find ends it through its error trap.
-  bool settled = false;
-  for (int tries = 0; tries < 200 && !settled; ++tries) {
-    const std::string shown = game.Capture();
-    settled = shown.find("GAME-EXIT=") != std::string::npos ||
-              shown.find("Erika Tester") != std::string::npos;
-    if (!settled) std::this_thread::sleep_for(50ms);
-  }
+  const bool settled = game.WaitForAny({"GAME-EXIT=", "Erika Tester"}) >= 0;
   const std::string shown = game.Capture();
   ASSERT_TRUE(settled) << shown;
   EXPECT_EQ(shown.find("File not found"), std::string::npos) << shown;
@@ -367,7 +283,7 @@ std::string ScriptedInThePane(const fs::path& io) {
          "answers'; status=$?; stty -g > " + at + "after'; echo SETUP-EXIT=$status";
 }
 
-void ExpectTerminalPutBack(const TmuxPane& pane, const TempDir& io) {
+void ExpectTerminalPutBack(const Tmux& pane, const TempDir& io) {
   EXPECT_NE(io.Read("before"), "");
   EXPECT_EQ(io.Read("after"), io.Read("before"));
   // Off the alternate screen, the cursor shown.
@@ -390,7 +306,8 @@ TEST(SetupFromAScriptAtATerminal, ScreensAreDrawnAndTheFilesAreTheSameAsWithoutA
   TempDir io;
   AnswerPipe answers(io.Path() / "answers");
   ASSERT_TRUE(answers.Valid());
-  TmuxPane pane(dir.Path(), ScriptedInThePane(io.Path()));
+  Tmux pane(Tmux::Pane::kPlain);
+  ASSERT_TRUE(StartAtTheTerminal(pane, dir.Path(), ScriptedInThePane(io.Path())));
   ASSERT_TRUE(pane.WaitFor("Set-up Program for Korvanth door game.")) << pane.Capture();
   pane.Record(io.Path() / "shown");
   // All but the last two keys: the program waits at the completion notes.
@@ -439,7 +356,8 @@ TEST(SetupFromAScriptAtATerminal, EveryWayOutPutsTheTerminalBack) {
     if (c.configIsADirectory) fs::create_directory(dir.Path() / "ZQ-3.CFG");
     AnswerPipe answers(io.Path() / "answers");
     ASSERT_TRUE(answers.Valid());
-    TmuxPane pane(dir.Path(), ScriptedInThePane(io.Path()));
+    Tmux pane(Tmux::Pane::kPlain);
+    ASSERT_TRUE(StartAtTheTerminal(pane, dir.Path(), ScriptedInThePane(io.Path())));
     ASSERT_TRUE(pane.WaitFor("Set-up Program for Korvanth door game.")) << pane.Capture();
     ASSERT_TRUE(answers.Send(c.sent));
     ASSERT_TRUE(pane.WaitFor(c.shown)) << pane.Capture();
@@ -448,7 +366,7 @@ TEST(SetupFromAScriptAtATerminal, EveryWayOutPutsTheTerminalBack) {
         answers.Close();
         break;
       case Then::kCtrlCAtTheTerminal:
-        pane.Press("C-c");
+        pane.Keys({"C-c"});
         break;
       case Then::kOneMoreKey:
         ASSERT_TRUE(answers.Send("\n"));

@@ -1,20 +1,18 @@
 // The sysop's terminal for real: this program runs itself in tmux with --console-demo,
 // draws a screen through MakeConsole, names every key it gets, and the tests read the pane.
 #include <poll.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
-#include <thread>
 
 #include "platform/os/terminal_console.h"
+#include "tests/support/tmux.h"
 
 namespace zq {
 namespace {
@@ -84,75 +82,14 @@ int RunDemo() {
   return 0;
 }
 
-// One tmux server of its own, 80 x 25, whose pane stays after the program ends.
-class Tmux {
- public:
-  Tmux()
-      : socket_(std::filesystem::temp_directory_path() /
-                ("zq-console-" + std::to_string(getpid()))) {}
-  ~Tmux() {
-    Run("kill-server 2>/dev/null");
-    std::filesystem::remove(socket_);
-  }
-  Tmux(const Tmux&) = delete;
-  Tmux& operator=(const Tmux&) = delete;
+using test::HaveTmux;
+using test::Tmux;
+using test::WithExitStatus;
 
-  int Run(const std::string& arguments) const {
-    const std::string command = "tmux -f /dev/null -S '" + socket_.string() + "' " + arguments;
-    return std::system(command.c_str());
-  }
-
-  void Start(const std::string& environment) const {
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    // The pane stays when the program ends and keeps what it showed; the options come
-    // before the pane so that even a program that ends at once is caught. The program's
-    // exit status follows its output, so that a sanitizer's complaint fails the test; then
-    // the pane waits, as tmux hides the cursor of a pane whose program has ended.
-    ASSERT_EQ(
-        Run("start-server \\; set-option -g remain-on-exit on \\; "
-            "set-window-option -g alternate-screen off \\; "
-            "new-session -d -x 80 -y 25 -s zq 'env " +
-            environment + " \"" + self + "\" --console-demo; echo \"exit status $?\"; read rest'"),
-        0);
-  }
-
-  std::string Capture(const char* flags = "") const {
-    // From a little way back in the history, as the program's last lines may scroll the
-    // pane when it ends.
-    return Output("capture-pane -p -S -10 " + std::string(flags) + " -t zq");
-  }
-
-  std::string Format(const std::string& format) const {
-    return Output("display-message -p -t zq '" + format + "'");
-  }
-
-  // Waits until the pane shows `text`; gives up after ten seconds.
-  bool WaitFor(const std::string& text) const {
-    for (int tries = 0; tries < 200; ++tries) {
-      if (Capture().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
-
- private:
-  std::string Output(const std::string& arguments) const {
-    const std::string command = "tmux -S '" + socket_.string() + "' " + arguments;
-    std::string text;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-      char buffer[4096];
-      std::size_t got;
-      while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, got);
-      pclose(pipe);
-    }
-    return text;
-  }
-
-  std::filesystem::path socket_;
-};
-
-bool HaveTmux() {
-  return std::system("command -v tmux >/dev/null 2>&1") == 0;
+// This program in the pane, drawing its screen for this terminal type and locale.
+bool StartDemo(const Tmux& tmux, const std::string& environment) {
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  return tmux.Start(WithExitStatus("env " + environment + " \"" + self + "\" --console-demo"));
 }
 
 // The pane's colours as tmux writes them back: with 8 colours bright yellow is bold
@@ -173,14 +110,14 @@ class TerminalConsoleInTmux : public testing::TestWithParam<TerminalCase> {};
 TEST_P(TerminalConsoleInTmux, DrawsGlyphsColoursAndReadsKeys) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   Tmux tmux;
-  tmux.Start(GetParam().environment);
+  ASSERT_TRUE(StartDemo(tmux, GetParam().environment));
   ASSERT_TRUE(tmux.WaitFor("Keys:")) << tmux.Capture();
 
   const std::string pane = tmux.Capture();
   EXPECT_EQ(pane.rfind("╔══╗ «» ░▒▓█ ☺⌂ ┌─┬┐\nBLINKING YELLOW\nKeys:\n", 0), 0u) << pane;
   EXPECT_NE(pane.find("\n" + std::string(60, ' ') + "[F10]=Return to BBS\n"), std::string::npos)
       << pane;
-  const std::string coloured = tmux.Capture("-e");
+  const std::string coloured = tmux.Capture(true);
   EXPECT_NE(coloured.find("\x1b[5m\x1b[31mBLINKING"), std::string::npos) << coloured;
   EXPECT_NE(coloured.find(std::string(GetParam().yellow) + " YELLOW"), std::string::npos)
       << coloured;
@@ -189,13 +126,13 @@ TEST_P(TerminalConsoleInTmux, DrawsGlyphsColoursAndReadsKeys) {
   // The cursor sits where the model has it: row 3, column 6 ("x,y" from 0).
   EXPECT_EQ(tmux.Format("#{cursor_flag} #{cursor_x},#{cursor_y}"), "0 5,2\n");
 
-  tmux.Run("send-keys -t zq F7");
+  tmux.Keys({"F7"});
   ASSERT_TRUE(tmux.WaitFor("Keys: F7\n")) << tmux.Capture();
   EXPECT_EQ(tmux.Format("#{cursor_flag} #{cursor_x},#{cursor_y}"), "1 8,2\n");
 
-  tmux.Run("send-keys -t zq F8 F10 Enter BSpace A");
-  tmux.Run("send-keys -t zq -l é");
-  tmux.Run("send-keys -t zq F1 Up q");
+  tmux.Keys({"F8", "F10", "Enter", "BSpace", "A"});
+  tmux.Type("é");
+  tmux.Keys({"F1", "Up", "q"});
   ASSERT_TRUE(tmux.WaitFor("modes restored\nexit status 0\n")) << tmux.Capture();
   EXPECT_NE(tmux.Capture().find("Keys: F7 27 F10 13 8 65 130 other other bye"), std::string::npos)
       << tmux.Capture();
@@ -216,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TerminalConsole, UnknownTerminalTypeFallsBackToHeadless) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   Tmux tmux;
-  tmux.Start("TERM=no-such-terminal");
+  ASSERT_TRUE(StartDemo(tmux, "TERM=no-such-terminal"));
   ASSERT_TRUE(tmux.WaitFor("headless console\nexit status 0\n")) << tmux.Capture();
   EXPECT_NE(tmux.Capture().find("The terminal type \"no-such-terminal\" is unknown to terminfo"),
             std::string::npos)
