@@ -38,8 +38,7 @@ TEST(DoorEndedFromOutside, AtAPromptEndsAsALostCarrier) {
     EndingConsole console;
     Door door({machine.screen, console, machine.clock, machine.random, machine.files,
                machine.opener, machine.portTable});
-    machine.dir.Write("ZQ-3.CFG", "2\r\nTest BBS\r\nAnn\r\nSysop\r\nDOOR.SYS\r\nNO\r\n");
-    machine.dir.Write("DOOR.SYS", CrLfLines(StartFiles{}.drop, 21));
+    WriteShortStart(machine.dir);
     door.StartSession(Arg(c.argument));
     machine.screen.MoveCursor(5, 1);
     door.Session().PendingText = "Name? ";

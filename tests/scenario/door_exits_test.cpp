@@ -52,8 +52,7 @@ TEST_F(ExitsTest, ErrorTrapMessagesAndLogLine) {
     SCOPED_TRACE(c.number);
     FakeMachine fresh;
     Door remote(fresh.Machine());
-    fresh.dir.Write("ZQ-3.CFG", "2\r\nTest BBS\r\nAnn\r\nSysop\r\nDOOR.SYS\r\nNO\r\n");
-    fresh.dir.Write("DOOR.SYS", CrLfLines(StartFiles{}.drop, 21));
+    WriteShortStart(fresh.dir);
     fresh.clock.Set(21, 7, 45);
     remote.StartSession(Arg("ZQ-3.CFG"));
     fresh.Line().sent.clear();
@@ -125,8 +124,7 @@ TEST_F(ExitsTest, CarrierLostShowsTheMessageLocallyOnly) {
     SCOPED_TRACE(c.bbsName);
     FakeMachine fresh;
     Door remote(fresh.Machine());
-    fresh.dir.Write("ZQ-3.CFG", "2\r\n" + c.bbsName + "\r\nAnn\r\nSysop\r\nDOOR.SYS\r\nNO\r\n");
-    fresh.dir.Write("DOOR.SYS", CrLfLines(StartFiles{}.drop, 21));
+    WriteShortStart(fresh.dir, StartFiles{}.drop, c.bbsName);
     remote.StartSession(Arg("ZQ-3.CFG"));
     remote.DrawStatusLine();
     fresh.Line().sent.clear();
@@ -186,8 +184,7 @@ TEST_F(ExitsTest, WhatEachExitDoesWithTheLineAndThePortTable) {
     fresh.portTable.bytes = {{2, 0}, {3, 0}};
     StartFiles files;
     files.drop[1] = "COM2:";
-    fresh.dir.Write("ZQ-3.CFG", "2\r\nTest BBS\r\nAnn\r\nSysop\r\nDOOR.SYS\r\nNO\r\n");
-    fresh.dir.Write("DOOR.SYS", CrLfLines(files.drop, 21));
+    WriteShortStart(fresh.dir, files.drop);
     remote.StartSession(Arg("ZQ-3.CFG"));
     using Writes = std::vector<std::pair<int, std::uint8_t>>;
     EXPECT_EQ(fresh.portTable.writes, (Writes{{2, 248}, {3, 2}}));

@@ -64,8 +64,7 @@ TEST_F(InputTest, KeysOfALine) {
     SCOPED_TRACE(c.name);
     FakeMachine fresh;
     Door remote(fresh.Machine());
-    fresh.dir.Write("ZQ-3.CFG", "2\r\nTest BBS\r\nAnn\r\nSysop\r\nDOOR.SYS\r\nNO\r\n");
-    fresh.dir.Write("DOOR.SYS", CrLfLines(StartFiles{}.drop, 21));
+    WriteShortStart(fresh.dir);
     remote.StartSession(Arg("ZQ-3.CFG"));
     fresh.Line().sent.clear();
     fresh.screen.MoveCursor(5, 1);
@@ -131,8 +130,7 @@ TEST_F(InputTest, TimeOutAfterFiveMinutes) {
     fresh.portTable.bytes = {{2, 0}, {3, 0}};
     StartFiles files;
     files.drop[1] = "COM2:";
-    fresh.dir.Write("ZQ-3.CFG", "2\r\nTest BBS\r\nAnn\r\nSysop\r\nDOOR.SYS\r\nNO\r\n");
-    fresh.dir.Write("DOOR.SYS", CrLfLines(files.drop, 21));
+    WriteShortStart(fresh.dir, files.drop);
     remote.StartSession(Arg("ZQ-3.CFG"));
     fresh.Line().sent.clear();
     fresh.Line().Type(c.typed);
@@ -175,8 +173,7 @@ TEST_F(InputTest, MorePromptAnswers) {
     SCOPED_TRACE(c.typed);
     FakeMachine fresh;
     Door remote(fresh.Machine());
-    fresh.dir.Write("ZQ-3.CFG", "2\r\nTest BBS\r\nAnn\r\nSysop\r\nDOOR.SYS\r\nNO\r\n");
-    fresh.dir.Write("DOOR.SYS", CrLfLines(StartFiles{}.drop, 21));
+    WriteShortStart(fresh.dir);
     remote.StartSession(Arg("ZQ-3.CFG"));
     fresh.Line().sent.clear();
     fresh.Line().Type(c.typed);

@@ -35,8 +35,7 @@ TEST_F(OutputTest, PlaceCursorPrefixedUsesTheTablesEscape) {
     Door remote(fresh.Machine());
     StartFiles files;
     files.drop[20] = mode;
-    fresh.dir.Write("ZQ-3.CFG", "2\r\nTest BBS\r\nAnn\r\nSysop\r\nDOOR.SYS\r\nNO\r\n");
-    fresh.dir.Write("DOOR.SYS", CrLfLines(files.drop, 21));
+    WriteShortStart(fresh.dir, files.drop);
     remote.StartSession(Arg("ZQ-3.CFG"));
     fresh.Line().sent.clear();
 
@@ -203,8 +202,7 @@ TEST_F(OutputTest, NoScreenLengthNeverPages) {
     Door remote(fresh.Machine());
     StartFiles files;
     files.drop[21] = length;
-    fresh.dir.Write("ZQ-3.CFG", "2\r\nTest BBS\r\nAnn\r\nSysop\r\nDOOR.SYS\r\nNO\r\n");
-    fresh.dir.Write("DOOR.SYS", CrLfLines(files.drop, 21));
+    WriteShortStart(fresh.dir, files.drop);
     remote.StartSession(Arg("ZQ-3.CFG"));
     for (int i = 0; i < 100; ++i) remote.EndLine();
     EXPECT_EQ(fresh.Line().sent.find("More"), std::string::npos);

@@ -43,6 +43,15 @@ struct StartFiles {
                                      {19, "46"},   {20, "GR"},  {21, "24"}};
 };
 
+// Writes into `dir` a configuration file without the bulletins' lines, naming DOOR.SYS,
+// and a DOOR.SYS of these lines: the start of a case on a machine of its own.
+inline void WriteShortStart(const TempDir& dir,
+                            const std::map<int, std::string>& drop = StartFiles{}.drop,
+                            const std::string& bbsName = "Test BBS") {
+  dir.Write("ZQ-3.CFG", "2\r\n" + bbsName + "\r\nAnn\r\nSysop\r\nDOOR.SYS\r\nNO\r\n");
+  dir.Write("DOOR.SYS", CrLfLines(drop, 21));
+}
+
 class DoorScenario : public ::testing::Test {
  protected:
   void WriteFiles(const StartFiles& files) {

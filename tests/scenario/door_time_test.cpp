@@ -66,8 +66,7 @@ TEST_F(TimeTest, ALongNamePushesTheTitleRight) {
     Door remote(fresh.Machine());
     StartFiles files;
     files.drop[10] = std::string(c.nameLength, 'N');
-    fresh.dir.Write("ZQ-3.CFG", "2\r\nTest BBS\r\nAnn\r\nSysop\r\nDOOR.SYS\r\nNO\r\n");
-    fresh.dir.Write("DOOR.SYS", CrLfLines(files.drop, 21));
+    WriteShortStart(fresh.dir, files.drop);
     remote.StartSession(Arg("ZQ-3.CFG"));
     remote.DrawStatusLine();
     EXPECT_EQ(fresh.screen.RowText(24), Cells({{2, files.drop[10]},
@@ -159,8 +158,7 @@ TEST_F(TimeTest, NoTimeLeftEndsAtTheFirstOutput) {
     Door remote(fresh.Machine());
     StartFiles files;
     files.drop[19] = minutes;
-    fresh.dir.Write("ZQ-3.CFG", "2\r\nTest BBS\r\nAnn\r\nSysop\r\nDOOR.SYS\r\nNO\r\n");
-    fresh.dir.Write("DOOR.SYS", CrLfLines(files.drop, 21));
+    WriteShortStart(fresh.dir, files.drop);
     remote.StartSession(Arg("ZQ-3.CFG"));
     fresh.Line().sent.clear();
     fresh.Line().control = 8;

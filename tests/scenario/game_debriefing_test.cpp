@@ -3,6 +3,7 @@
 
 #include "game/screens.h"
 #include "scores/screens.h"
+#include "tests/scenario/game_scenario.h"
 #include "tests/support/caller_bytes.h"
 #include "tests/support/sessions.h"
 
@@ -21,7 +22,7 @@ std::string ResultRow(const std::string& lead, const std::string& word, const st
          " Points.\r\n";
 }
 
-class DebriefingTest : public ::testing::Test {
+class DebriefingTest : public GameScenario {
  protected:
   void SetUp() override {
     StartRemote(visit.machine, visit.door, DoorSysLines());
@@ -29,8 +30,6 @@ class DebriefingTest : public ::testing::Test {
     game.callerTotal = 5000;
     Line().sent.clear();
   }
-  FakeLineState& Line() { return visit.machine.Line(); }
-  bool Sent(const std::string& piece) { return Line().sent.find(piece) != std::string::npos; }
   Next::Run Debrief(double die, const std::string& answers) {
     visit.machine.random.values.assign({die});
     visit.machine.random.seeds.clear();
@@ -40,9 +39,6 @@ class DebriefingTest : public ::testing::Test {
     EXPECT_EQ(visit.machine.random.seeds.size(), 1u);
     return next;
   }
-
-  Visit visit;
-  Game& game = visit.game;
 };
 
 TEST_F(DebriefingTest, ThePageReportsTheMissionAndAsksForAnother) {

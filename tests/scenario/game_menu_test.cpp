@@ -3,6 +3,7 @@
 
 #include "game/screens.h"
 #include "scores/screens.h"
+#include "tests/scenario/game_scenario.h"
 #include "tests/support/caller_bytes.h"
 #include "tests/support/sessions.h"
 
@@ -38,17 +39,12 @@ std::string QuitBytes() {
          "<Y/N>? " + kColour10;
 }
 
-class MainMenuTest : public ::testing::Test {
+class MainMenuTest : public GameScenario {
  protected:
   void SetUp() override {
     StartRemote(visit.machine, visit.door, DoorSysLines());
     Line().sent.clear();
   }
-  FakeLineState& Line() { return visit.machine.Line(); }
-  const TextScreen& Screen() { return visit.machine.screen; }
-
-  Visit visit;
-  Game& game = visit.game;
 };
 
 TEST_F(MainMenuTest, DrawsTheFramedMenuAndThePromptByteForByte) {

@@ -3,6 +3,7 @@
 
 #include "game/screens.h"
 #include "scores/screens.h"
+#include "tests/scenario/game_scenario.h"
 #include "tests/support/caller_bytes.h"
 #include "tests/support/sessions.h"
 
@@ -66,7 +67,7 @@ std::string ClearArea(int w) {
 constexpr double kDieOne = 0.25;
 constexpr double kDieTwo = 0.75;
 
-class MissionTest : public ::testing::Test {
+class MissionTest : public GameScenario {
  protected:
   void SetUp() override { Start(DoorSysLines()); }
   void Start(const std::vector<std::string>& dropLines) {
@@ -76,22 +77,7 @@ class MissionTest : public ::testing::Test {
     game.callerTotal = 1234;
     Line().sent.clear();
   }
-  FakeLineState& Line() { return visit.machine.Line(); }
-  const TextScreen& Screen() { return visit.machine.screen; }
-  std::string Cells(int row, int column, int n) {
-    return Screen().RowText(row).substr(static_cast<std::size_t>(column - 1),
-                                        static_cast<std::size_t>(n));
-  }
   int Colour(int row, int column) { return Screen().At(row, column).foreground; }
-  std::size_t Count(const std::string& piece) {
-    std::size_t n = 0;
-    for (auto at = Line().sent.find(piece); at != std::string::npos;
-         at = Line().sent.find(piece, at + 1)) {
-      ++n;
-    }
-    return n;
-  }
-  bool Sent(const std::string& piece) { return Line().sent.find(piece) != std::string::npos; }
   // Draws the deck, then flies with these answers and dice.
   Next::Run Fly(const std::string& answers, std::initializer_list<double> dice = {}) {
     visit.machine.random.values.assign(dice);
@@ -104,9 +90,6 @@ class MissionTest : public ::testing::Test {
     EXPECT_TRUE(Line().incoming.empty()) << "answers left over";
     return next;
   }
-
-  Visit visit;
-  Game& game = visit.game;
 };
 
 TEST_F(MissionTest, TheFlightDeckShowsTheMissionAndThePanelsInTheirFirstState) {

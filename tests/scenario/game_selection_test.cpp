@@ -3,6 +3,7 @@
 
 #include "game/screens.h"
 #include "scores/screens.h"
+#include "tests/scenario/game_scenario.h"
 #include "tests/support/caller_bytes.h"
 #include "tests/support/sessions.h"
 
@@ -35,7 +36,7 @@ const std::string kConfirmBytes = At(16, 1) + kColour15 + "Is this the mission y
                                   kColour9 + "Y" + kColour15 + "/" + kColour9 + "N" + kColour15 +
                                   ")? " + kColour9;
 
-class SelectionTest : public ::testing::Test {
+class SelectionTest : public GameScenario {
  protected:
   void SetUp() override { Start(DoorSysLines()); }
   void Start(const std::vector<std::string>& dropLines) {
@@ -43,23 +44,6 @@ class SelectionTest : public ::testing::Test {
     ResetTargets(game);
     Line().sent.clear();
   }
-  FakeLineState& Line() { return visit.machine.Line(); }
-  const TextScreen& Screen() { return visit.machine.screen; }
-  std::string Cells(int row, int column, int n) {
-    return Screen().RowText(row).substr(static_cast<std::size_t>(column - 1),
-                                        static_cast<std::size_t>(n));
-  }
-  std::size_t Count(const std::string& piece) {
-    std::size_t n = 0;
-    for (auto at = Line().sent.find(piece); at != std::string::npos;
-         at = Line().sent.find(piece, at + 1)) {
-      ++n;
-    }
-    return n;
-  }
-
-  Visit visit;
-  Game& game = visit.game;
 };
 
 TEST_F(SelectionTest, SetsUpTheScreenWithTheCountryStepActive) {

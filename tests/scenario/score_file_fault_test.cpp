@@ -21,6 +21,7 @@
 #include "scores/player_record.h"
 #include "scores/score_file.h"
 #include "tests/support/game_node.h"
+#include "tests/support/node_processes.h"
 
 namespace zq::test {
 namespace {
@@ -30,35 +31,6 @@ namespace fs = std::filesystem;
 int RoundsOr(int fallback) {
   const char* rounds = std::getenv("ZQ_FAULT_ROUNDS");
   return rounds != nullptr && std::atoi(rounds) > 0 ? std::atoi(rounds) : fallback;
-}
-
-void WriteByte(int fd) {
-  const char byte = 1;
-  while (::write(fd, &byte, 1) != 1 && errno == EINTR) {
-  }
-}
-// False when the other side has gone before writing.
-bool ReadByte(int fd) {
-  char byte;
-  for (;;) {
-    const ssize_t got = ::read(fd, &byte, 1);
-    if (got == 1) return true;
-    if (got == 0 || errno != EINTR) return false;
-  }
-}
-
-int ExitCodeOf(pid_t child) {
-  int status = 0;
-  if (::waitpid(child, &status, 0) != child) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-ScoreTable MonthOfPlayers(int count) {
-  ScoreTable table{"BEST", 9, {}};
-  for (int i = 0; i < count; ++i) {
-    table.rows.push_back({"Player " + std::to_string(i), 30000.0 - i * 10, "05-01-1992"});
-  }
-  return table;
 }
 
 // The three files a finished game writes, as they stand.
@@ -143,7 +115,7 @@ TEST(ScoreFileFaults, SavesKilledAtRandomMomentsLeaveEachFileOldOrNew) {
       }
     }
     ::close(loaded[1]);
-    const bool childLoaded = ReadByte(loaded[0]);
+    const bool childLoaded = ReadBytes(loaded[0]);
     ::close(loaded[0]);
     ASSERT_TRUE(childLoaded) << dir.Read("DPERR.LOG");
     // Anywhere in the first two saves and their bulletins, or in the two after them.
@@ -205,7 +177,7 @@ TEST(ScoreFileFaults, EightNodesFinishingTwentyGamesEachLoseNoRow) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       ::close(start[1]);
-      ReadByte(start[0]);
+      ReadBytes(start[0]);
       std::mt19937 pause(static_cast<unsigned>(n));
       // One caller per node, back on each of twenty days of the month; the other nodes'
       // saves come in between the load and the save.

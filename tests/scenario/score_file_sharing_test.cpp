@@ -16,6 +16,7 @@
 #include "scores/score_file.h"
 #include "scores/screens.h"
 #include "tests/support/fakes.h"
+#include "tests/support/node_processes.h"
 #include "tests/support/screen_runs.h"
 #include "text/text_helpers.h"
 
@@ -51,31 +52,6 @@ struct Node {
     return RunScreens(game, {FinishGame}, GameCompleteQuestion).stopped;
   }
 };
-
-void WriteByte(int fd) {
-  const char byte = 1;
-  while (::write(fd, &byte, 1) != 1) {
-  }
-}
-// False when the other side has gone before writing them all.
-bool ReadBytes(int fd, int count) {
-  char byte;
-  for (int read = 0; read < count;) {
-    const ssize_t got = ::read(fd, &byte, 1);
-    if (got == 1) {
-      ++read;
-    } else if (got == 0 || errno != EINTR) {
-      return false;
-    }
-  }
-  return true;
-}
-
-int ExitCodeOf(pid_t child) {
-  int status = 0;
-  if (::waitpid(child, &status, 0) != child) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 
 TEST(ScoreFileSharingTest, GamesFinishedAtTheSameMomentAllKeepTheirRows) {
   constexpr int kNodes = 4;
@@ -133,10 +109,7 @@ TEST(ScoreFileSharingTest, GamesFinishedAtTheSameMomentAllKeepTheirRows) {
 
 TEST(ScoreFileSharingTest, AKilledSaveLeavesTheOldOrTheNewFile) {
   TempDir dir;
-  ScoreTable base{"BEST", 9, {}};
-  for (int i = 0; i < 3000; ++i) {
-    base.rows.push_back({"Player " + std::to_string(i), 30000.0 - i * 10, "05-01-1992"});
-  }
+  const ScoreTable base = MonthOfPlayers(3000);
   dir.Write("ZQ-3.SCO", ScoreFileText(base));
   // Whether `text` is a whole save of `before` with this caller's row at one of the totals
   // the node saves: every other row kept, in descending order. Where the caller's row lands

@@ -14,11 +14,6 @@ namespace {
 const std::string kRule = Repeat(205, 70);
 const std::string kHeading = "Player Name              Score               Last Played";
 
-std::string Trimmed(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
 TEST(ScorePageTest, PageLayoutOnTheLocalScreen) {
   struct Case {
     const char* what;

@@ -19,11 +19,6 @@ const std::string kGreeting[] = {
     Blanks(10) + "time playing.  Either way, good luck playing Korvanth!",
 };
 
-std::string Trimmed(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
 // A game on the local console for a caller of this name (a DOOR.SYS on "COM0:").
 void StartLocalCaller(Visit& visit, const std::string& name) {
   StartRemote(visit.machine, visit.door, DoorSysLines({{1, "COM0:"}, {10, name}}));

@@ -13,11 +13,6 @@
 namespace zq::test {
 namespace {
 
-std::string Trimmed(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
 TEST(TitleScreenTest, ShowsTheBbsKindLineForKindsOneAndTwoOnly) {
   struct Case {
     const char* kind;

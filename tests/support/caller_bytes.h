@@ -47,6 +47,12 @@ struct Row {
   }
 };
 
+// A screen row without its trailing blanks.
+inline std::string Trimmed(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
 // The bell, and the line end that carries it.
 inline const std::string kBell = "\a\r\n";
 
