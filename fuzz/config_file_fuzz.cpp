@@ -1,20 +1,6 @@
 // ZQ-3.CFG as the sysop may have left it, through the whole start-up and a first page;
 // both drop files it may name are in place.
 #include "fuzz/fuzz_door.h"
-#include "game/game.h"
-
-namespace zq::fuzz {
-namespace {
-
-Next FirstPage(Game& game) {
-  game.door.DrawStatusLine();
-  game.door.ShowInColour("Welcome to " + game.door.Session().bbsName, 15);
-  game.door.EndLine();
-  game.door.CloseDoor();
-}
-
-}  // namespace
-}  // namespace zq::fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace zq;
@@ -25,7 +11,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz.files.contents["CALLINFO.BBS"] = CallInfoText();
   StartOptions options;
   options.argument = "ZQ-3.CFG";
-  const int status = RunGame(fuzz.door, options, Next{FirstPage});
-  RequireCleanEnd(fuzz, status);
+  RunFirstPage(fuzz, options);
   return 0;
 }

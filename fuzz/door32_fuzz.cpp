@@ -2,20 +2,6 @@
 // are mapped onto the DOOR.SYS lines and its handle onto the caller's line, through the
 // whole start-up and a first page.
 #include "fuzz/fuzz_door.h"
-#include "game/game.h"
-
-namespace zq::fuzz {
-namespace {
-
-Next FirstPage(Game& game) {
-  game.door.DrawStatusLine();
-  game.door.ShowInColour("Welcome, " + game.door.Session().callerName, 15);
-  game.door.EndLine();
-  game.door.CloseDoor();
-}
-
-}  // namespace
-}  // namespace zq::fuzz
 
 // Byte 0: bit 0 puts the caller on standard input and output as well. The rest is the
 // drop file. Descriptors 3 to 9 count as inherited from the BBS.
@@ -31,8 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.argument = "ZQ-3.CFG";
   options.dropFile = "door32.sys";
   options.stdio = (data[0] & 1) != 0;
-  const int status = RunGame(fuzz.door, options, Next{FirstPage});
-  RequireCleanEnd(fuzz, status);
+  RunFirstPage(fuzz, options);
   const DoorSession& session = fuzz.door.Session();
   Require(!session.lineDescriptor || *session.lineDescriptor >= -1,
           "a handle is a descriptor or -1");

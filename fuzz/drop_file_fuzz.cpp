@@ -2,21 +2,6 @@
 // order), through the whole start-up and a first page: whatever the file holds, the game
 // starts or ends through one of its exits.
 #include "fuzz/fuzz_door.h"
-#include "game/game.h"
-
-namespace zq::fuzz {
-namespace {
-
-// What a first page does with the drop file's values: the status line and a line.
-Next FirstPage(Game& game) {
-  game.door.DrawStatusLine();
-  game.door.ShowInColour("Welcome, " + game.door.Session().callerName, 15);
-  game.door.EndLine();
-  game.door.CloseDoor();
-}
-
-}  // namespace
-}  // namespace zq::fuzz
 
 // Byte 0: bit 0 picks CALLINFO.BBS, bit 1 puts the caller on standard input and output.
 // The rest is the drop file.
@@ -32,7 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   StartOptions options;
   options.argument = "ZQ-3.CFG";
   options.stdio = (data[0] & 2) != 0;
-  const int status = RunGame(fuzz.door, options, Next{FirstPage});
-  RequireCleanEnd(fuzz, status);
+  RunFirstPage(fuzz, options);
   return 0;
 }

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "game/game.h"
+
 namespace zq::fuzz {
 
 namespace {
@@ -117,6 +119,22 @@ void RequireCleanEnd(const FuzzDoor& fuzz, int status) {
   }
   Require(session.callerName.size() <= kMostLineBytes, "the caller's name within the limit");
   Require(session.bbsName.size() <= kMostLineBytes, "the BBS's name within the limit");
+}
+
+namespace {
+
+Next FirstPage(Game& game) {
+  Door& door = game.door;
+  door.DrawStatusLine();
+  door.ShowInColour("Welcome to " + door.Session().bbsName + ", " + door.Session().callerName, 15);
+  door.EndLine();
+  door.CloseDoor();
+}
+
+}  // namespace
+
+void RunFirstPage(FuzzDoor& fuzz, const StartOptions& options) {
+  RequireCleanEnd(fuzz, RunGame(fuzz.door, options, Next{FirstPage}));
 }
 
 }  // namespace zq::fuzz

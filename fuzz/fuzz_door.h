@@ -58,4 +58,9 @@ void Require(bool holds, const char* what);
 // session outgrew the limits of the readers.
 void RequireCleanEnd(const FuzzDoor& fuzz, int status);
 
+// Starts a game with these options on the fuzz door's files and runs a first page that
+// uses what start-up read (the status line, the caller's and the BBS's names), then
+// checks the end as RequireCleanEnd does.
+void RunFirstPage(FuzzDoor& fuzz, const StartOptions& options);
+
 }  // namespace zq::fuzz
