@@ -181,11 +181,7 @@ TEST_F(ExitsTest, WhatEachExitDoesWithTheLineAndThePortTable) {
     SCOPED_TRACE(c.exit);
     FakeMachine fresh;
     Door remote(fresh.Machine());
-    fresh.portTable.bytes = {{2, 0}, {3, 0}};
-    StartFiles files;
-    files.drop[1] = "COM2:";
-    WriteShortStart(fresh.dir, files.drop);
-    remote.StartSession(Arg("ZQ-3.CFG"));
+    StartOnCom2(fresh, remote);
     using Writes = std::vector<std::pair<int, std::uint8_t>>;
     EXPECT_EQ(fresh.portTable.writes, (Writes{{2, 248}, {3, 2}}));
 

@@ -127,11 +127,7 @@ TEST_F(InputTest, TimeOutAfterFiveMinutes) {
     SCOPED_TRACE(c.name);
     FakeMachine fresh;
     Door remote(fresh.Machine());
-    fresh.portTable.bytes = {{2, 0}, {3, 0}};
-    StartFiles files;
-    files.drop[1] = "COM2:";
-    WriteShortStart(fresh.dir, files.drop);
-    remote.StartSession(Arg("ZQ-3.CFG"));
+    StartOnCom2(fresh, remote);
     fresh.Line().sent.clear();
     fresh.Line().Type(c.typed);
     const double start = fresh.clock.now;

@@ -52,6 +52,16 @@ inline void WriteShortStart(const TempDir& dir,
   dir.Write("DOOR.SYS", CrLfLines(drop, 21));
 }
 
+// A remote start on COM2: of a machine whose port table holds 0 and 0, so that start-up
+// patches both bytes.
+inline void StartOnCom2(FakeMachine& machine, Door& door) {
+  machine.portTable.bytes = {{2, 0}, {3, 0}};
+  StartFiles files;
+  files.drop[1] = "COM2:";
+  WriteShortStart(machine.dir, files.drop);
+  door.StartSession(Arg("ZQ-3.CFG"));
+}
+
 class DoorScenario : public ::testing::Test {
  protected:
   void WriteFiles(const StartFiles& files) {
