@@ -9,12 +9,14 @@
 #include "game/game.h"
 #include "platform/os/posix_files.h"
 #include "platform/os/signal_watch.h"
+#include "platform/os/standard_descriptors.h"
 #include "platform/os/system_clock.h"
 #include "platform/os/terminal_console.h"
 #include "platform/os/tty_line.h"
 #include "scores/screens.h"
 
 int main(int argc, char** argv) {
+  zq::OpenClosedStandardDescriptors();
   const zq::CommandLine commandLine =
       zq::ParseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
   if (!commandLine.error.empty()) {

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "platform/os/posix_files.h"
+#include "platform/os/standard_descriptors.h"
 #include "platform/os/stream_console.h"
 #include "platform/os/system_clock.h"
 #include "platform/os/terminal_console.h"
@@ -117,6 +118,7 @@ class ScriptKeys : public zq::Console {
 }  // namespace
 
 int main() {
+  zq::OpenClosedStandardDescriptors();
   const bool screenShown = ::isatty(STDOUT_FILENO) == 1;
   zq::SetupOutcome outcome;
   try {

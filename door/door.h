@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -60,8 +61,9 @@ class Door {
   // Start-up (door/startup.cpp).
   void StartSession(const StartOptions& options);
   long SecondsSinceMidnight();
-  // Seconds since the midnight that began the session: equal to SecondsSinceMidnight()
-  // during that day and still growing after the next midnight, so deadlines hold.
+  // Seconds since the midnight that began the session, counted from the time of day at
+  // the first look by the steady clock: equal to SecondsSinceMidnight() during that day
+  // while nobody sets the clock, still growing after the next midnight, so deadlines hold.
   long Now();
 
   // Configuration and drop files (door/drop_files.cpp).
@@ -145,9 +147,9 @@ class Door {
   bool forcedReturnActive_ = false;
   bool sysopKeysArmed_ = false;
   bool f7Armed_ = false;
-  // Midnight tracking for Now().
-  long lastSeconds_ = -1;
-  long daysPassed_ = 0;
+  // Where Now() counts from: the time of day and the steady clock at its first look.
+  double timeOfDayOrigin_ = 0;
+  std::optional<double> steadyOrigin_;
 };
 
 }  // namespace zq

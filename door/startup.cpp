@@ -11,21 +11,8 @@ namespace zq {
 
 namespace {
 
-constexpr long kSecondsPerDay = 86400;
-// A reading this much earlier than the last one means the clock passed midnight.
-constexpr long kMidnightJump = kSecondsPerDay / 2;
 // Minutes beyond any real call, so that a garbage drop line cannot overflow a deadline.
 constexpr double kMostMinutes = 1.0e7;
-
-// The whole number at `pos` of "HH:MM:SS", 0 when there are no digits.
-long FieldOf(const std::string& text, std::size_t pos) {
-  long value = 0;
-  for (std::size_t i = pos; i < text.size() && i < pos + 2; ++i) {
-    if (text[i] < '0' || text[i] > '9') break;
-    value = value * 10 + (text[i] - '0');
-  }
-  return value;
-}
 
 // The name of a drop file given on the command line, without its directory, in capitals.
 std::string DropFileName(const std::string& path) {
@@ -88,7 +75,9 @@ void Door::StartSession(const StartOptions& options) {
     // With the caller on standard input and output there is always a line, whatever port
     // the drop file names.
     s.standardIo = options.stdio;
-    s.callerName = s.dropLines[10];
+    // The name is shown to the sysop, sent back to the caller and stored in the score
+    // file and the bulletins that every later caller sees.
+    s.callerName = BlankControlBytes(s.dropLines[10]);
     if (s.dropLines[1] == "COM0:" && !s.standardIo) {
       s.localMode = true;
       s.statusRate = "Local";
@@ -114,15 +103,18 @@ void Door::StartSession(const StartOptions& options) {
 }
 
 long Door::SecondsSinceMidnight() {
-  const std::string time = platform_.clock.TimeText();
-  return FieldOf(time, 0) * 3600 + FieldOf(time, 3) * 60 + FieldOf(time, 6);
+  return static_cast<long>(std::floor(platform_.clock.SecondsWithFraction()));
 }
 
 long Door::Now() {
-  const long seconds = SecondsSinceMidnight();
-  if (lastSeconds_ >= 0 && seconds < lastSeconds_ - kMidnightJump) ++daysPassed_;
-  lastSeconds_ = seconds;
-  return seconds + daysPassed_ * kSecondsPerDay;
+  const double steady = platform_.clock.SteadySeconds();
+  // The time of day is read once, at the first look; from then on only the steady clock
+  // counts, so the count runs on past midnight and ignores steps of the time of day.
+  if (!steadyOrigin_) {
+    timeOfDayOrigin_ = platform_.clock.SecondsWithFraction();
+    steadyOrigin_ = steady;
+  }
+  return static_cast<long>(std::floor(timeOfDayOrigin_ + (steady - *steadyOrigin_)));
 }
 
 }  // namespace zq

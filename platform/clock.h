@@ -15,6 +15,11 @@ class Clock {
   virtual std::string DateText() = 0;
   // Seconds since midnight with the fraction of the second.
   virtual double SecondsWithFraction() = 0;
+  // Seconds from an arbitrary origin on a clock that only goes forward, at a steady rate.
+  // Elapsed time is measured with it, so that a step of the time of day (a time server,
+  // the sysop setting the clock, daylight saving time) neither ends a visit early nor
+  // lengthens it.
+  virtual double SteadySeconds() = 0;
   virtual void Pause(double seconds) = 0;
   // Waits until one of the descriptors is readable or the time has passed, whichever
   // comes first. Descriptors of -1 are skipped. Costs no CPU while waiting.

@@ -44,11 +44,8 @@ std::string DevicePath(std::string_view portName,
 
 std::optional<int> Rate(std::string_view lockedRate) {
   if (lockedRate.empty()) return std::nullopt;
-  // Longer than any rate: refused before it could overflow.
-  if (!AllDigits(lockedRate) || lockedRate.size() > 6) Refuse();
-  const int rate = std::stoi(std::string(lockedRate));
-  if (!IsLineRate(rate)) Refuse();
-  return rate;
+  if (!IsLockedRateText(lockedRate)) Refuse();
+  return std::stoi(std::string(lockedRate));
 }
 
 std::vector<std::string_view> Fields(std::string_view text) {
@@ -100,6 +97,13 @@ std::optional<Framing> ParseFraming(std::string_view lineFraming) {
 
 bool IsLineRate(int rate) {
   return std::find(kLineRates.begin(), kLineRates.end(), rate) != kLineRates.end();
+}
+
+bool IsLockedRateText(std::string_view lockedRate) {
+  if (lockedRate.empty()) return true;
+  // Longer than any rate: refused before it could overflow.
+  if (!AllDigits(lockedRate) || lockedRate.size() > 6) return false;
+  return IsLineRate(std::stoi(std::string(lockedRate)));
 }
 
 LineSettings ParseOpenText(std::string_view portName, std::string_view lockedRate,

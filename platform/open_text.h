@@ -41,4 +41,8 @@ LineSettings ParseOpenText(std::string_view portName, std::string_view lockedRat
 // Whether a tty can be set to this rate (300 to 115200 bits per second).
 bool IsLineRate(int rate);
 
+// Whether the line opens with this locked rate: empty (the device keeps its speed) or one
+// of the line rates in digits.
+bool IsLockedRateText(std::string_view lockedRate);
+
 }  // namespace zq

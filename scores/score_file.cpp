@@ -115,11 +115,13 @@ std::string QuotedText(std::string_view text) {
 ScoreTable ParseScoreFile(std::string_view bytes, int location) {
   FieldReader reader(bytes, location);
   ScoreTable table;
-  table.lastMonthName = reader.Text();
+  // Names came from callers: whatever controls an older file holds never reach another
+  // caller's terminal, and the row is saved without them.
+  table.lastMonthName = BlankControlBytes(reader.Text());
   table.lastMonthScore = reader.Number();
   while (!reader.AtEnd()) {
     PlayerRecord row;
-    row.playerName = reader.Text();
+    row.playerName = BlankControlBytes(reader.Text());
     row.totalScore = reader.Number();
     row.lastPlayed = reader.Text();
     table.rows.push_back(std::move(row));

@@ -1,6 +1,7 @@
 #include <array>
 #include <string>
 
+#include "platform/open_text.h"
 #include "setup/form.h"
 #include "setup/line_editor.h"
 #include "setup/setup_screens.h"
@@ -104,7 +105,14 @@ void AskBbsInformation(SetupConsole& console, SetupAnswers& answers) {
     // A refused answer stays on the screen; the next one is typed over it.
     const std::string locked = Ask(console, {15, "LOCKED DTE (Y/N)", 15, 22});
     if (IsExactly(locked, "Y", "y")) {
-      answers.lockedBaud = Ask(console, {17, "BAUD RATE TO LOCK AT", 17, 26});
+      // A rate the game could not open the line at would end every visit with error 64.
+      for (;;) {
+        answers.lockedBaud = Ask(console, {17, "BAUD RATE TO LOCK AT", 17, 26});
+        if (IsLockedRateText(answers.lockedBaud)) break;
+        console.Beep();
+        // The refused rate goes, so that the next one is not read into its digits.
+        console.Blank(17, 31, 50);
+      }
       break;
     }
     if (IsExactly(locked, "N", "n")) {

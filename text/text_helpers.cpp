@@ -72,4 +72,13 @@ std::string Capitals(std::string_view text) {
   return result;
 }
 
+std::string BlankControlBytes(std::string_view text) {
+  std::string safe(text);
+  for (char& c : safe) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte == 127) c = ' ';
+  }
+  return safe;
+}
+
 }  // namespace zq

@@ -26,4 +26,8 @@ double TextValue(std::string_view text);
 // Letters a-z in capitals; every other byte unchanged.
 std::string Capitals(std::string_view text);
 
+// The text with every control byte (0 to 31 and 127) as a blank: a text that came from a
+// caller reaches other callers' terminals without escape sequences or other controls.
+std::string BlankControlBytes(std::string_view text);
+
 }  // namespace zq

@@ -52,6 +52,12 @@ double SystemClock::SecondsWithFraction() {
          static_cast<double>(now.nanoseconds) / 1e9;
 }
 
+double SystemClock::SteadySeconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 void SystemClock::Pause(double seconds) {
   if (!(seconds > 0)) return;
   const double whole = std::floor(seconds);

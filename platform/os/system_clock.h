@@ -12,6 +12,7 @@ class SystemClock : public Clock {
   std::string TimeText() override;
   std::string DateText() override;
   double SecondsWithFraction() override;
+  double SteadySeconds() override;
   void Pause(double seconds) override;
   void WaitForInput(std::span<const int> descriptors, double maxSeconds) override;
 };

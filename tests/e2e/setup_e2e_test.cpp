@@ -40,11 +40,16 @@ Finished RunProgram(const std::vector<std::string>& arguments, const fs::path& d
   const fs::path err = outputs / "stderr.txt";
   const pid_t child = fork();
   if (child == 0) {
-    const int in = open(input.c_str(), O_RDONLY);
+    // No input file: standard input is closed.
+    const int in = input.empty() ? -1 : open(input.c_str(), O_RDONLY);
     const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || o < 0 || e < 0 || chdir(dir.c_str()) != 0) _exit(126);
-    dup2(in, STDIN_FILENO);
+    if ((in < 0 && !input.empty()) || o < 0 || e < 0 || chdir(dir.c_str()) != 0) _exit(126);
+    if (in < 0) {
+      close(STDIN_FILENO);
+    } else {
+      dup2(in, STDIN_FILENO);
+    }
     dup2(o, STDOUT_FILENO);
     dup2(e, STDERR_FILENO);
     std::vector<char*> argv;
@@ -233,6 +238,16 @@ TEST(SetupFromAScript, ScriptEndingEarlyOrAFileThatCannotBeWrittenFails) {
     TempDir io;
     io.Write("answers.txt", kScript.substr(0, kScript.find("Y\n")));
     const Finished run = RunProgram({kSetup}, dir.Path(), io.Path() / "answers.txt", io.Path());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.errors,
+              "zqsetup: The answers ended before the set-up was done. Nothing was written.\n");
+    EXPECT_TRUE(fs::is_empty(dir.Path()));
+  }
+  {
+    // Standard input closed altogether: no answers at all.
+    TempDir dir;
+    TempDir io;
+    const Finished run = RunProgram({kSetup}, dir.Path(), {}, io.Path());
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.errors,
               "zqsetup: The answers ended before the set-up was done. Nothing was written.\n");

@@ -200,6 +200,35 @@ TEST_F(TimeTest, ASessionRunningPastMidnightStillTimesOut) {
   EXPECT_EQ(Sent(), "\r\n" + kEsc + "[1;31;40mTIME LIMIT EXCEEDED!\r");
 }
 
+TEST_F(TimeTest, StepsOfTheTimeOfDayMoveNoDeadline) {
+  // Forward two hours (a time server after a long drift), back an hour (daylight saving
+  // time ends), and across midnight both ways.
+  for (const double step : {2 * 3600.0, -3600.0, 13 * 3600.0, -13 * 3600.0}) {
+    SCOPED_TRACE(step);
+    FakeMachine fresh;
+    Door remote(fresh.Machine());
+    fresh.clock.Set(12, 0, 0);
+    StartFiles files;
+    files.drop[19] = "30";
+    WriteShortStart(fresh.dir, files.drop);
+    remote.StartSession(Arg("ZQ-3.CFG"));
+
+    fresh.clock.now += 60;
+    fresh.clock.wallStep = step;
+    remote.EndLine();
+    EXPECT_EQ(remote.MinutesText(), " 28");
+    EXPECT_EQ(remote.Now(), 12 * 3600 + 60);
+
+    // The limit comes after the 29 minutes the caller has, by the steady clock alone.
+    fresh.clock.now = 12 * 3600 + 29 * 60;
+    remote.EndLine();
+    fresh.clock.now += 1;
+    fresh.Line().sent.clear();
+    EXPECT_EQ(ExitStatusOf([&] { remote.EndLine(); }), kExitNormal);
+    EXPECT_NE(fresh.Line().sent.find("TIME LIMIT EXCEEDED!"), std::string::npos);
+  }
+}
+
 TEST_F(TimeTest, NothingHappensBeforeTheDeadlineIsSet) {
   S().sessionDeadline.reset();
   door.ShowMinutesLeft();

@@ -65,6 +65,14 @@ TEST(FinishGameTest, StoresTheVisitInTheFileAsItStandsOnDisk) {
        "05-14-1992", 500,
        "\"\",0\r\n\"Joe \xAE"
        "Ace\xAE Pilot\",500,\"05-14-1992\"\r\n"},
+      {"a name holding escape sequences and controls",
+       "\x1b[2J\x1b]0;owned\x07"
+       "Ace\x7f",
+       "\"\",0\r\n", "", "05-14-1992", "05-14-1992", 500,
+       "\"\",0\r\n\" [2J ]0;owned Ace \",500,\"05-14-1992\"\r\n"},
+      {"an older file's row with controls, found again by the same caller", "Bad\x1b[5mBoy",
+       "\"Zed\x1b[31m\",9\r\n\"Bad\x1b[5mBoy\",100,\"05-10-1992\"\r\n", "", "05-14-1992",
+       "05-14-1992", 50, "\"Zed [31m\",9\r\n\"Bad [5mBoy\",150,\"05-14-1992\"\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

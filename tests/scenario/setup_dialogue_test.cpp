@@ -237,6 +237,28 @@ TEST(SetupDialogue, LockedDteTakesExactlyYyNnAndAsksAgainInPlace) {
   }
 }
 
+TEST(SetupDialogue, ALockedRateTheLineCannotOpenAtIsAskedAgain) {
+  const std::string toRate = kAnyKey + "2\rMy bbs\rJohn\rSmith\rd:\\wildcat\rY\r";
+  for (const std::string refused : {"99999999999", "2401", "-300", "fast", "2400 "}) {
+    SCOPED_TRACE(refused);
+    SetupRig rig;
+    rig.Type(toRate + refused + "\r");
+    rig.WhenWaiting(
+        [&] {
+          EXPECT_EQ(rig.bells, 1);
+          // Asked again with the refused rate gone.
+          rig.ExpectText(17, 5, "BAUD RATE TO LOCK AT", 10);
+          EXPECT_EQ(rig.Text(17, 31, 50), std::string(50, ' '));
+          rig.ExpectCursor(17, 31);
+        },
+        "38400\rd:\\bulletin\rbull12\rY\r" + kAnyKey + kBatch + "Y\r" + kAfterBatchReview);
+    ASSERT_TRUE(rig.Run());
+    EXPECT_EQ(rig.dir.Read("ZQ-3.CFG"),
+              "2\r\nMy bbs\r\nJohn\r\nSmith\r\nD:\\WILDCAT\\DOOR.SYS\r\n38400\r\n"
+              "D:\\BULLETIN\\BULL12.SCR\r\nD:\\BULLETIN\\BULL12.BBS\r\n\r\n");
+  }
+}
+
 TEST(SetupDialogue, NoAtTheFirstReviewAsksAllBbsInformationAgainButNotTheType) {
   SetupRig rig;
   rig.Type(kAnyKey + "1\r" + kBbsInfo + "x\r");

@@ -85,7 +85,14 @@ std::string FakeClock::TimeText() {
 }
 
 double FakeClock::SecondsWithFraction() {
-  const double reading = std::fmod(now, 86400.0);
+  double reading = std::fmod(now + wallStep, 86400.0);
+  if (reading < 0) reading += 86400.0;
+  if (stepPerRead > 0) Advance(stepPerRead);
+  return reading;
+}
+
+double FakeClock::SteadySeconds() {
+  const double reading = now;
   if (stepPerRead > 0) Advance(stepPerRead);
   return reading;
 }

@@ -88,6 +88,8 @@ class FakeClock : public Clock {
   std::string TimeText() override;
   std::string DateText() override { return date; }
   double SecondsWithFraction() override;
+  // `now` itself: stepping the time of day with `wallStep` leaves it alone.
+  double SteadySeconds() override;
   void Pause(double seconds) override;
   void WaitForInput(std::span<const int> descriptors, double maxSeconds) override;
 
@@ -98,6 +100,8 @@ class FakeClock : public Clock {
   void Advance(double seconds);
 
   double now = 12 * 3600;  // seconds since the first midnight; may grow past a day
+  // How far the time of day has been stepped away from `now` (a time server, the sysop).
+  double wallStep = 0;
   std::string date = "05-14-1992";
   double stepPerRead = 0;
   double pausedSeconds = 0;

@@ -55,6 +55,15 @@ TEST(SystemClock, PauseAndWaitLastAtLeastTheirTime) {
   ::close(fds[1]);
 }
 
+TEST(SystemClock, SteadySecondsCountThePauses) {
+  SystemClock clock;
+  const double before = clock.SteadySeconds();
+  clock.Pause(0.05);
+  const double after = clock.SteadySeconds();
+  EXPECT_GE(after - before, 0.05);
+  EXPECT_LT(after - before, 5.0);
+}
+
 TEST(SystemClock, WaitEndsWhenInputIsReady) {
   SystemClock clock;
   int fds[2];
