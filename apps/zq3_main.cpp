@@ -28,6 +28,16 @@ int main(int argc, char** argv) {
     return 0;
   }
   const zq::StartOptions& options = commandLine.options;
+  // A LOCAL game is played on this terminal alone: without a screen it would only run
+  // blind until the input time-out.
+  if (zq::IsLocalStart(options)) {
+    const std::string refusal = zq::ScreenRefusal();
+    if (!refusal.empty()) {
+      std::fprintf(stderr, "ZQ-3: LOCAL play needs this terminal to show the game, and %s.\n",
+                   refusal.c_str());
+      return 2;
+    }
+  }
   // SIGHUP and SIGTERM end every game as a lost carrier does, a LOCAL one too: the door
   // learns of them from the console, so the terminal is put back and nothing is saved.
   std::unique_ptr<zq::SignalWatch> signals;
@@ -43,7 +53,7 @@ int main(int argc, char** argv) {
   if (options.stdio && !zq::IsLocalStart(options)) {
     console = std::make_unique<zq::HeadlessConsole>(signals.get());
   } else {
-    console = zq::MakeConsole(signals.get());
+    console = zq::MakeConsole(signals.get(), true);
   }
   zq::SystemClock clock;
   zq::StdRandom random;

@@ -9,7 +9,9 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "platform/os/posix_files.h"
 #include "platform/os/standard_descriptors.h"
@@ -17,6 +19,7 @@
 #include "platform/os/system_clock.h"
 #include "platform/os/terminal_console.h"
 #include "platform/os/unique_fd.h"
+#include "setup/setup_command_line.h"
 #include "setup/setup_dialogue.h"
 
 namespace {
@@ -117,9 +120,28 @@ class ScriptKeys : public zq::Console {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   zq::OpenClosedStandardDescriptors();
+  const zq::SetupCommandLine commandLine =
+      zq::ParseSetupCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  if (!commandLine.error.empty()) {
+    std::fprintf(stderr, "zqsetup: %s\n\n%s", commandLine.error.c_str(),
+                 zq::SetupUsageText().c_str());
+    return 2;
+  }
+  if (commandLine.help || commandLine.version) {
+    std::fputs((commandLine.help ? zq::SetupUsageText() : zq::SetupVersionText()).c_str(), stdout);
+    return 0;
+  }
   const bool screenShown = ::isatty(STDOUT_FILENO) == 1;
+  // The screens are drawn at fixed rows and columns of 80 x 25.
+  if (screenShown) {
+    const std::string refusal = zq::SizeRefusal();
+    if (!refusal.empty()) {
+      std::fprintf(stderr, "zqsetup: %s.\n", refusal.c_str());
+      return 2;
+    }
+  }
   zq::SetupOutcome outcome;
   try {
     zq::TextScreen screen;

@@ -83,6 +83,26 @@ char32_t Cp437ToUnicode(std::uint8_t byte) {
   return kCp437[byte];
 }
 
+std::string Cp437ToUtf8(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (const char c : bytes) {
+    const char32_t u = Cp437ToUnicode(static_cast<std::uint8_t>(c));
+    // Every glyph of the table lies below U+10000: one, two or three bytes.
+    if (u < 0x80) {
+      text += static_cast<char>(u);
+    } else if (u < 0x800) {
+      text += static_cast<char>(0xC0 | (u >> 6));
+      text += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+      text += static_cast<char>(0xE0 | (u >> 12));
+      text += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      text += static_cast<char>(0x80 | (u & 0x3F));
+    }
+  }
+  return text;
+}
+
 std::optional<std::uint8_t> UnicodeToCp437(char32_t character) {
   // Byte 0 shares the blank with byte 32; the blank stands for 32.
   for (std::size_t byte = 1; byte < kCp437.size(); ++byte) {

@@ -1,6 +1,7 @@
 #include "platform/os/terminal_console.h"
 
 #include <langinfo.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/os/cp437.h"
 
@@ -35,6 +37,26 @@ constexpr std::array<short, 8> kCursesColour = {COLOR_BLACK,  COLOR_BLUE, COLOR_
 void UseUtf8Characters() {
   std::setlocale(LC_CTYPE, "");
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+// The rows from the first to the last that hold anything, without trailing blanks.
+std::string ScreenText(const Cells& cells) {
+  std::vector<std::string> rows;
+  for (const auto& row : cells) {
+    std::string bytes;
+    for (const TextScreen::Cell& cell : row) bytes += static_cast<char>(cell.glyph);
+    const std::size_t end = bytes.find_last_not_of(std::string(" \0", 2));
+    rows.push_back(end == std::string::npos ? std::string()
+                                            : Cp437ToUtf8(bytes.substr(0, end + 1)));
+  }
+  while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  std::string text;
+  bool started = false;
+  for (const std::string& row : rows) {
+    started = started || !row.empty();
+    if (started) text += row + "\n";
+  }
+  return text;
 }
 
 }  // namespace
@@ -188,6 +210,8 @@ void TerminalConsole::Restore() {
   if (!state_->active) return;
   state_->active = false;
   endwin();
+  if (reprint_ && state_->drawn) std::fputs(ScreenText(state_->shown).c_str(), stdout);
+  std::fflush(stdout);
 }
 
 void TerminalConsole::Show(const TextScreen& screen) {
@@ -258,10 +282,51 @@ bool TerminalConsole::EndRequested() {
   return state_->signals && state_->signals->EndRequested();
 }
 
-std::unique_ptr<Console> MakeConsole(SignalWatch* signals) {
+std::string SizeRefusal(int rowsByTerminfo, int columnsByTerminfo) {
+  int height = rowsByTerminfo;
+  int width = columnsByTerminfo;
+  // The window's own size wins over the terminal type's.
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    height = size.ws_row;
+    width = size.ws_col;
+  }
+  if (height <= 0 || width <= 0) return {};
+  if (height >= TextScreen::kRows && width >= TextScreen::kColumns) return {};
+  return "the terminal has " + std::to_string(width) + " columns and " + std::to_string(height) +
+         " rows, and the screen needs 80 x 25 (the common 80 x 24 is one row short: make the "
+         "window taller)";
+}
+
+std::string ScreenRefusal() {
+  if (isatty(STDOUT_FILENO) != 1) return "standard output is not a terminal";
+  if (isatty(STDIN_FILENO) != 1) return "standard input is not a terminal";
+  const char* type = std::getenv("TERM");
+  const std::string name = type ? type : "";
+  if (name.empty() || name == "dumb") return "the terminal type is \"" + name + "\"";
+  int found = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &found) != OK) {
+    return "the terminal type \"" + name + "\" is unknown to terminfo";
+  }
+  const char* cursorAddress = tigetstr("cup");
+  const bool placesCursor =
+      cursorAddress != nullptr && cursorAddress != reinterpret_cast<const char*>(-1);
+  const int height = tigetnum("lines");
+  const int width = tigetnum("cols");
+  del_curterm(cur_term);
+  cur_term = nullptr;
+  if (!placesCursor) {
+    return "the terminal type \"" + name + "\" cannot place the cursor";
+  }
+  return SizeRefusal(height, width);
+}
+
+std::unique_ptr<Console> MakeConsole(SignalWatch* signals, bool reprint) {
   if (isatty(STDOUT_FILENO) && isatty(STDIN_FILENO)) {
     try {
-      return std::make_unique<TerminalConsole>(signals);
+      auto console = std::make_unique<TerminalConsole>(signals);
+      if (reprint) console->ReprintOnRestore();
+      return console;
     } catch (const std::runtime_error& failure) {
       std::fprintf(stderr, "%s: the local screen is not shown.\n", failure.what());
     }

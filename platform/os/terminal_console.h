@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/console.h"
 #include "platform/os/signal_watch.h"
@@ -34,10 +35,14 @@ class TerminalConsole : public Console {
 
   // Puts the terminal back as it was; safe to call more than once.
   void Restore();
+  // Once the terminal is back, the last screen drawn is printed again as plain text on
+  // its normal screen, so that the sysop still reads why the program ended.
+  void ReprintOnRestore() { reprint_ = true; }
 
  private:
   struct State;
   std::unique_ptr<State> state_;
+  bool reprint_ = false;
 };
 
 class HeadlessConsole : public Console {
@@ -52,9 +57,19 @@ class HeadlessConsole : public Console {
   SignalWatch* signals_;
 };
 
+// Why this program's terminal cannot show the 80 x 25 screen, in words for the sysop; empty
+// when it can: standard input and output must be a terminal that terminfo knows, with
+// cursor addressing, of at least 80 columns and 25 rows.
+std::string ScreenRefusal();
+
+// Why the terminal on standard output is too small for the 80 x 25 screen; empty when it is
+// large enough or its size is not known. The window's size wins over the given terminfo
+// size (0 or less for none).
+std::string SizeRefusal(int rowsByTerminfo = 0, int columnsByTerminfo = 0);
+
 // A terminal console when stdin and stdout are terminals, a headless one otherwise (also
-// when the terminal is unknown, which is said on stderr).
-std::unique_ptr<Console> MakeConsole(SignalWatch* signals = nullptr);
+// when the terminal is unknown, which is said on stderr). `reprint`: see ReprintOnRestore.
+std::unique_ptr<Console> MakeConsole(SignalWatch* signals = nullptr, bool reprint = false);
 
 // A terminal console that only draws (Keys::kNone) when stdout is a terminal, whatever
 // stdin is; a headless one otherwise, or when the terminal is unknown (said on stderr).

@@ -40,6 +40,26 @@ TEST(CommandLine, OptionsBeforeTheClassicArgument) {
        false,
        "--dropfile needs the path of a drop file"},
       {{"--socket", "ZQ-3.CFG"}, "", false, "", false, false, "unknown option --socket"},
+      {{"-x", "ZQ-3.CFG"}, "", false, "", false, false, "unknown option -x"},
+      {{"-h"}, "", false, "", true, false, ""},
+      {{"-V"}, "", false, "", false, true, ""},
+      {{"--dropfile=/bbs/node2/DOOR.SYS", "ZQ-3.CFG"},
+       "ZQ-3.CFG",
+       false,
+       "/bbs/node2/DOOR.SYS",
+       false,
+       false,
+       ""},
+      {{"--dropfile=", "ZQ-3.CFG"},
+       "",
+       false,
+       "",
+       false,
+       false,
+       "--dropfile needs the path of a drop file"},
+      // "--" ends the options: a configuration file may have any name.
+      {{"--stdio", "--", "--help"}, "--help", true, "", false, false, ""},
+      {{"--", "local"}, "local", false, "", false, false, ""},
   };
   for (const auto& c : cases) {
     const CommandLine line = ParseCommandLine(c.arguments);
@@ -51,6 +71,13 @@ TEST(CommandLine, OptionsBeforeTheClassicArgument) {
     EXPECT_EQ(line.version, c.version) << shown;
     EXPECT_EQ(line.error, c.error) << shown;
   }
+}
+
+TEST(CommandLine, ASecondParseStartsAfresh) {
+  EXPECT_EQ(ParseCommandLine({"--stdio", "A.CFG"}).options.argument, "A.CFG");
+  const CommandLine again = ParseCommandLine({"B.CFG"});
+  EXPECT_EQ(again.options.argument, "B.CFG");
+  EXPECT_FALSE(again.options.stdio);
 }
 
 TEST(CommandLine, VersionAndLocalStarts) {

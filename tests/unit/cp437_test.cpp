@@ -72,5 +72,23 @@ TEST(Cp437, CharactersWithoutAGlyph) {
   }
 }
 
+TEST(Cp437, TextAsUtf8) {
+  struct Case {
+    std::string bytes;
+    std::string utf8;
+  } const cases[] = {
+      {"Plain text", "Plain text"},
+      // A box corner and line, the marks and the lamps: two- and three-byte sequences.
+      {"\xC9\xCD\xBB", "\u2554\u2550\u2557"},
+      {"\xAE"
+       "Ace\xAF",
+       "\u00AB"
+       "Ace\u00BB"},
+      {"\xFE\xB2", "\u25A0\u2593"},
+      {std::string("\x00\x01", 2), " \u263A"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Cp437ToUtf8(c.bytes), c.utf8);
+}
+
 }  // namespace
 }  // namespace zq
