@@ -1,11 +1,13 @@
 // ZQ-3: the game, started by the BBS with its configuration file, or as `ZQ-3 LOCAL`.
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "door/command_line.h"
+#include "door/failure_report.h"
 #include "game/game.h"
 #include "platform/os/posix_files.h"
 #include "platform/os/signal_watch.h"
@@ -63,5 +65,15 @@ int main(int argc, char** argv) {
   zq::TtyLineOpener opener(signals.get());
   zq::NullPortTable portTable;
   zq::Door door({screen, *console, clock, random, files, opener, portTable});
-  return zq::RunGame(door, options, zq::Next{zq::TitleScreen});
+  zq::FailedRun failed;
+  const int status = zq::RunGame(door, options, zq::Next{zq::TitleScreen}, &failed);
+  // The terminal is put back (and the last screen shown on it again) before the report.
+  console.reset();
+  if (status == zq::kExitErrorTrap) {
+    std::error_code ignored;
+    const std::string log =
+        door.ErrorLogWritten() ? std::filesystem::absolute("DPERR.LOG", ignored).string() : "";
+    std::fprintf(stderr, "%s\n", zq::FailureReport(failed.failure, failed.file, log).c_str());
+  }
+  return status;
 }

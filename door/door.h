@@ -130,6 +130,8 @@ class Door {
   // Exits (door/exits.cpp).
   [[noreturn]] void CloseDoor();
   [[noreturn]] void ErrorTrap(int errorNumber, int errorLocation);
+  // Whether the error trap, once it ran, could append its line to DPERR.LOG.
+  bool ErrorLogWritten() const { return errorLogWritten_; }
 
  private:
   // Brings the sysop's view up to date.
@@ -144,6 +146,7 @@ class Door {
   std::unique_ptr<CallerLine> line_;
   std::deque<Key> localKeys_;
   bool chatActive_ = false;
+  bool errorLogWritten_ = false;
   bool forcedReturnActive_ = false;
   bool sysopKeysArmed_ = false;
   bool f7Armed_ = false;

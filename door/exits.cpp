@@ -120,6 +120,7 @@ void Door::ErrorTrap(int errorNumber, int errorLocation) {
     s.PendingAnsi.clear();
   }
 
+  errorLogWritten_ = logWritten;
   if (!logWritten) {
     SetLocalColour(12, 0);
     ShowLocal("DPERR.LOG could not be written.");

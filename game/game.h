@@ -37,8 +37,16 @@ struct Game {
   std::array<std::string, 11> configLines{};
 };
 
+// A run that ended through the error trap: the failure and the file or line it concerns
+// (empty when none is known).
+struct FailedRun {
+  RuntimeFailure failure;
+  std::string file;
+};
+
 // Starts the session and runs screens from `first` until the program ends; returns the
-// exit status. The one place that catches SessionEnd and RuntimeFailure.
-int RunGame(Door& door, const StartOptions& options, Next first);
+// exit status. The one place that catches SessionEnd and RuntimeFailure. A failure that
+// went through the error trap is also kept in `failed`, when given.
+int RunGame(Door& door, const StartOptions& options, Next first, FailedRun* failed = nullptr);
 
 }  // namespace zq

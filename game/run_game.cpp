@@ -1,16 +1,48 @@
 #include "game/game.h"
+#include "scores/score_file.h"
 
 namespace zq {
+namespace {
 
-int RunGame(Door& door, const StartOptions& options, Next first) {
+// The file or line that a failure at this location concerns, as the game named it.
+std::string FileConcerned(const Game& game, int location) {
+  const DoorSession& s = game.door.Session();
+  switch (location) {
+    case kAtReadConfigFile:
+    case kAtReadConfigLines:
+      return s.commandArgument.empty() ? "no configuration file was named" : s.commandArgument;
+    case kAtReadDropFile:
+      return s.dropFilePath;
+    case kAtOpenCallerLine:
+    case kAtSendToCaller:
+    case kAtWaitForClearToSend:
+      return s.portName.empty() ? std::string() : "the line " + s.portName;
+    case kAtLoadScoreFile:
+    case kAtSaveScoreFile:
+      return kScoreFileName;
+    case kAtShowInstructions:
+      return "ZQ-3.TXT";
+    case kAtWriteColourBulletin:
+      return game.configLines[7];
+    case kAtWritePlainBulletin:
+      return game.configLines[8];
+    default:
+      return {};
+  }
+}
+
+}  // namespace
+
+int RunGame(Door& door, const StartOptions& options, Next first, FailedRun* failed) {
+  Game game(door);
   try {
     try {
       door.StartSession(options);
-      Game game(door);
       for (Next next = first; next.run != nullptr;) next = next.run(game);
       // Every screen leaves through an exit; a screen that returned nothing is a fault.
       door.CloseDoor();
     } catch (const RuntimeFailure& failure) {
+      if (failed) *failed = {failure, FileConcerned(game, failure.location)};
       door.ErrorTrap(failure.number, failure.location);
     }
   } catch (const SessionEnd& end) {

@@ -6,6 +6,8 @@ namespace zq {
 
 // Error numbers with fixed meanings.
 enum ErrorNumber : int {
+  // A number field of the score file that holds no number.
+  kTypeMismatch = 13,
   kFileNotFound = 53,
   kCommPortError = 57,
   // The machine's own file failures; they get only the general messages.

@@ -11,9 +11,6 @@ namespace zq {
 
 inline constexpr const char* kScoreFileName = "ZQ-3.SCO";
 
-// The error number of a field that is not a number where a number is due.
-inline constexpr int kTypeMismatch = 13;
-
 // The table held by the file's bytes. A file that ends inside the header or a row fails
 // with read past end (62), a total that is not a number with 13; both at `location`.
 ScoreTable ParseScoreFile(std::string_view bytes, int location);

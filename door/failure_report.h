@@ -1,0 +1,21 @@
+// The one line a run-time failure leaves on standard error once the program has ended, for
+// the sysop who started it by hand or reads the BBS's log: what failed, where, with which
+// file, and where the error log is.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/failures.h"
+
+namespace zq {
+
+// What the program did at each error location, in words: "loading the score file".
+std::string_view PlaceOf(int location);
+
+// The line, without its line end. `file` is the file or line the failure concerns, empty
+// when none is known; `log` the error log's path, empty when it could not be written.
+std::string FailureReport(const RuntimeFailure& failure, std::string_view file,
+                          std::string_view log);
+
+}  // namespace zq
