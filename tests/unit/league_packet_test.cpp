@@ -26,9 +26,10 @@ Packet TablePacket() {
   packet.kind = PacketKind::kTable;
   packet.from = {2, 250, 1, 0};
   packet.rows.clear();
-  packet.entries = {{"2024-05", {2, 250, 10, 0}, "One BBS", 7, {{"ANN", 5000, "05-14-2024"}}},
-                    {"2024-05", {2, 250, 20, 5}, "Two BBS", 8, {}},
-                    {"2024-04", {2, 250, 10, 0}, "One BBS", 6, {{"BOB", 9007199254740992.0, "04-30-2024"}}}};
+  packet.entries = {
+      {"2024-05", {2, 250, 10, 0}, "One BBS", 7, {{"ANN", 5000, "05-14-2024"}}},
+      {"2024-05", {2, 250, 20, 5}, "Two BBS", 8, {}},
+      {"2024-04", {2, 250, 10, 0}, "One BBS", 6, {{"BOB", 9007199254740992.0, "04-30-2024"}}}};
   return packet;
 }
 
@@ -103,10 +104,12 @@ TEST(LeaguePacketTest, AddressesHaveOneSpelling) {
 
 TEST(LeaguePacketTest, MonthsAndDates) {
   for (const char* good : {"2024-01", "2024-12", "1992-05"}) EXPECT_TRUE(IsMonth(good)) << good;
-  for (const char* bad : {"2024-00", "2024-13", "2024-5", "24-05", "0000-05", "2024/05", "2024-05 "}) {
+  for (const char* bad :
+       {"2024-00", "2024-13", "2024-5", "24-05", "0000-05", "2024/05", "2024-05 "}) {
     EXPECT_FALSE(IsMonth(bad)) << bad;
   }
-  for (const char* good : {"05-14-1992", "12-31-2024", "01-01-2000"}) EXPECT_TRUE(IsDate(good)) << good;
+  for (const char* good : {"05-14-1992", "12-31-2024", "01-01-2000"})
+    EXPECT_TRUE(IsDate(good)) << good;
   for (const char* bad : {"13-01-2024", "00-10-2024", "05-32-2024", "05-00-2024", "5-14-1992",
                           "05/14/1992", "05-14-0000", "05-14-92"}) {
     EXPECT_FALSE(IsDate(bad)) << bad;
@@ -135,12 +138,15 @@ TEST(LeaguePacketTest, EveryFieldIsHeldToItsSyntaxAndLimits) {
   const std::string name64(64, 'N');
   const Mutation cases[] = {
       {"another version", replace("ZQLEAGUE\t1", "ZQLEAGUE\t2"), Rejection::kVersion},
-      {"a version with a leading zero", replace("ZQLEAGUE\t1", "ZQLEAGUE\t01"), Rejection::kMalformed},
+      {"a version with a leading zero", replace("ZQLEAGUE\t1", "ZQLEAGUE\t01"),
+       Rejection::kMalformed},
       {"an unknown kind", replace("kind\tscores", "kind\tmail"), Rejection::kMalformed},
       {"fields out of order", replace("kind\tscores\nleague", "league\tX\nkind\tscores\nleague"),
        Rejection::kMalformed},
-      {"an empty league", replace("league\tKorvanth 100%25 League", "league\t"), Rejection::kMalformed},
-      {"a league of 41 bytes", replace("league\tKorvanth 100%25 League", "league\t" + std::string(41, 'L')),
+      {"an empty league", replace("league\tKorvanth 100%25 League", "league\t"),
+       Rejection::kMalformed},
+      {"a league of 41 bytes",
+       replace("league\tKorvanth 100%25 League", "league\t" + std::string(41, 'L')),
        Rejection::kMalformed},
       {"a control byte in the league", replace("league\tKorvanth", "league\t%07Korvanth"),
        Rejection::kMalformed},
@@ -173,12 +179,19 @@ TEST(LeaguePacketTest, EveryFieldIsHeldToItsSyntaxAndLimits) {
        Rejection::kTruncated},
       {"cut in a row", [](std::string text) { return text.substr(0, text.find("\t5000") + 3); },
        Rejection::kTruncated},
-      {"cut in the first line", [](std::string) { return std::string("ZQLEA"); }, Rejection::kTruncated},
+      {"cut in the first line", [](std::string) { return std::string("ZQLEA"); },
+       Rejection::kTruncated},
       {"empty", [](std::string) { return std::string(); }, Rejection::kTruncated},
       {"a signature of capital hex", replace("sig\t0001", "sig\t0A01"), Rejection::kMalformed},
       {"bytes after the signature", [](std::string text) { return text + "more\n"; },
        Rejection::kMalformed},
-      {"garbage", [](std::string) { return std::string("\x7f" "ELF\x02\x01\x01"); }, Rejection::kGarbage},
+      {"garbage",
+       [](std::string) {
+         return std::string(
+             "\x7f"
+             "ELF\x02\x01\x01");
+       },
+       Rejection::kGarbage},
       {"a mail packet", [](std::string) { return std::string(58, '\0'); }, Rejection::kGarbage},
       {"too large", [](std::string text) { return text + std::string(kMaxPacketBytes, 'x'); },
        Rejection::kTooLarge},

@@ -48,7 +48,8 @@ TEST(LeagueStoreTest, SequencesOnlyGoForward) {
   EXPECT_EQ(Take(store, Scores(kTwo, 9, "2024-05", {})), std::nullopt);
   EXPECT_EQ(Take(store, Scores(kOne, 11, "2024-05", {{"ANN", 300, "05-02-2024"}})), std::nullopt);
   ASSERT_NE(FindEntry(store, "2024-05", kOne), nullptr);
-  EXPECT_EQ(FindEntry(store, "2024-05", kOne)->rows, (std::vector<LeagueRow>{{"ANN", 300, "05-02-2024"}}));
+  EXPECT_EQ(FindEntry(store, "2024-05", kOne)->rows,
+            (std::vector<LeagueRow>{{"ANN", 300, "05-02-2024"}}));
   EXPECT_EQ(FindPeer(store, kOne)->sequence, 11u);
   EXPECT_EQ(FindPeer(store, kOne)->accepted, 2u);
   EXPECT_TRUE(store.unsent);
@@ -116,8 +117,9 @@ TEST(LeagueStoreTest, TheHubsOwnGameCountsOnlyWhenItChanged) {
 TEST(LeagueStoreTest, TheStoreFileReadsBackAndRefusesDamage) {
   LeagueStore store = Store();
   store.league = "League 100%";
-  ASSERT_EQ(Take(store, Scores(kOne, 7, "2024-05", {{"A\tB", 1, "05-01-2024"}, {"C", 0, "05-02-2024"}})),
-            std::nullopt);
+  ASSERT_EQ(
+      Take(store, Scores(kOne, 7, "2024-05", {{"A\tB", 1, "05-01-2024"}, {"C", 0, "05-02-2024"}})),
+      std::nullopt);
   ASSERT_EQ(Take(store, Scores(kTwo, 8, "2024-04", {})), std::nullopt);
   store.pending = {"00112233445566778899aabbccddeeff"};
   store.sequence = 42;
@@ -185,7 +187,8 @@ TEST(LeagueBulletinsTest, PlainBulletinByteForByte) {
   EXPECT_EQ(PlainLeagueBulletin(BuildLeagueTable(store), "Test League"), expected);
   const std::string colour = ColourLeagueBulletin(BuildLeagueTable(store), "Test League");
   EXPECT_EQ(colour.substr(0, 4 + 8), "\r\n\r\n\x1b[37;40m");
-  EXPECT_NE(colour.find("\x1b[37;40m" + std::string(5, ' ') + "1     ANN @ One BBS"), std::string::npos);
+  EXPECT_NE(colour.find("\x1b[37;40m" + std::string(5, ' ') + "1     ANN @ One BBS"),
+            std::string::npos);
 }
 
 }  // namespace
