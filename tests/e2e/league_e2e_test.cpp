@@ -90,13 +90,17 @@ bool WaitUntil(const std::function<bool()>& holds, std::chrono::milliseconds lim
   return holds();
 }
 
-// A program as a child, its output in `output`; stopped (TERM, then KILL) if still
-// running when this goes.
+// A program as a child in a process group of its own, its output in `output`; the group
+// is stopped (TERM, then KILL) when this goes.
 class Child {
  public:
   Child(std::vector<std::string> arguments, const fs::path& output) {
     pid_ = ::fork();
+    // A group of its own, so that binkd's session processes go with it; set on both
+    // sides of the fork, so that it holds whichever runs first.
+    if (pid_ > 0) ::setpgid(pid_, pid_);
     if (pid_ != 0) return;
+    ::setpgid(0, 0);
     const int null = ::open("/dev/null", O_RDONLY);
     const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     ::dup2(null, STDIN_FILENO);
@@ -109,12 +113,16 @@ class Child {
     ::_exit(127);
   }
   ~Child() {
-    if (pid_ <= 0 || status_) return;
-    ::kill(pid_, SIGTERM);
-    if (!Wait(3s)) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
+    if (pid_ <= 0) return;
+    if (!status_) {
+      ::kill(-pid_, SIGTERM);
+      if (!Wait(3s)) {
+        ::kill(-pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+      }
     }
+    // Whatever the program left running in its group goes too.
+    ::kill(-pid_, SIGKILL);
   }
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
