@@ -19,7 +19,7 @@ file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 
-foreach(program ZQ-3 zqsetup)
+foreach(program ZQ-3 zqsetup zqleague)
   if(NOT EXISTS ${prefix}/bin/${program})
     fail("bin/${program} was not installed")
   endif()

@@ -1,0 +1,117 @@
+#include "league/league_bulletins.h"
+
+#include <array>
+
+#include "scores/bulletins.h"
+#include "scores/score_lines.h"
+#include "text/text_helpers.h"
+
+namespace zq::league {
+
+namespace {
+
+constexpr const char* kLineEnd = "\r\n";
+
+// The colours of the game's bulletins, by their numbers in the game's colour table.
+struct Colours {
+  std::string blue, green, red, white;
+};
+
+Colours BulletinColours() {
+  std::array<std::string, 33> table{};
+  ReplaceBulletinColours(table);
+  return {table[9], table[10], table[12], table[15]};
+}
+
+std::string Rule() {
+  return std::string(5, ' ') + RuleText();
+}
+
+std::string PlayerHeading() {
+  return std::string(5, ' ') + PadRight("Rank", 6) + PadRight("Player @ BBS", 46) + "Score";
+}
+
+std::string BbsHeading() {
+  return std::string(5, ' ') + PadRight("Rank", 6) + PadRight("BBS", 36) + PadRight("Players", 10) +
+         "Score";
+}
+
+std::string PlayerLine(const RankedPlayer& player) {
+  return std::string(5, ' ') + PadRight(std::to_string(player.rank), 6) +
+         PadRight(player.name + " @ " + player.bbsName, 46) + ScoreText(player.total);
+}
+
+std::string BbsLine(const RankedBbs& bbs) {
+  return std::string(5, ' ') + PadRight(std::to_string(bbs.rank), 6) + PadRight(bbs.bbsName, 36) +
+         PadRight(std::to_string(bbs.players), 10) + ScoreText(bbs.total);
+}
+
+// The texts of one bulletin, each line given with the colour it is shown in; the plain
+// bulletin leaves the colours out.
+struct Line {
+  const std::string* colour;
+  std::string text;
+};
+
+std::vector<Line> BulletinLines(const LeagueTable& table, const std::string& league,
+                                const Colours& c) {
+  std::vector<Line> lines;
+  const auto add = [&](const std::string& colour, std::string text) {
+    lines.push_back({&colour, std::move(text)});
+  };
+  const MonthTable& now = table.current;
+  add(c.white, CentreText("Korvanth League: " + league));
+  add(c.green, CentreText(now.month.empty() ? std::string("No league month yet")
+                                            : "Standings for " + MonthName(now.month)));
+  add(c.red, Rule());
+  add(c.blue, PlayerHeading());
+  add(c.red, Rule());
+  for (const RankedPlayer& player : now.players) add(c.white, PlayerLine(player));
+  if (now.players.empty()) add(c.white, std::string(11, ' ') + "No scores yet this month.");
+  add(c.white, "");
+  add(c.green, CentreText("BBS Standings"));
+  add(c.red, Rule());
+  add(c.blue, BbsHeading());
+  add(c.red, Rule());
+  for (const RankedBbs& bbs : now.bbses) add(c.white, BbsLine(bbs));
+  if (now.bbses.empty()) add(c.white, std::string(11, ' ') + "No BBS has reported yet.");
+  const MonthTable& last = table.last;
+  if (!last.players.empty()) {
+    add(c.white, "");
+    add(c.green, CentreText("Last Month's League Champions (" + MonthName(last.month) + ")"));
+    const RankedPlayer& best = last.players.front();
+    add(c.blue, CentreText(best.name + " @ " + best.bbsName + " with " + ScoreText(best.total)));
+    const RankedBbs& bestBbs = last.bbses.front();
+    add(c.blue, CentreText(bestBbs.bbsName + " with " + ScoreText(bestBbs.total)));
+  }
+  return lines;
+}
+
+}  // namespace
+
+std::string MonthName(const std::string& month) {
+  static constexpr const char* kNames[] = {"January",   "February", "March",    "April",
+                                           "May",       "June",     "July",     "August",
+                                           "September", "October",  "November", "December"};
+  const int number = std::stoi(month.substr(5, 2));
+  return std::string(kNames[number - 1]) + " " + month.substr(0, 4);
+}
+
+std::string ColourLeagueBulletin(const LeagueTable& table, const std::string& league) {
+  const Colours colours = BulletinColours();
+  std::string text = std::string(kLineEnd) + kLineEnd;
+  for (const Line& line : BulletinLines(table, league, colours)) {
+    text += *line.colour + line.text + kLineEnd;
+  }
+  return text + kLineEnd;
+}
+
+std::string PlainLeagueBulletin(const LeagueTable& table, const std::string& league) {
+  std::string text = std::string("\x0c") + kLineEnd;
+  for (const Line& line : BulletinLines(table, league, BulletinColours())) {
+    text += line.text + kLineEnd;
+  }
+  return text + kLineEnd;
+}
+
+}  // namespace zq::league

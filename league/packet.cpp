@@ -1,0 +1,451 @@
+#include "league/packet.h"
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+namespace zq::league {
+
+namespace {
+
+constexpr std::string_view kMagic = "ZQLEAGUE\t";
+constexpr std::string_view kSignatureTag = "sig\t";
+constexpr char kHexDigits[] = "0123456789abcdef";
+constexpr char kCapitalHexDigits[] = "0123456789ABCDEF";
+
+bool IsControl(unsigned char c) {
+  return c < 32 || c == 127;
+}
+
+bool AllDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+unsigned DigitsValue(std::string_view digits) {
+  unsigned value = 0;
+  for (char c : digits) value = value * 10 + static_cast<unsigned>(c - '0');
+  return value;
+}
+
+std::optional<std::uint64_t> Count(std::string_view text, std::uint64_t limit) {
+  if (!AllDigits(text) || text.size() > 19 || (text.size() > 1 && text[0] == '0')) {
+    return std::nullopt;
+  }
+  std::uint64_t value = 0;
+  for (char c : text) value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  if (value > limit) return std::nullopt;
+  return value;
+}
+
+std::string TotalText(double total) {
+  return std::to_string(static_cast<std::uint64_t>(total));
+}
+
+struct Failure {
+  Rejection rejection;
+  std::string detail;
+};
+
+// Walks the body line by line; every line must end with LF.
+class Lines {
+ public:
+  explicit Lines(std::string_view bytes) : bytes_(bytes) {}
+
+  bool AtEnd() const { return position_ >= bytes_.size(); }
+  std::size_t Position() const { return position_; }
+  int Number() const { return number_; }
+
+  // The next whole line split at TABs, or a failure: a line cut off is a truncated packet.
+  std::vector<std::string_view> Next() {
+    const std::size_t end = bytes_.find('\n', position_);
+    if (end == std::string_view::npos) throw Failure{Rejection::kTruncated, "a line is cut off"};
+    const std::string_view line = bytes_.substr(position_, end - position_);
+    position_ = end + 1;
+    ++number_;
+    std::vector<std::string_view> fields;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= line.size(); ++i) {
+      if (i == line.size() || line[i] == '\t') {
+        fields.push_back(line.substr(start, i - start));
+        start = i + 1;
+      } else if (IsControl(static_cast<unsigned char>(line[i]))) {
+        throw Failure{Rejection::kMalformed, Where() + "a control byte"};
+      }
+    }
+    return fields;
+  }
+
+  // The first field of the next line, without taking it.
+  std::string_view PeekTag() const {
+    if (AtEnd()) return {};
+    const std::size_t end = bytes_.find_first_of("\t\n", position_);
+    if (end == std::string_view::npos) return {};
+    return bytes_.substr(position_, end - position_);
+  }
+
+  std::string Where() const { return "line " + std::to_string(number_) + ": "; }
+
+ private:
+  std::string_view bytes_;
+  std::size_t position_ = 0;
+  int number_ = 0;
+};
+
+[[noreturn]] void Malformed(const Lines& lines, const std::string& what) {
+  throw Failure{Rejection::kMalformed, lines.Where() + what};
+}
+
+// The one value of a "tag<TAB>value" line.
+std::string_view Field(Lines& lines, std::string_view tag) {
+  const auto fields = lines.Next();
+  if (fields.size() != 2 || fields[0] != tag) Malformed(lines, "expected " + std::string(tag));
+  return fields[1];
+}
+
+std::string Text(const Lines& lines, std::string_view field, std::size_t maxBytes,
+                 const char* what) {
+  const auto text = UnescapeText(field);
+  if (!text) Malformed(lines, std::string("a bad escape in ") + what);
+  if (text->empty() || text->size() > maxBytes) {
+    Malformed(lines, std::string(what) + " of 1 to " + std::to_string(maxBytes) + " bytes");
+  }
+  return *text;
+}
+
+FtnAddress Address(const Lines& lines, std::string_view field) {
+  const auto address = ParseFtnAddress(field);
+  if (!address) Malformed(lines, "not an address");
+  return *address;
+}
+
+std::string Month(const Lines& lines, std::string_view field) {
+  if (!IsMonth(field)) Malformed(lines, "not a month (YYYY-MM)");
+  return std::string(field);
+}
+
+std::uint64_t Sequence(const Lines& lines, std::string_view field) {
+  const auto sequence = Count(field, kMaxSequence);
+  if (!sequence || *sequence == 0) Malformed(lines, "not a sequence number");
+  return *sequence;
+}
+
+LeagueRow Row(const Lines& lines, const std::vector<std::string_view>& fields) {
+  if (fields.size() != 4) Malformed(lines, "a row has name, total and date");
+  LeagueRow row;
+  row.name = Text(lines, fields[1], kMaxNameBytes, "a name");
+  const auto total = Count(fields[2], static_cast<std::uint64_t>(kMaxTotal));
+  if (!total) Malformed(lines, "a total is a whole number from 0 to 2^53");
+  row.total = static_cast<double>(*total);
+  if (!IsDate(fields[3])) Malformed(lines, "not a date (MM-DD-YYYY)");
+  row.date = std::string(fields[3]);
+  return row;
+}
+
+void Rows(Lines& lines, std::vector<LeagueRow>& rows) {
+  while (lines.PeekTag() == "row") {
+    if (rows.size() == kMaxRows) {
+      Malformed(lines, "more than " + std::to_string(kMaxRows) + " rows");
+    }
+    const auto fields = lines.Next();
+    rows.push_back(Row(lines, fields));
+  }
+}
+
+Packet Fields(Lines& lines) {
+  Packet packet;
+  const std::string_view kind = Field(lines, "kind");
+  if (kind == "scores") {
+    packet.kind = PacketKind::kScores;
+  } else if (kind == "table") {
+    packet.kind = PacketKind::kTable;
+  } else {
+    Malformed(lines, "kind is scores or table");
+  }
+  packet.league = std::string(Field(lines, "league"));
+  const auto league = UnescapeText(packet.league);
+  if (!league || !IsLeagueName(*league)) Malformed(lines, "not a league name");
+  packet.league = *league;
+  packet.from = Address(lines, Field(lines, "from"));
+  const auto key = ParseHex<32>(Field(lines, "key"));
+  if (!key) Malformed(lines, "a key is 64 hex digits");
+  packet.key = *key;
+  packet.month = Month(lines, Field(lines, "month"));
+  packet.sequence = Sequence(lines, Field(lines, "seq"));
+
+  if (packet.kind == PacketKind::kScores) {
+    Rows(lines, packet.rows);
+  } else {
+    std::set<std::pair<std::string, FtnAddress>> seen;
+    while (lines.PeekTag() == "entry") {
+      if (packet.entries.size() == kMaxEntries) {
+        Malformed(lines, "more than " + std::to_string(kMaxEntries) + " entries");
+      }
+      const auto fields = lines.Next();
+      if (fields.size() != 5) Malformed(lines, "an entry has month, address, BBS and sequence");
+      MemberEntry entry;
+      entry.month = Month(lines, fields[1]);
+      if (entry.month > packet.month) Malformed(lines, "an entry of a later month than the table");
+      entry.address = Address(lines, fields[2]);
+      entry.bbsName = Text(lines, fields[3], kMaxNameBytes, "a BBS name");
+      entry.sequence = Sequence(lines, fields[4]);
+      if (!seen.insert({entry.month, entry.address}).second) {
+        Malformed(lines, "a member twice in one month");
+      }
+      Rows(lines, entry.rows);
+      packet.entries.push_back(std::move(entry));
+    }
+  }
+  const auto end = lines.Next();
+  if (end.size() != 1 || end[0] != "end") Malformed(lines, "expected end");
+  return packet;
+}
+
+void AppendLine(std::string& text, std::initializer_list<std::string_view> fields) {
+  bool first = true;
+  for (std::string_view field : fields) {
+    if (!first) text += '\t';
+    text += field;
+    first = false;
+  }
+  text += '\n';
+}
+
+void AppendRows(std::string& text, const std::vector<LeagueRow>& rows) {
+  for (const LeagueRow& row : rows) {
+    AppendLine(text, {"row", EscapeText(row.name), TotalText(row.total), row.date});
+  }
+}
+
+}  // namespace
+
+const char* RejectionText(Rejection rejection) {
+  switch (rejection) {
+    case Rejection::kGarbage:
+      return "not a league packet";
+    case Rejection::kTruncated:
+      return "truncated";
+    case Rejection::kUnsigned:
+      return "not signed";
+    case Rejection::kMalformed:
+      return "malformed";
+    case Rejection::kVersion:
+      return "a packet version this program does not read";
+    case Rejection::kTooLarge:
+      return "too large";
+    case Rejection::kOtherLeague:
+      return "of another league";
+    case Rejection::kNotMember:
+      return "from an address that is not a member";
+    case Rejection::kWrongKind:
+      return "of the wrong kind for this BBS";
+    case Rejection::kUnknownKey:
+      return "signed by an unknown key";
+    case Rejection::kBadSignature:
+      return "its signature does not match";
+    case Rejection::kReplay:
+      return "a replay";
+    case Rejection::kOlderSequence:
+      return "older than the packet kept";
+    case Rejection::kMonthClosed:
+      return "of a month already closed";
+    case Rejection::kFutureMonth:
+      return "of a month still to come";
+  }
+  return "rejected";
+}
+
+std::string PacketBody(const Packet& packet) {
+  std::string text;
+  AppendLine(text, {"ZQLEAGUE", std::to_string(kPacketVersion)});
+  AppendLine(text, {"kind", packet.kind == PacketKind::kScores ? "scores" : "table"});
+  AppendLine(text, {"league", EscapeText(packet.league)});
+  AppendLine(text, {"from", FtnAddressText(packet.from)});
+  AppendLine(text, {"key", HexText(packet.key)});
+  AppendLine(text, {"month", packet.month});
+  AppendLine(text, {"seq", std::to_string(packet.sequence)});
+  if (packet.kind == PacketKind::kScores) {
+    AppendRows(text, packet.rows);
+  } else {
+    for (const MemberEntry& entry : packet.entries) {
+      AppendLine(text, {"entry", entry.month, FtnAddressText(entry.address),
+                        EscapeText(entry.bbsName), std::to_string(entry.sequence)});
+      AppendRows(text, entry.rows);
+    }
+  }
+  AppendLine(text, {"end"});
+  return text;
+}
+
+std::string SignedPacketText(std::string_view body, const Signature& signature) {
+  std::string text(body);
+  text += kSignatureTag;
+  text += HexText(signature);
+  text += '\n';
+  return text;
+}
+
+ReadPacket ParsePacket(std::string_view bytes) {
+  ReadPacket read;
+  if (bytes.size() > kMaxPacketBytes) {
+    read.rejection = Rejection::kTooLarge;
+    read.detail = "more than " + std::to_string(kMaxPacketBytes) + " bytes";
+    return read;
+  }
+  // A packet cut off within its first line is still recognisably one.
+  if (bytes.size() < kMagic.size() && kMagic.substr(0, bytes.size()) == bytes) {
+    read.rejection = Rejection::kTruncated;
+    read.detail = bytes.empty() ? "empty" : "cut off in its first line";
+    return read;
+  }
+  if (bytes.substr(0, kMagic.size()) != kMagic) {
+    read.rejection = Rejection::kGarbage;
+    read.detail = "no ZQLEAGUE line";
+    return read;
+  }
+  Lines lines(bytes);
+  try {
+    const auto first = lines.Next();
+    if (first.size() != 2 || !Count(first[1], 1000000)) Malformed(lines, "a bad version");
+    if (first[1] != std::to_string(kPacketVersion)) {
+      throw Failure{Rejection::kVersion, "version " + std::string(first[1])};
+    }
+    Packet packet = Fields(lines);
+    read.body = bytes.substr(0, lines.Position());
+    if (lines.AtEnd()) throw Failure{Rejection::kUnsigned, "no signature line"};
+    const std::string_view rest = bytes.substr(lines.Position());
+    constexpr std::size_t kSignatureLine = kSignatureTag.size() + 128 + 1;
+    if (rest.size() < kSignatureLine && rest.find('\n') == std::string_view::npos &&
+        kSignatureTag.substr(0, std::min(rest.size(), kSignatureTag.size())) ==
+            rest.substr(0, std::min(rest.size(), kSignatureTag.size()))) {
+      throw Failure{Rejection::kTruncated, "the signature line is cut off"};
+    }
+    if (rest.size() != kSignatureLine || rest.back() != '\n' ||
+        rest.substr(0, kSignatureTag.size()) != kSignatureTag) {
+      throw Failure{Rejection::kMalformed, "bytes after end that are not one signature line"};
+    }
+    const auto signature = ParseHex<64>(rest.substr(kSignatureTag.size(), 128));
+    if (!signature) throw Failure{Rejection::kMalformed, "the signature is not 128 hex digits"};
+    read.signature = *signature;
+    read.packet = std::move(packet);
+  } catch (const Failure& failure) {
+    read.rejection = failure.rejection;
+    read.detail = failure.detail;
+    read.packet.reset();
+  }
+  return read;
+}
+
+std::optional<std::uint64_t> ParseCount(std::string_view text, std::uint64_t limit) {
+  return Count(text, limit);
+}
+
+std::string EscapeText(std::string_view text) {
+  std::string escaped;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (IsControl(byte) || c == '%') {
+      escaped += '%';
+      escaped += kCapitalHexDigits[byte >> 4];
+      escaped += kCapitalHexDigits[byte & 15];
+    } else {
+      escaped += c;
+    }
+  }
+  return escaped;
+}
+
+std::optional<std::string> UnescapeText(std::string_view text) {
+  const auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string plain;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      plain += text[i];
+      continue;
+    }
+    if (i + 2 >= text.size()) return std::nullopt;
+    const int high = digit(text[i + 1]);
+    const int low = digit(text[i + 2]);
+    if (high < 0 || low < 0) return std::nullopt;
+    const auto byte = static_cast<unsigned char>(high * 16 + low);
+    // One spelling for every text: only the bytes that must be escaped may be.
+    if (!IsControl(byte) && byte != '%') return std::nullopt;
+    plain += static_cast<char>(byte);
+    i += 2;
+  }
+  return plain;
+}
+
+std::string SafeText(std::string_view text) {
+  std::string safe(text);
+  for (char& c : safe) {
+    if (IsControl(static_cast<unsigned char>(c))) c = ' ';
+  }
+  return safe;
+}
+
+bool IsMonth(std::string_view text) {
+  if (text.size() != 7 || text[4] != '-') return false;
+  const std::string_view year = text.substr(0, 4);
+  const std::string_view month = text.substr(5, 2);
+  if (!AllDigits(year) || !AllDigits(month) || year == "0000") return false;
+  const unsigned m = DigitsValue(month);
+  return m >= 1 && m <= 12;
+}
+
+bool IsDate(std::string_view text) {
+  if (text.size() != 10 || text[2] != '-' || text[5] != '-') return false;
+  const std::string_view month = text.substr(0, 2);
+  const std::string_view day = text.substr(3, 2);
+  const std::string_view year = text.substr(6, 4);
+  if (!AllDigits(month) || !AllDigits(day) || !AllDigits(year) || year == "0000") return false;
+  const unsigned m = DigitsValue(month);
+  const unsigned d = DigitsValue(day);
+  return m >= 1 && m <= 12 && d >= 1 && d <= 31;
+}
+
+std::string MonthOfDate(std::string_view date) {
+  return std::string(date.substr(6, 4)) + "-" + std::string(date.substr(0, 2));
+}
+
+bool IsLeagueName(std::string_view text) {
+  if (text.empty() || text.size() > kMaxLeagueNameBytes) return false;
+  for (char c : text) {
+    if (c < 32 || c > 126) return false;
+  }
+  return text.front() != ' ' && text.back() != ' ';
+}
+
+std::string HexText(const std::uint8_t* bytes, std::size_t size) {
+  std::string text;
+  for (std::size_t i = 0; i < size; ++i) {
+    text += kHexDigits[bytes[i] >> 4];
+    text += kHexDigits[bytes[i] & 15];
+  }
+  return text;
+}
+
+bool ParseHexInto(std::string_view text, std::uint8_t* bytes, std::size_t size) {
+  if (text.size() != size * 2) return false;
+  const auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  for (std::size_t i = 0; i < size; ++i) {
+    const int high = digit(text[2 * i]);
+    const int low = digit(text[2 * i + 1]);
+    if (high < 0 || low < 0) return false;
+    bytes[i] = static_cast<std::uint8_t>(high * 16 + low);
+  }
+  return true;
+}
+
+}  // namespace zq::league

@@ -1,0 +1,138 @@
+// The league's packets: a member's scores for the hub, and the hub's league table for
+// the members. A packet is text: lines ended by LF, fields separated by TAB, in a fixed
+// order, then an Ed25519 signature over every byte before it (docs/league.md has the
+// grammar). Reading takes nothing on trust: every field is checked against its syntax
+// and its limits before anything uses it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "league/ftn_address.h"
+
+namespace zq::league {
+
+inline constexpr int kPacketVersion = 1;
+inline constexpr std::size_t kMaxLeagueNameBytes = 40;
+// Player and BBS names, after their escapes are decoded.
+inline constexpr std::size_t kMaxNameBytes = 64;
+// Rows of one member in one month, and member entries in one table.
+inline constexpr std::size_t kMaxRows = 500;
+inline constexpr std::size_t kMaxEntries = 200;
+inline constexpr std::size_t kMaxPacketBytes = 8 * 1024 * 1024;
+// Totals are whole numbers a double holds exactly.
+inline constexpr double kMaxTotal = 9007199254740992.0;
+inline constexpr std::uint64_t kMaxSequence = 9223372036854775807ULL;
+
+using PublicKey = std::array<std::uint8_t, 32>;
+using Signature = std::array<std::uint8_t, 64>;
+
+enum class PacketKind { kScores, kTable };
+
+struct LeagueRow {
+  std::string name;
+  double total = 0;
+  std::string date;  // MM-DD-YYYY, as the game keeps it
+
+  bool operator==(const LeagueRow&) const = default;
+};
+
+// One member's rows for one month, as the hub keeps them and sends them on.
+struct MemberEntry {
+  std::string month;  // YYYY-MM
+  FtnAddress address;
+  std::string bbsName;
+  std::uint64_t sequence = 0;
+  std::vector<LeagueRow> rows;
+
+  bool operator==(const MemberEntry&) const = default;
+};
+
+struct Packet {
+  PacketKind kind = PacketKind::kScores;
+  std::string league;
+  FtnAddress from;
+  PublicKey key{};
+  std::string month;  // YYYY-MM
+  std::uint64_t sequence = 0;
+  std::vector<LeagueRow> rows;       // kScores
+  std::vector<MemberEntry> entries;  // kTable
+
+  bool operator==(const Packet&) const = default;
+};
+
+// Why a packet was not taken, for the one log line that says so.
+enum class Rejection {
+  kGarbage,
+  kTruncated,
+  kUnsigned,
+  kMalformed,
+  kVersion,
+  kTooLarge,
+  kOtherLeague,
+  kNotMember,
+  kWrongKind,
+  kUnknownKey,
+  kBadSignature,
+  kReplay,
+  kOlderSequence,
+  kMonthClosed,
+  kFutureMonth,
+};
+const char* RejectionText(Rejection rejection);
+
+// The packet's bytes up to and including its "end" line: what the signature covers.
+// The packet must be within the limits above; texts are escaped as they go out.
+std::string PacketBody(const Packet& packet);
+// The body followed by its signature line.
+std::string SignedPacketText(std::string_view body, const Signature& signature);
+
+struct ReadPacket {
+  std::optional<Packet> packet;  // set when every field passed
+  Rejection rejection = Rejection::kGarbage;
+  std::string detail;     // what was wrong, for the log; never a secret
+  std::string_view body;  // the signed bytes, within the bytes read
+  Signature signature{};
+};
+// The fields of a packet, checked; the signature is only taken apart here, and checked
+// against a key by the caller (VerifySignature), which knows the keys.
+ReadPacket ParsePacket(std::string_view bytes);
+
+// Texts in fields: bytes 0-31, 127 and '%' travel as %XX (capital hex digits).
+std::string EscapeText(std::string_view text);
+std::optional<std::string> UnescapeText(std::string_view text);
+
+// Control bytes 0-31 and 127 as blanks: what a name from outside becomes when it enters
+// the store, so that no byte of it can steer a caller's terminal.
+std::string SafeText(std::string_view text);
+
+// A decimal number without sign, blanks or leading zeros, up to `limit`.
+std::optional<std::uint64_t> ParseCount(std::string_view text, std::uint64_t limit);
+
+// Syntax of the small fields.
+bool IsMonth(std::string_view text);  // YYYY-MM
+bool IsDate(std::string_view text);   // MM-DD-YYYY
+// YYYY-MM of a MM-DD-YYYY date.
+std::string MonthOfDate(std::string_view date);
+bool IsLeagueName(std::string_view text);
+
+std::string HexText(const std::uint8_t* bytes, std::size_t size);
+template <std::size_t N>
+std::string HexText(const std::array<std::uint8_t, N>& bytes) {
+  return HexText(bytes.data(), N);
+}
+// Lower-case hex digits only, exactly `size` bytes' worth.
+bool ParseHexInto(std::string_view text, std::uint8_t* bytes, std::size_t size);
+template <std::size_t N>
+std::optional<std::array<std::uint8_t, N>> ParseHex(std::string_view text) {
+  std::array<std::uint8_t, N> bytes{};
+  if (!ParseHexInto(text, bytes.data(), N)) return std::nullopt;
+  return bytes;
+}
+
+}  // namespace zq::league

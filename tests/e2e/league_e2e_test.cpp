@@ -1,0 +1,423 @@
+// The league for real: three BBSes on this machine, a hub and two members, each with
+// its own game directory, its own zqleague configuration and key, and its own binkd
+// listening on a loopback port. Games are finished on each by the game's own code; the
+// members send, poll the hub, the hub tosses and polls back, the members toss, and every
+// BBS ends with the same bulletins. Then a forged packet, a tampered one and a replay
+// are dropped into the hub's inbound and rejected without a change to the league.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "league/commands.h"
+#include "league/packet.h"
+#include "league/signing.h"
+#include "platform/os/unique_fd.h"
+#include "tests/support/game_node.h"
+#include "tests/support/game_process.h"
+
+namespace zq::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+const char* const kLeague = ZQ_BINARY_DIR "/zqleague";
+
+std::string FindBinkd() {
+  for (const char* candidate : {"/usr/sbin/binkd", "/usr/bin/binkd", "/usr/local/sbin/binkd"}) {
+    if (::access(candidate, X_OK) == 0) return candidate;
+  }
+  return "";
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const fs::path& path, std::string_view bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A loopback port nobody listens on now.
+int FreePort() {
+  UniqueFd fd(::socket(AF_INET, SOCK_STREAM, 0));
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (::bind(fd.Get(), reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+      ::getsockname(fd.Get(), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    return -1;
+  }
+  return ntohs(address.sin_port);
+}
+
+bool Listening(int port) {
+  UniqueFd fd(::socket(AF_INET, SOCK_STREAM, 0));
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  return ::connect(fd.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+}
+
+bool WaitUntil(const std::function<bool()>& holds, std::chrono::milliseconds limit) {
+  for (const auto until = Clock::now() + limit; Clock::now() < until;) {
+    if (holds()) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return holds();
+}
+
+// A program as a child in a process group of its own, its output in `output`; the group
+// is stopped (TERM, then KILL) when this goes.
+class Child {
+ public:
+  Child(std::vector<std::string> arguments, const fs::path& output) {
+    pid_ = ::fork();
+    // A group of its own, so that binkd's session processes go with it; set on both
+    // sides of the fork, so that it holds whichever runs first.
+    if (pid_ > 0) ::setpgid(pid_, pid_);
+    if (pid_ != 0) return;
+    ::setpgid(0, 0);
+    const int null = ::open("/dev/null", O_RDONLY);
+    const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    ::dup2(null, STDIN_FILENO);
+    ::dup2(out, STDOUT_FILENO);
+    ::dup2(out, STDERR_FILENO);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ~Child() {
+    if (pid_ <= 0) return;
+    if (!status_) {
+      ::kill(-pid_, SIGTERM);
+      if (!Wait(3s)) {
+        ::kill(-pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+      }
+    }
+    // Whatever the program left running in its group goes too.
+    ::kill(-pid_, SIGKILL);
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  // The exit status (128 + the signal for a signal), or nothing while it still runs.
+  std::optional<int> Wait(std::chrono::milliseconds limit) {
+    WaitUntil(
+        [&] {
+          int raw = 0;
+          if (!status_ && ::waitpid(pid_, &raw, WNOHANG) == pid_) {
+            status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+          }
+          return status_.has_value();
+        },
+        limit);
+    return status_;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+struct Bbs {
+  std::string name;
+  std::string address;
+  int port = 0;
+  fs::path root;
+
+  fs::path Game() const { return root / "game"; }
+  fs::path Outbound() const { return root / "outbound"; }
+  fs::path Inbound() const { return root / "inbound"; }
+  fs::path Bad() const { return root / "bad"; }
+  fs::path Config() const { return root / "zqleague.ini"; }
+  fs::path BinkdConfig() const { return root / "binkd.cfg"; }
+  fs::path Output() const { return root / "output.txt"; }
+  fs::path Store() const { return root / "store" / "league.store"; }
+  fs::path Log() const { return root / "store" / "zqleague.log"; }
+};
+
+class LeagueEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    binkd_ = FindBinkd();
+    if (binkd_.empty()) {
+      const char* ci = std::getenv("CI");
+      if (ci != nullptr && std::string(ci) == "true") {
+        FAIL() << "binkd is not installed; .ci/run installs it";
+      }
+      GTEST_SKIP() << "binkd is not installed (apt-get install binkd)";
+    }
+    today_ = league::MomentNow().today;
+    hub_ = {"Hub Central BBS", "2:250/1", FreePort(), dir_.Path() / "hub"};
+    one_ = {"Member One BBS", "2:250/10", FreePort(), dir_.Path() / "one"};
+    two_ = {"Member Two BBS", "2:250/20.5", FreePort(), dir_.Path() / "two"};
+    ASSERT_GT(hub_.port, 0);
+    ASSERT_GT(one_.port, 0);
+    ASSERT_GT(two_.port, 0);
+    for (Bbs* bbs : {&hub_, &one_, &two_}) {
+      for (const fs::path& directory : {bbs->Game(), bbs->Outbound(), bbs->Inbound(),
+                                        bbs->root / "insecure", bbs->root / "bulletins"}) {
+        fs::create_directories(directory);
+      }
+      InstallGameFiles(*bbs);
+    }
+  }
+
+  void InstallGameFiles(const Bbs& bbs) {
+    WriteFile(
+        bbs.Game() / "ZQ-3.CFG",
+        "2\r\n" + bbs.name + "\r\nAnn\r\nSysop\r\nDOOR.SYS\r\nNO\r\nZQ3.SCR\r\nZQ3.BBS\r\n\r\n");
+    WriteFile(bbs.Game() / "DOOR.SYS", CallerDoorSys("COM1:", "Anybody"));
+    WriteFile(bbs.Game() / "ZQ-3.SCO", ShippedFile("ZQ-3.SCO"));
+  }
+
+  // One visit of the game on `bbs`, finished with `total` and saved by the game's code.
+  void FinishGame(const Bbs& bbs, const std::string& caller, double total) {
+    GameNode node(bbs.Game());
+    node.clock.date = today_;
+    ASSERT_TRUE(node.Load(caller)) << node.Sent();
+    ASSERT_TRUE(node.Finish(total).stopped) << node.Sent();
+  }
+
+  void WriteLeagueConfig(const Bbs& bbs, const std::string& hubKey, const std::string& members) {
+    WriteFile(bbs.Config(), "; " + bbs.name +
+                                "\n[league]\nname = Korvanth Test League\nhub = " + hub_.address +
+                                "\n" + (hubKey.empty() ? "" : "hub_key = " + hubKey + "\n") +
+                                "\n[bbs]\naddress = " + bbs.address + "\nname = " + bbs.name +
+                                "\nkey_file = keys/bbs.key\n\n[paths]\ngame = game\n"
+                                "outbound = outbound\ninbound = inbound\nstore = store\n"
+                                "colour_bulletin = bulletins/league.ans\n"
+                                "plain_bulletin = bulletins/league.txt\n" +
+                                members);
+  }
+
+  // binkd's configuration: this BBS's address, its loopback port, its inbound for
+  // password-protected sessions and one for the others, and its links.
+  void WriteBinkdConfig(const Bbs& bbs,
+                        const std::vector<std::pair<const Bbs*, std::string>>& links) {
+    std::string text = "domain fidonet " + bbs.Outbound().string() + " 2\naddress " + bbs.address +
+                       "@fidonet\nsysname \"" + bbs.name +
+                       "\"\nlocation \"Loopback\"\nsysop \"Test Sysop\"\n"
+                       "nodeinfo 115200,TCP,BINKP\nlisten 127.0.0.1\niport " +
+                       std::to_string(bbs.port) + "\nlog " + (bbs.root / "binkd.log").string() +
+                       "\nloglevel 4\nconlog 0\ninbound " + bbs.Inbound().string() +
+                       "\ninbound-nonsecure " + (bbs.root / "insecure").string() +
+                       "\ntimeout 30s\ncall-delay 1\nrescan-delay 1\ntry 1\nhold 1s\n";
+    for (const auto& [peer, password] : links) {
+      text += "node " + peer->address + "@fidonet 127.0.0.1:" + std::to_string(peer->port) + " " +
+              password + "\n";
+    }
+    WriteFile(bbs.BinkdConfig(), text);
+  }
+
+  // zqleague on `bbs`; its exit status (-1 when it did not end in time).
+  int League(const Bbs& bbs, const std::string& command) {
+    Child child({kLeague, "-c", bbs.Config().string(), command}, bbs.Output());
+    return child.Wait(60s).value_or(-1);
+  }
+
+  std::string PublicKeyFrom(const Bbs& bbs) {
+    const std::string output = ReadFile(bbs.Output());
+    const std::size_t at = output.rfind("Public key: ");
+    return at == std::string::npos ? "" : output.substr(at + 12, 64);
+  }
+
+  // One session from `from` to `to`, binkd as a client that quits once its queue is
+  // empty; false when it failed or did not end in time.
+  bool Poll(const Bbs& from, const Bbs& to) {
+    Child client({binkd_, "-p", "-P", to.address, from.BinkdConfig().string()},
+                 from.root / "poll.txt");
+    return client.Wait(60s) == 0;
+  }
+
+  std::size_t PacketsIn(const fs::path& directory) {
+    std::size_t count = 0;
+    for (const auto& entry : fs::directory_iterator(directory)) {
+      count += entry.path().extension() == ".zql" ? 1 : 0;
+    }
+    return count;
+  }
+
+  std::string OutputOf(const Bbs& bbs) { return ReadFile(bbs.Output()); }
+
+  TempDir dir_;
+  std::string binkd_;
+  std::string today_;
+  Bbs hub_, one_, two_;
+};
+
+TEST_F(LeagueEndToEnd, ThreeBbsesEndWithOneTableAndForgeriesAreTurnedAway) {
+  // Keys first: the members' public keys go into the hub's configuration, the hub's into
+  // the members'.
+  WriteLeagueConfig(hub_, "", "");
+  WriteLeagueConfig(one_, "", "");
+  WriteLeagueConfig(two_, "", "");
+  for (const Bbs* bbs : {&hub_, &one_, &two_}) {
+    ASSERT_EQ(League(*bbs, "keygen"), 0) << OutputOf(*bbs);
+    EXPECT_EQ(fs::status(bbs->root / "keys" / "bbs.key").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+  }
+  const std::string hubKey = PublicKeyFrom(hub_);
+  const std::string oneKey = PublicKeyFrom(one_);
+  const std::string twoKey = PublicKeyFrom(two_);
+  ASSERT_EQ(hubKey.size(), 64u) << OutputOf(hub_);
+  const std::string members = "\n[member " + one_.address + "]\nname = " + one_.name +
+                              "\nkey = " + oneKey + "\n\n[member " + two_.address +
+                              "]\nname = " + two_.name + "\nkey = " + twoKey + "\n";
+  WriteLeagueConfig(hub_, "", members);
+  WriteLeagueConfig(one_, hubKey, "");
+  WriteLeagueConfig(two_, hubKey, "");
+  WriteBinkdConfig(hub_, {{&one_, "secret-one"}, {&two_, "secret-two"}});
+  WriteBinkdConfig(one_, {{&hub_, "secret-one"}});
+  WriteBinkdConfig(two_, {{&hub_, "secret-two"}});
+
+  // The night's games, saved by the game itself; one caller's name carries a screen
+  // clear that must never reach another BBS's callers.
+  FinishGame(hub_, "HUGO", 2500);
+  FinishGame(one_, "ANN", 5000);
+  FinishGame(one_, "EVIL\x1b[2J", 300);
+  FinishGame(two_, "BOB", 7000);
+  FinishGame(two_, "ANN", 5000);
+
+  std::vector<std::unique_ptr<Child>> servers;
+  for (const Bbs* bbs : {&hub_, &one_, &two_}) {
+    servers.push_back(
+        std::make_unique<Child>(std::vector<std::string>{binkd_, "-s", bbs->BinkdConfig().string()},
+                                bbs->root / "server.txt"));
+  }
+  for (const Bbs* bbs : {&hub_, &one_, &two_}) {
+    ASSERT_TRUE(WaitUntil([&] { return Listening(bbs->port); }, 20s))
+        << bbs->name << " binkd does not listen:\n"
+        << ReadFile(bbs->root / "server.txt");
+  }
+
+  ASSERT_EQ(League(one_, "send"), 0) << OutputOf(one_);
+  ASSERT_EQ(League(two_, "send"), 0) << OutputOf(two_);
+  // One's packet as it went out, for the replay later.
+  std::string sentByOne;
+  for (const auto& entry : fs::directory_iterator(one_.Outbound())) {
+    if (entry.path().extension() == ".zql") sentByOne = ReadFile(entry.path());
+  }
+  ASSERT_FALSE(sentByOne.empty());
+  ASSERT_TRUE(fs::exists(one_.Outbound() / "00fa0001.flo"));
+
+  ASSERT_TRUE(Poll(one_, hub_)) << ReadFile(one_.root / "binkd.log");
+  ASSERT_TRUE(Poll(two_, hub_)) << ReadFile(two_.root / "binkd.log");
+  ASSERT_TRUE(WaitUntil([&] { return PacketsIn(hub_.Inbound()) == 2; }, 30s))
+      << ReadFile(hub_.root / "binkd.log");
+  // binkd sent them and, as the ^ asked, deleted them.
+  EXPECT_EQ(PacketsIn(one_.Outbound()), 0u);
+
+  ASSERT_EQ(League(hub_, "toss"), 0) << OutputOf(hub_);
+  EXPECT_EQ(PacketsIn(hub_.Inbound()), 0u);
+  // The table for each member: a node's .flo, and a point's in its .pnt directory.
+  EXPECT_TRUE(fs::exists(hub_.Outbound() / "00fa000a.flo"));
+  EXPECT_TRUE(fs::exists(hub_.Outbound() / "00fa0014.pnt" / "00000005.flo"));
+
+  ASSERT_TRUE(Poll(hub_, one_)) << ReadFile(hub_.root / "binkd.log");
+  ASSERT_TRUE(Poll(hub_, two_)) << ReadFile(hub_.root / "binkd.log");
+  ASSERT_TRUE(WaitUntil(
+      [&] { return PacketsIn(one_.Inbound()) == 1 && PacketsIn(two_.Inbound()) == 1; }, 30s));
+  ASSERT_EQ(League(one_, "toss"), 0) << OutputOf(one_);
+  ASSERT_EQ(League(two_, "toss"), 0) << OutputOf(two_);
+
+  const std::string colour = ReadFile(hub_.root / "bulletins" / "league.ans");
+  const std::string plain = ReadFile(hub_.root / "bulletins" / "league.txt");
+  for (const Bbs* bbs : {&one_, &two_}) {
+    EXPECT_EQ(ReadFile(bbs->root / "bulletins" / "league.ans"), colour) << bbs->name;
+    EXPECT_EQ(ReadFile(bbs->root / "bulletins" / "league.txt"), plain) << bbs->name;
+  }
+  const std::string blanks(5, ' ');
+  for (const std::string line :
+       {"1     BOB @ Member Two BBS", "2     ANN @ Member One BBS", "2     ANN @ Member Two BBS",
+        "4     HUGO @ Hub Central BBS", "5     EVIL [2J @ Member One BBS",
+        "1     Member Two BBS                      2         12,000",
+        "2     Member One BBS                      2         5,300",
+        "3     Hub Central BBS                     1         2,500"}) {
+    EXPECT_NE(plain.find("\r\n" + blanks + line), std::string::npos) << line << "\n" << plain;
+  }
+  // No escape byte in the plain bulletin; in the coloured one only the game's colours.
+  EXPECT_EQ(plain.find('\x1b'), std::string::npos);
+  for (std::size_t at = colour.find('\x1b'); at != std::string::npos;
+       at = colour.find('\x1b', at + 1)) {
+    const std::string sequence = colour.substr(at, 8);
+    EXPECT_TRUE(sequence == "\x1b[34;40m" || sequence == "\x1b[32;40m" ||
+                sequence == "\x1b[31;40m" || sequence == "\x1b[37;40m")
+        << "at " << at;
+  }
+
+  // A packet in One's name signed by a key the hub does not hold, One's packet with a
+  // total raised after signing, and One's packet sent again.
+  const league::SecretKey forger = league::SecretKey::Generate();
+  league::Packet forged;
+  forged.league = "Korvanth Test League";
+  forged.from = *league::ParseFtnAddress(one_.address);
+  forged.key = forger.Public();
+  forged.month = league::MonthOfDate(today_);
+  forged.sequence = 9000000000000000000ULL;
+  forged.rows = {{"ANN", 999999999, today_}};
+  const std::string forgedBody = league::PacketBody(forged);
+  WriteFile(hub_.Inbound() / "forged00.zql",
+            league::SignedPacketText(forgedBody, forger.Sign(forgedBody)));
+  std::string tampered = sentByOne;
+  tampered.replace(tampered.find("\t5000\t"), 6, "\t9000\t");
+  WriteFile(hub_.Inbound() / "tamper00.zql", tampered);
+  WriteFile(hub_.Inbound() / "replay00.zql", sentByOne);
+
+  const std::string storeBefore = ReadFile(hub_.Store());
+  ASSERT_EQ(League(hub_, "toss"), 1) << OutputOf(hub_);
+  EXPECT_EQ(ReadFile(hub_.Store()), storeBefore);
+  EXPECT_EQ(ReadFile(hub_.root / "bulletins" / "league.txt"), plain);
+  EXPECT_EQ(PacketsIn(hub_.Inbound()), 0u);
+  for (const char* name : {"forged00.zql", "tamper00.zql", "replay00.zql"}) {
+    EXPECT_TRUE(fs::exists(hub_.Bad() / name)) << name;
+  }
+  const std::string log = ReadFile(hub_.Log());
+  EXPECT_NE(log.find("forged00.zql rejected, signed by an unknown key"), std::string::npos) << log;
+  EXPECT_NE(log.find("tamper00.zql rejected, its signature does not match"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("replay00.zql rejected, a replay"), std::string::npos) << log;
+
+  ASSERT_EQ(League(hub_, "status"), 0);
+  const std::string status = OutputOf(hub_);
+  EXPECT_NE(status.find("Rejected:   3 packets"), std::string::npos) << status;
+
+  // The secret keys appear in no log and no output.
+  for (const Bbs* bbs : {&hub_, &one_, &two_}) {
+    const std::string secret = ReadFile(bbs->root / "keys" / "bbs.key").substr(28, 64);
+    ASSERT_EQ(secret.size(), 64u);
+    for (const fs::path& file : {bbs->Log(), bbs->Output(), bbs->root / "binkd.log"}) {
+      EXPECT_EQ(ReadFile(file).find(secret), std::string::npos) << file;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zq::test
