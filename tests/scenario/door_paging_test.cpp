@@ -86,9 +86,9 @@ struct Flood {
 // Not a std::exception, so that nothing in the door takes it for a failure of its own.
 struct Runaway {};
 
-// The thread's stack, and the depth at which a visit counts as runaway: far beyond what
-// one page prompt needs, far below what would overflow.
-constexpr std::size_t kStackBytes = 4 << 20;
+// The thread's stack, and the depth at which a visit counts as runaway: far beyond the
+// few kilobytes a page prompt needs, short of what would overflow.
+constexpr std::size_t kStackBytes = 256 * 1024;
 constexpr std::size_t kRunaway = kStackBytes / 2;
 
 Flood FloodOfEnters(const std::string& length, std::size_t enters, double secondsPerClockRead) {
@@ -150,8 +150,8 @@ TEST(PagingTest, AFloodOfEntersKeepsTheStackFlatAndTheIdleCallerIsSentBack) {
       EXPECT_GE(visit->seconds, 301);
       EXPECT_LT(visit->seconds, 303);
     }
-    // 300 times the Enters, the same depth: a prompt nested in a prompt would add a few
-    // hundred bytes per Enter.
+    // 300 times the Enters, the same depth: a prompt nested in a prompt would go deeper
+    // with every Enter.
     EXPECT_LE(flood.deepest, few.deepest + 16 * 1024);
     if (length != "1") {
       EXPECT_GE(Count(flood.sent, kPrompt), 10000u);
