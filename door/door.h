@@ -147,6 +147,9 @@ class Door {
   std::deque<Key> localKeys_;
   bool chatActive_ = false;
   bool errorLogWritten_ = false;
+  // Set while the page prompt runs: no line it writes (its own, the answer's line end, a
+  // warning or a chat meanwhile) raises another prompt inside it, however small the page.
+  bool pagePromptOpen_ = false;
   bool forcedReturnActive_ = false;
   bool sysopKeysArmed_ = false;
   bool f7Armed_ = false;

@@ -101,6 +101,8 @@ void Door::ReadCallerLine() {
     }
   }
 
+  // The caller is gone: the last line must not wait at a page prompt.
+  s.nonStop = true;
   s.PendingText = "No input in " + kTimeOutMinutes + " minutes!  Returning to BBS.";
   EmitLine();
   ReleaseLine();
@@ -132,6 +134,7 @@ void Door::MorePrompt() {
     s.lineCount = 0;
     return;
   }
+  pagePromptOpen_ = true;
   s.PendingText.clear();
   EmitLine();
   for (;;) {
@@ -149,6 +152,8 @@ void Door::MorePrompt() {
   }
   if (s.InputText == "N") s.nonStop = true;
   s.lineCount = 0;
+  // Every other way out of the prompt ends the session.
+  pagePromptOpen_ = false;
 }
 
 }  // namespace zq

@@ -72,7 +72,7 @@ void Door::EmitLine() {
 
   // Equality only: a limit below 0 (no screen length given) never pages.
   const double pageLimit = s.localMode ? 21 : TextValue(s.dropLines[21]) - 2;
-  if (s.lineCount == pageLimit) MorePrompt();
+  if (s.lineCount == pageLimit && !pagePromptOpen_) MorePrompt();
 
   s.PendingText.clear();
   s.NoLineEnd = false;

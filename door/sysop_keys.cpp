@@ -152,6 +152,8 @@ void Door::SysopChat() {
 
 void Door::ForcedReturn() {
   forcedReturnActive_ = true;
+  // The sysop sends the caller away: nothing may wait for the caller's Enter on the way.
+  session_.nonStop = true;
   EmitLine();
   EmitLine();
   session_.PendingText = "Sysop has requested that you return to ";

@@ -1,7 +1,10 @@
 // Whatever a caller's terminal sends (NUL, ESC sequences, 255, backspaces, semicolons,
-// kilobytes without a CR) typed at a prompt, then a CR: every read ends at a CR with at
-// most 255 bytes kept, type-ahead never holds more than was typed, and the echo is
-// bounded by what was typed.
+// kilobytes without a CR) typed at a prompt, then a CR, on a screen of any length (the
+// input's first line, see SplitCallerInput), so that page prompts come and take their
+// share of the Enters: every read ends at a CR with at most 255 bytes kept, type-ahead
+// never holds more than was typed, the echo is bounded by what was typed and prompted,
+// and the stack stays flat. A page prompt may be left waiting once the bytes run out;
+// then the first time-out must send the caller back.
 #include "fuzz/fuzz_door.h"
 
 namespace {
@@ -11,15 +14,19 @@ constexpr std::size_t kLongestLine = 255;
 // three bytes each time ("\b \b"); a read adds its own line end.
 constexpr std::size_t kEchoPerByte = 6;
 constexpr std::size_t kBytesPerRead = 8;
+// A page prompt: its empty line, seven coloured pieces, the answer's line end.
+constexpr std::size_t kBytesPerPrompt = 128;
+constexpr std::size_t kTimeOutBytes = 64;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace zq;
   using namespace zq::fuzz;
+  const CallerInput input = SplitCallerInput(Bytes(data, size));
   FuzzDoor fuzz;
   fuzz.files.contents["ZQ-3.CFG"] = ConfigText("2", "DOOR.SYS");
-  fuzz.files.contents["DOOR.SYS"] = DoorSysText();
+  fuzz.files.contents["DOOR.SYS"] = DoorSysText() + input.screenLength + "\r\n";
   StartOptions options;
   options.argument = "ZQ-3.CFG";
   try {
@@ -30,11 +37,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   test::FakeLineState& line = *fuzz.opener.state;
   const DoorSession& session = fuzz.door.Session();
-  line.Type(Bytes(data, size));
+  line.Type(input.sent);
   line.Type("\r");
-  const std::size_t typed = size + 1;
+  const std::size_t typed = input.sent.size() + 1;
   const std::size_t sentBefore = line.sent.size();
+  // The fake clock moves only while the reader waits, which it does once the bytes run out.
+  const double start = fuzz.clock.now;
   std::size_t reads = 0;
+  bool ended = false;
   try {
     do {
       fuzz.door.ReadCallerLine();
@@ -43,12 +53,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Require(session.stackedInput.size() <= typed, "type-ahead within what was typed");
       Require(reads <= typed, "a read for each CR at most");
     } while (!line.incoming.empty() || !session.stackedInput.empty());
-  } catch (const SessionEnd&) {
-    Require(false, "typed bytes end the session");
+  } catch (const SessionEnd& end) {
+    ended = true;
+    Require(line.incoming.empty() && session.stackedInput.empty(),
+            "the session ends only once the caller's bytes are used up");
+    RequireSentBackAtTheTimeOut(line.sent, fuzz.clock.now - start);
+    RequireCleanEnd(fuzz, end.status);
   } catch (const RuntimeFailure&) {
     Require(false, "typed bytes make a run-time failure");
   }
-  Require(line.sent.size() - sentBefore <= kEchoPerByte * typed + kBytesPerRead * reads,
+  RequireFlatStack(fuzz);
+  const std::string_view sent = std::string_view(line.sent).substr(sentBefore);
+  Require(sent.size() <= kEchoPerByte * typed + kBytesPerRead * reads +
+                             kBytesPerPrompt * Count(sent, "More: (") + (ended ? kTimeOutBytes : 0),
           "the echo within what was typed");
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "game/game.h"
 
@@ -22,6 +23,19 @@ std::string CrLfLines(std::initializer_list<std::string_view> lines) {
   return text;
 }
 
+// Far above the few kilobytes a game's deepest call needs, far below the fuzzer's stack.
+constexpr std::size_t kMostStackBytes = 64 * 1024;
+
+const std::string_view kTimeOutMessage = "No input in 5 minutes!  Returning to BBS.";
+// The first reading past the read's deadline of 300 seconds gives up.
+constexpr double kLongestSilence = 302;
+
+std::uintptr_t FrameAddress() {
+  return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+}
+
+}  // namespace
+
 std::size_t Count(std::string_view text, std::string_view piece) {
   std::size_t count = 0;
   for (std::size_t at = text.find(piece); at != std::string_view::npos;
@@ -31,7 +45,11 @@ std::size_t Count(std::string_view text, std::string_view piece) {
   return count;
 }
 
-}  // namespace
+std::optional<Key> WatchedConsole::PollKey() {
+  const std::uintptr_t here = FrameAddress();
+  if (here < top) deepest = std::max<std::size_t>(deepest, top - here);
+  return ScriptedConsole::PollKey();
+}
 
 std::string MemoryFiles::ReadAll(std::string_view name, int location, std::size_t limit) {
   if (name.empty()) throw RuntimeFailure{kBadFileName, location};
@@ -58,7 +76,9 @@ void MemoryFiles::Append(std::string_view name, std::string_view bytes, int loca
 }
 
 FuzzDoor::FuzzDoor(LineOpener* lineOpener)
-    : door({screen, console, clock, random, files, lineOpener ? *lineOpener : opener, portTable}) {}
+    : door({screen, console, clock, random, files, lineOpener ? *lineOpener : opener, portTable}) {
+  console.top = FrameAddress();
+}
 
 std::string ConfigText(std::string_view dropKind, std::string_view dropName) {
   return CrLfLines(
@@ -88,6 +108,15 @@ std::string Bytes(const std::uint8_t* data, std::size_t size) {
   return std::string(reinterpret_cast<const char*>(data), size);
 }
 
+CallerInput SplitCallerInput(std::string_view input) {
+  const std::size_t lineEnd = input.find('\n');
+  if (lineEnd == std::string_view::npos) return {std::string(), std::string(input)};
+  std::string screenLength(input.substr(0, lineEnd));
+  // A CR would end the drop line early and move every line after it.
+  std::erase(screenLength, '\r');
+  return {screenLength, std::string(input.substr(lineEnd + 1))};
+}
+
 void Require(bool holds, const char* what) {
   if (holds) return;
   std::fprintf(stderr, "fuzz: broken: %s\n", what);
@@ -112,6 +141,8 @@ void RequireCleanEnd(const FuzzDoor& fuzz, int status) {
     Require(dtrRaised, "DTR is raised after the line closes");
   }
 
+  RequireFlatStack(fuzz);
+
   const DoorSession& session = fuzz.door.Session();
   for (const std::string& dropLine : session.dropLines) {
     // The port's colon may be added to what was read.
@@ -119,6 +150,19 @@ void RequireCleanEnd(const FuzzDoor& fuzz, int status) {
   }
   Require(session.callerName.size() <= kMostLineBytes, "the caller's name within the limit");
   Require(session.bbsName.size() <= kMostLineBytes, "the BBS's name within the limit");
+}
+
+void RequireFlatStack(const FuzzDoor& fuzz) {
+  Require(fuzz.console.deepest <= kMostStackBytes, "the stack stays flat");
+}
+
+void RequireSentBackAtTheTimeOut(std::string_view received, double silentSeconds) {
+  // The caller may have typed the message too, and seen it echoed; the door's own comes
+  // last. A second time-out, or the time limit, would take far longer than one.
+  Require(received.ends_with(kTimeOutMessage) ||
+              received.ends_with(std::string(kTimeOutMessage) + "\r\n"),
+          "the time-out's message is the last the caller gets");
+  Require(silentSeconds <= kLongestSilence, "sent back within five minutes of silence");
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,13 +26,23 @@ class MemoryFiles : public Files {
   std::map<std::string, std::string, std::less<>> contents;
 };
 
+// The scripted console, noting how deep the stack is each time the door polls it: in
+// every output operation and on every pass of the line reader.
+class WatchedConsole : public test::ScriptedConsole {
+ public:
+  std::optional<Key> PollKey() override;
+
+  std::uintptr_t top = 0;  // the frame the door is driven from
+  std::size_t deepest = 0;
+};
+
 struct FuzzDoor {
   // `lineOpener`: the real opener for a target that puts the caller on a real
   // descriptor; the fake one otherwise.
   explicit FuzzDoor(LineOpener* lineOpener = nullptr);
 
   TextScreen screen;
-  test::ScriptedConsole console;
+  WatchedConsole console;
   test::FakeClock clock;
   test::FakeRandom random;
   MemoryFiles files;
@@ -49,6 +60,18 @@ std::string CallInfoText();
 // The fuzzer's input as bytes.
 std::string Bytes(const std::uint8_t* data, std::size_t size);
 
+// The input of a target for the line reader: up to its first LF, drop line 21 (the
+// caller's screen length, which gives the page limit); after it, what the caller sends.
+// An input without an LF is all the caller's, on a screen of no length given.
+struct CallerInput {
+  std::string screenLength;
+  std::string sent;
+};
+CallerInput SplitCallerInput(std::string_view input);
+
+// How many times `piece` occurs in `text`.
+std::size_t Count(std::string_view text, std::string_view piece);
+
 // Stops the fuzzer with a report (libFuzzer keeps the input) when `holds` is false.
 void Require(bool holds, const char* what);
 
@@ -57,6 +80,15 @@ void Require(bool holds, const char* what);
 // none otherwise, a line that was opened was closed with DTR raised, and no text of the
 // session outgrew the limits of the readers.
 void RequireCleanEnd(const FuzzDoor& fuzz, int status);
+
+// Whatever the input, the door did not nest deeper and deeper: the stack stayed within a
+// bound far above what a game needs.
+void RequireFlatStack(const FuzzDoor& fuzz);
+
+// A caller who stops sending is sent back by the first time-out of the line reader:
+// `received` (all the caller got) ends with its message, and no more than five minutes
+// passed while the caller was silent (a second time-out or the time limit take longer).
+void RequireSentBackAtTheTimeOut(std::string_view received, double silentSeconds);
 
 // Starts a game with these options on the fuzz door's files and runs a first page that
 // uses what start-up read (the status line, the caller's and the BBS's names), then

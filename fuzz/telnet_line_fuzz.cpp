@@ -1,7 +1,9 @@
 // A caller on a telnet connection that the BBS hands over as a socket in DOOR32.SYS,
 // through the real descriptor line and telnet filter: commands, option negotiation, 255
-// doubled or lone, CR NUL and CR LF mixed into what the caller types. Every read ends
-// with at most 255 bytes kept, or the session ends through an exit.
+// doubled or lone, CR NUL and CR LF mixed into what the caller types, on a screen of any
+// length (the input's first line, see SplitCallerInput). Every read ends with at most 255
+// bytes kept and the stack stays flat; or the session ends, and then only through the
+// first time-out, once a command or a page prompt took the last CR.
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -33,14 +35,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int doorEnd = ends[1];
   // The caller's side takes everything the door sends, as a client does; a socket that
   // nobody reads fills after a few hundred one-byte writes and the door would wait.
-  std::thread client([fd = caller.Get()] {
+  std::string received;
+  std::thread client([fd = caller.Get(), &received] {
     char buffer[4096];
-    while (::read(fd, buffer, sizeof buffer) > 0) {
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0) {
+      received.append(buffer, static_cast<std::size_t>(got));
     }
   });
+  const CallerInput input = SplitCallerInput(Bytes(data, size));
+  bool ended = false;
+  double silentSeconds = 0;
   {
     // Everything the caller sends is waiting before the door starts.
-    std::string typed = Bytes(data, size) + "\r";
+    std::string typed = input.sent + "\r";
     std::string_view rest = typed;
     while (!rest.empty()) {
       const ssize_t written = ::write(caller.Get(), rest.data(), rest.size());
@@ -59,25 +67,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.argument = "ZQ-3.CFG";
     options.dropFile = "DOOR32.SYS";
     const DoorSession& session = fuzz.door.Session();
+    double start = 0;
     try {
       fuzz.door.StartSession(options);
       Require(fuzz.door.LineOpen(), "the socket is the caller's line");
+      // DOOR32.SYS gives no screen length; the one a DOOR.SYS would give goes where the
+      // door reads it.
+      fuzz.door.Session().dropLines[21] = input.screenLength;
+      // The fake clock moves only while the reader waits for bytes that do not come.
+      start = fuzz.clock.now;
       std::size_t reads = 0;
       do {
         fuzz.door.ReadCallerLine();
         ++reads;
         Require(session.InputText.size() <= kLongestLine, "InputText within 255 bytes");
-        Require(session.stackedInput.size() <= size + 1, "type-ahead within what was typed");
-        Require(reads <= size + 1, "a read for each CR at most");
+        Require(session.stackedInput.size() <= typed.size(), "type-ahead within what was typed");
+        Require(reads <= typed.size(), "a read for each CR at most");
       } while (Pending(doorEnd) > 0 || !session.stackedInput.empty());
-    } catch (const SessionEnd&) {
-      // A command that swallowed the last CR leaves the read to its time-out.
+    } catch (const SessionEnd& end) {
+      // A command that swallowed the last CR, or a page prompt that took it, leaves a
+      // read to its time-out.
+      ended = true;
+      silentSeconds = fuzz.clock.now - start;
+      RequireCleanEnd(fuzz, end.status);
     } catch (const RuntimeFailure&) {
       Require(false, "telnet bytes make a run-time failure");
     }
+    RequireFlatStack(fuzz);
   }
   // The line closes its descriptor; one that never became a line is closed here.
   if (::fcntl(doorEnd, F_GETFD) >= 0) ::close(doorEnd);
   client.join();
+  if (ended) RequireSentBackAtTheTimeOut(received, silentSeconds);
   return 0;
 }

@@ -39,6 +39,8 @@ std::string DevicePath(std::string_view portName,
   std::string path(portName);
   // The CALLINFO.BBS conversion appends a colon to whatever the BBS wrote.
   if (path.back() == ':' && !exists(path)) path.pop_back();
+  // "/:" would leave the root directory itself.
+  if (path.size() < 2) Refuse();
   return path;
 }
 

@@ -59,6 +59,8 @@ TEST(ParseOpenText, TextsThePortLayerCannotAcceptAreBadFileNames) {
       {"ttyUSB0", "", "", {}},
       {"dev/ttyS0", "", "", {}},
       {"/", "", "", {}},
+      // The colon a CALLINFO.BBS conversion adds leaves the root directory.
+      {"/:", "", "", {}},
       {"COM1:", "14400", ",N,8,1", {}},
       {"COM1:", "2401", "", {}},
       {"COM1:", "0", "", {}},
