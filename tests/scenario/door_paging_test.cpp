@@ -268,6 +268,35 @@ TEST_F(SmallPageTest, AnIdleCallerIsSentBackAtTheFirstTimeOut) {
   }
 }
 
+TEST_F(SmallPageTest, AChatRaisesNoPromptInsideIt) {
+  for (const std::string& length : kScreenLengths) {
+    SCOPED_TRACE("screen length " + length);
+    FakeMachine fresh;
+    Door remote(fresh.Machine());
+    StartFiles files;
+    files.drop[21] = length;
+    WriteShortStart(fresh.dir, files.drop);
+    remote.StartSession(Arg("ZQ-3.CFG"));
+    fresh.Line().sent.clear();
+    // The sysop opens a chat during an answer, types two letters and closes it; the caller
+    // then answers the prompt the chat leaves, and any page prompt after it.
+    fresh.clock.At(fresh.clock.now + 1, [&fresh] {
+      for (const Key& key : {Key::F7(), Key::Byte('h'), Key::Byte('i'), Key::F8()}) {
+        fresh.console.keys.push_back(key);
+      }
+    });
+    fresh.clock.At(fresh.clock.now + 2, [&fresh] { fresh.Line().Type("\r\r\r"); });
+    remote.Session().lineCount = 5;
+    remote.ReadCallerLine();
+    const std::string& sent = fresh.Line().sent;
+    const std::size_t chatEnd = sent.find("Sysop CHAT Deactivated.");
+    ASSERT_NE(chatEnd, std::string::npos) << sent;
+    // Both letters reached the caller in the sysop's colour, and no prompt came between.
+    EXPECT_NE(sent.find("\x1b[1;34;40mh\x1b[1;34;40mi"), std::string::npos) << sent;
+    EXPECT_EQ(sent.substr(0, chatEnd).find("More:"), std::string::npos) << sent;
+  }
+}
+
 TEST_F(SmallPageTest, NoExitStopsAtAPagePrompt) {
   const std::string forcedReturn =
       "\r\n\r\n" + kEsc + "[1;31;40mSysop has requested that you return to " + kEsc +
