@@ -31,6 +31,8 @@ class Console {
   virtual std::optional<Key> PollKey() = 0;
   // A descriptor that becomes readable when a key may be waiting; -1 when there is none.
   virtual int WaitDescriptor() const = 0;
+  // Whether keys can come from this console at all.
+  virtual bool YieldsKeys() const { return true; }
   // Whether the program has been told to end from outside: the sysop's terminal hung up,
   // or the system is shutting down. Stays true once it is.
   virtual bool EndRequested() { return false; }

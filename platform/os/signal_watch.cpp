@@ -1,10 +1,11 @@
 #include "platform/os/signal_watch.h"
 
-#include <sys/epoll.h>
 #include <sys/signalfd.h>
 
 #include <cerrno>
 #include <system_error>
+
+#include "platform/os/wait_set.h"
 
 namespace zq {
 namespace {
@@ -51,15 +52,7 @@ SignalWatch::~SignalWatch() {
 }
 
 UniqueFd SignalWatch::WakingWith(int fd) const {
-  UniqueFd epoll(::epoll_create1(EPOLL_CLOEXEC));
-  if (!epoll.Valid()) Fail("epoll_create1");
-  for (const int watched : {fd, fd_.Get()}) {
-    epoll_event event{};
-    event.events = EPOLLIN;
-    event.data.fd = watched;
-    if (::epoll_ctl(epoll.Get(), EPOLL_CTL_ADD, watched, &event) != 0) Fail("epoll_ctl");
-  }
-  return epoll;
+  return WaitingOnAny({fd, fd_.Get()});
 }
 
 bool SignalWatch::EndRequested() {

@@ -278,6 +278,10 @@ int TerminalConsole::WaitDescriptor() const {
   return state_->wait.Valid() ? state_->wait.Get() : STDIN_FILENO;
 }
 
+bool TerminalConsole::YieldsKeys() const {
+  return state_->active && state_->keys;
+}
+
 bool TerminalConsole::EndRequested() {
   return state_->signals && state_->signals->EndRequested();
 }

@@ -31,6 +31,7 @@ class TerminalConsole : public Console {
   void Show(const TextScreen& screen) override;
   std::optional<Key> PollKey() override;
   int WaitDescriptor() const override;
+  bool YieldsKeys() const override;
   bool EndRequested() override;
 
   // Puts the terminal back as it was; safe to call more than once.
@@ -51,6 +52,7 @@ class HeadlessConsole : public Console {
   void Show(const TextScreen&) override {}
   std::optional<Key> PollKey() override { return std::nullopt; }
   int WaitDescriptor() const override { return signals_ ? signals_->Descriptor() : -1; }
+  bool YieldsKeys() const override { return false; }
   bool EndRequested() override { return signals_ && signals_->EndRequested(); }
 
  private:
