@@ -4,17 +4,13 @@
 #include <string>
 
 #include "door/door.h"
+#include "text/control_bytes.h"
 #include "text/text_helpers.h"
 
 namespace zq {
 
 namespace {
 
-constexpr std::uint8_t kBell = 7;
-constexpr std::uint8_t kBackspace = 8;
-// Most terminals of today send DEL for the backspace key; it erases like backspace.
-constexpr std::uint8_t kDelete = 127;
-constexpr std::uint8_t kCarriageReturn = 13;
 constexpr std::size_t kLongestLine = 255;
 // Held as text because the time-out message shows it.
 const std::string kTimeOutMinutes = "5";

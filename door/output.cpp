@@ -3,6 +3,7 @@
 #include <string>
 
 #include "door/door.h"
+#include "text/control_bytes.h"
 #include "text/text_helpers.h"
 
 namespace zq {
@@ -28,8 +29,6 @@ constexpr ColourPair kColours[33] = {
     {8, 4, "[1;40;41m"},  {6, 3, "[0;33;46m"},  {6, 7, "[0;33;47m"},  {15, 6, "[1;37;43m"},
     {1, 7, "[0;34;47m"},
 };
-
-constexpr char kEscape = '\x1b';
 
 std::string CursorSequence(std::string_view prefix, int row, int column) {
   return std::string(prefix) + "[" + std::to_string(row) + ";" + std::to_string(column) + "H";
@@ -111,9 +110,9 @@ void Door::EmitInColour(int k) {
 }
 
 void Door::FillColourTable() {
-  session_.ansiEscape = std::string(1, kEscape);
+  session_.ansiEscape = std::string(1, static_cast<char>(kEscape));
   for (std::size_t k = 1; k <= 32; ++k) {
-    session_.ColourTable[k] = std::string(1, kEscape) + kColours[k].sequence;
+    session_.ColourTable[k] = std::string(1, static_cast<char>(kEscape)) + kColours[k].sequence;
   }
 }
 
@@ -124,7 +123,7 @@ void Door::ClearColourTable() {
 
 void Door::PlaceCursor(int row, int column) {
   ServiceSysopKeys();
-  session_.PendingAnsi = CursorSequence(std::string(1, kEscape), row, column);
+  session_.PendingAnsi = CursorSequence(std::string(1, static_cast<char>(kEscape)), row, column);
   session_.NoLineEnd = true;
   EmitLine();
   platform_.screen.MoveCursor(row, column);

@@ -4,16 +4,12 @@
 #include <string>
 
 #include "door/door.h"
+#include "text/control_bytes.h"
 
 namespace zq {
 
 namespace {
 
-constexpr std::uint8_t kEscape = 27;
-constexpr std::uint8_t kBackspace = 8;
-// Most terminals of today send DEL for the backspace key.
-constexpr std::uint8_t kDelete = 127;
-constexpr std::uint8_t kCarriageReturn = 13;
 constexpr int kChatWrapColumn = 72;
 constexpr std::size_t kLongestMovedWord = 12;
 // How long one pass of the chat loop sleeps at most when nobody types, so that a lost

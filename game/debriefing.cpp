@@ -15,7 +15,6 @@ namespace {
 
 constexpr Positioning kPrefixed = Positioning::kEscapePrefix;
 
-constexpr unsigned char kRule = 205;
 constexpr int kTextColour = 15;
 constexpr int kResultColour = 12;
 constexpr int kPointsColour = 10;
@@ -64,7 +63,7 @@ Next DebriefMission(Game& game) {
   const MissionChoice& choice = game.choice;
   door.ClearScreen();
   door.PutItem(kPrefixed, 2, 31, "MISSION DEBRIEFING", 11);
-  door.PutItem(kPrefixed, 3, 31, Run(kRule, 18), 9);
+  door.PutItem(kPrefixed, 3, 31, Run(glyph::kDoubleHorizontal, 18), 9);
   EmptyLine(door);
   ShowLine(door, "     A squadron of ZQ-3Gs departed base today for " + choice.cityName + ", " +
                      choice.countryName);

@@ -13,19 +13,6 @@ namespace {
 
 constexpr Positioning kPrefixed = Positioning::kEscapePrefix;
 
-// Frame characters of code page 437.
-constexpr unsigned char kTopLeft = 218;
-constexpr unsigned char kTopRight = 191;
-constexpr unsigned char kBottomLeft = 192;
-constexpr unsigned char kBottomRight = 217;
-constexpr unsigned char kSide = 179;
-constexpr unsigned char kLine = 196;
-constexpr unsigned char kTopDivider = 194;
-constexpr unsigned char kBottomDivider = 193;
-constexpr unsigned char kSeparatorLeft = 195;
-constexpr unsigned char kSeparatorRight = 180;
-constexpr unsigned char kCrossing = 197;
-
 constexpr int kFrameColour = 15;
 
 enum class FrameRow { kTop, kEntry, kSeparator, kBottom };
@@ -36,10 +23,13 @@ struct FrameRowShape {
 };
 
 constexpr std::array<FrameRowShape, 4> kFrameShapes{{
-    {kTopLeft, kLine, kTopDivider, kLine, kTopRight},
-    {kSide, ' ', kSide, ' ', kSide},
-    {kSeparatorLeft, kLine, kCrossing, kLine, kSeparatorRight},
-    {kBottomLeft, kLine, kBottomDivider, kLine, kBottomRight},
+    {glyph::kSingleTopLeft, glyph::kSingleHorizontal, glyph::kSingleTeeDown,
+     glyph::kSingleHorizontal, glyph::kSingleTopRight},
+    {glyph::kSingleVertical, ' ', glyph::kSingleVertical, ' ', glyph::kSingleVertical},
+    {glyph::kSingleTeeRight, glyph::kSingleHorizontal, glyph::kSingleCrossing,
+     glyph::kSingleHorizontal, glyph::kSingleTeeLeft},
+    {glyph::kSingleBottomLeft, glyph::kSingleHorizontal, glyph::kSingleTeeUp,
+     glyph::kSingleHorizontal, glyph::kSingleBottomRight},
 }};
 
 constexpr std::array<FrameRow, 7> kWeaponsFrame{

@@ -15,14 +15,6 @@ namespace {
 
 constexpr Positioning kPlain = Positioning::kPlain;
 
-// Frame characters of code page 437.
-constexpr unsigned char kTopLeft = 201;
-constexpr unsigned char kRule = 205;
-constexpr unsigned char kTopRight = 187;
-constexpr unsigned char kBorder = 186;
-constexpr unsigned char kBottomLeft = 200;
-constexpr unsigned char kBottomRight = 188;
-
 constexpr int kFrameColour = 9;
 constexpr int kItemColour = 15;
 constexpr int kAnswerColour = 10;
@@ -49,10 +41,6 @@ constexpr std::array<Piece, 2> kQuitQuestion{{
     {"<Y/N>? ", 15},
 }};
 
-std::string Blanks(int n) {
-  return std::string(static_cast<std::size_t>(n), ' ');
-}
-
 }  // namespace
 
 Next MainMenu(Game& game) {
@@ -60,16 +48,19 @@ Next MainMenu(Game& game) {
   DoorSession& session = door.Session();
   door.ClearScreen();
   door.Position(kPlain, 8, 26);
-  door.ShowInColour(Run(kTopLeft, 1) + Run(kRule, 28) + Run(kTopRight, 1), kFrameColour);
+  door.ShowInColour(Run(glyph::kDoubleTopLeft, 1) + Run(glyph::kDoubleHorizontal, 28) +
+                        Run(glyph::kDoubleTopRight, 1),
+                    kFrameColour);
   door.EndLine();
   for (const MenuEntry& entry : kMenu) {
-    door.ShowInColour(Blanks(25) + Run(kBorder, 1), kFrameColour);
+    door.ShowInColour(Blanks(25) + Run(glyph::kDoubleVertical, 1), kFrameColour);
     door.ShowInColour(PadRight(entry.item, kItemWidth), kItemColour);
-    door.ShowInColour(" " + Run(kBorder, 1), kFrameColour);
+    door.ShowInColour(" " + Run(glyph::kDoubleVertical, 1), kFrameColour);
     door.EndLine();
   }
   // The bottom rule keeps the frame colour still selected from the last item row.
-  session.PendingText = Blanks(25) + Run(kBottomLeft, 1) + Run(kRule, 28) + Run(kBottomRight, 1);
+  session.PendingText = Blanks(25) + Run(glyph::kDoubleBottomLeft, 1) +
+                        Run(glyph::kDoubleHorizontal, 28) + Run(glyph::kDoubleBottomRight, 1);
   door.EmitLine();
   door.EmitLine();
   door.EmitLine();

@@ -16,18 +16,6 @@ namespace {
 
 constexpr Positioning kPrefixed = Positioning::kEscapePrefix;
 
-// Box characters of code page 437.
-constexpr unsigned char kTitleRule = 205;
-constexpr unsigned char kBoxTopLeft = 218;
-constexpr unsigned char kBoxLine = 196;
-constexpr unsigned char kBoxTopDivider = 194;
-constexpr unsigned char kBoxTopRight = 191;
-constexpr unsigned char kBoxSide = 179;
-constexpr unsigned char kBoxBottomLeft = 192;
-constexpr unsigned char kBoxBottomDivider = 193;
-constexpr unsigned char kBoxBottomRight = 217;
-constexpr unsigned char kBullet = 254;
-
 constexpr std::string_view kTitle = "KORVANTH MISSION SELECTION";
 constexpr int kTitleColour = 11;
 constexpr int kTitleRuleColour = 9;
@@ -86,10 +74,6 @@ constexpr std::array<Piece, 5> kConfirmQuestion{{
     {")? ", 15},
 }};
 
-std::string Blanks(int n) {
-  return std::string(static_cast<std::size_t>(n), ' ');
-}
-
 std::string BoxRow(unsigned char left, unsigned char fill, unsigned char divider,
                    unsigned char right, int width) {
   return Run(left, 1) + Run(fill, 3) + Run(divider, 1) + Run(fill, width) + Run(right, 1);
@@ -101,16 +85,20 @@ void DrawBoxes(Door& door, const BoxColumn& column, bool withLabels) {
   int number = 1;
   for (int m : column.middleRows) {
     const std::string label = std::to_string(number++) + " ";
-    const std::string middle = BoxRow(kBoxSide, ' ', kBoxSide, kBoxSide, w);
+    const std::string middle =
+        BoxRow(glyph::kSingleVertical, ' ', glyph::kSingleVertical, glyph::kSingleVertical, w);
     door.PutItem(kPrefixed, m - 1, column.boxEdge,
-                 BoxRow(kBoxTopLeft, kBoxLine, kBoxTopDivider, kBoxTopRight, w), kBoxColour);
+                 BoxRow(glyph::kSingleTopLeft, glyph::kSingleHorizontal, glyph::kSingleTeeDown,
+                        glyph::kSingleTopRight, w),
+                 kBoxColour);
     if (withLabels) {
       door.PutItem(kPrefixed, m, column.labelColumn, label + middle, kBoxColour);
     } else {
       door.PutItem(kPrefixed, m, column.boxEdge, middle, kBoxColour);
     }
     door.PutItem(kPrefixed, m + 1, column.boxEdge,
-                 BoxRow(kBoxBottomLeft, kBoxLine, kBoxBottomDivider, kBoxBottomRight, w),
+                 BoxRow(glyph::kSingleBottomLeft, glyph::kSingleHorizontal, glyph::kSingleTeeUp,
+                        glyph::kSingleBottomRight, w),
                  kBoxColour);
   }
 }
@@ -124,7 +112,7 @@ void DrawLabels(Door& door, const BoxColumn& column) {
 
 // The entry at middle row m, not chosen.
 void DrawEntry(Door& door, const BoxColumn& column, int m, std::string_view text) {
-  door.PutItem(kPrefixed, m, column.bulletColumn, Run(kBullet, 1), kBulletColour);
+  door.PutItem(kPrefixed, m, column.bulletColumn, Run(glyph::kSquare, 1), kBulletColour);
   door.PutItem(kPrefixed, m, column.nameColumn, Capitals(text), kEntryColour);
 }
 
@@ -164,7 +152,7 @@ void MarkChoice(Door& door, const BoxColumn& column, int m, std::string_view lis
     door.Session().PendingText = "  ";
     door.EmitLine();
   }
-  door.PutItem(kPrefixed, m, column.bulletColumn, Run(kBullet, 1), kChosenBullet);
+  door.PutItem(kPrefixed, m, column.bulletColumn, Run(glyph::kSquare, 1), kChosenBullet);
   door.PutItem(kPrefixed, m, column.nameColumn, Capitals(listText), kChosenEntry);
 }
 
@@ -191,7 +179,7 @@ void SetUpScreen(Door& door) {
   session.nonStop = true;
   door.MorePrompt();
   door.PutItem(kPrefixed, 1, 24, kTitle, kTitleColour);
-  door.PutItem(kPrefixed, 2, 24, Run(kTitleRule, static_cast<int>(kTitle.size())),
+  door.PutItem(kPrefixed, 2, 24, Run(glyph::kDoubleHorizontal, static_cast<int>(kTitle.size())),
                kTitleRuleColour);
   DrawBoxes(door, kCountryColumn, true);
   door.PutItem(kPrefixed, kHeaderRow, kCountryColumn.headerColumn, kCountryColumn.header,

@@ -15,8 +15,4 @@ std::string AskInCapitals(Door& door, std::span<const Piece> prompt, int answerC
   return Capitals(door.Session().InputText);
 }
 
-std::string Run(unsigned char byte, int n) {
-  return std::string(static_cast<std::size_t>(n), static_cast<char>(byte));
-}
-
 }  // namespace zq

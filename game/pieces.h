@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "door/door.h"
+#include "text/glyphs.h"
 
 namespace zq {
 
@@ -21,8 +22,5 @@ void ShowPieces(Door& door, std::span<const Piece> pieces);
 // Shows the prompt's pieces, selects the answer's colour and reads a line; the answer
 // comes back in capitals, for comparison only.
 std::string AskInCapitals(Door& door, std::span<const Piece> prompt, int answerColour);
-
-// The text as a code page 437 byte repeated n times.
-std::string Run(unsigned char byte, int n);
 
 }  // namespace zq

@@ -1,5 +1,6 @@
 #include "scores/score_lines.h"
 
+#include "text/glyphs.h"
 #include "text/text_helpers.h"
 
 namespace zq {
@@ -9,12 +10,12 @@ std::string ScoreText(double total) {
 }
 
 std::string PlayerLine(const PlayerRecord& row) {
-  return std::string(9, ' ') + PadRight(row.playerName, 20) + std::string(5, ' ') +
+  return Blanks(9) + PadRight(row.playerName, 20) + Blanks(5) +
          PadRight(ScoreText(row.totalScore), 20) + PadRight(row.lastPlayed, 8);
 }
 
 std::string RuleText() {
-  return std::string(70, '\xCD');
+  return Run(glyph::kDoubleHorizontal, 70);
 }
 
 }  // namespace zq

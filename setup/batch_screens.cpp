@@ -43,7 +43,7 @@ void AskBatchQuestions(SetupConsole& console, SetupAnswers& answers) {
 bool ReviewBatchFile(SetupConsole& console, const SetupAnswers& answers) {
   console.Clear();
   console.Put(2, 27, "INFORMATION FOR " + BatchFileName(answers), 9);
-  console.Put(3, 27, Run(205, 26), 15);
+  console.Put(3, 27, Run(glyph::kDoubleHorizontal, 26), 15);
   ShowValue(console, 6, "PATH TO ZQ-3.EXE", 26,
             DriveAndDirectory(answers.gameDrive, answers.gameDir));
   ShowValue(console, 8, "PATH TO THE BBS PROGRAM", 29,

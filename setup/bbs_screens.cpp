@@ -22,8 +22,6 @@ constexpr std::array<BbsChoice, 3> kBbsChoices{{
     {"3", kOtherBbs, "2"},
 }};
 
-constexpr unsigned char kDoubleH = 205, kDoubleV = 186, kSingleH = 196, kSingleV = 179;
-
 // One row of the menu box: the left edge, three columns of the number cell, the
 // divider, thirty columns of the text cell and the right edge.
 std::string BoxRow(unsigned char left, unsigned char fill, unsigned char divider,
@@ -35,16 +33,32 @@ void DrawMenu(SetupConsole& console) {
   constexpr int kBoxColumn = 22;
   constexpr int kBoxColour = 1;
   console.Clear();
-  console.Put(8, kBoxColumn, Run(201, 1) + Run(kDoubleH, 34) + Run(187, 1), kBoxColour);
-  console.Put(9, kBoxColumn, Run(kDoubleV, 1) + Run(' ', 34) + Run(kDoubleV, 1), kBoxColour);
-  console.Put(10, kBoxColumn, BoxRow(204, kDoubleH, 209, 185), kBoxColour);
+  console.Put(8, kBoxColumn,
+              Run(glyph::kDoubleTopLeft, 1) + Run(glyph::kDoubleHorizontal, 34) +
+                  Run(glyph::kDoubleTopRight, 1),
+              kBoxColour);
+  console.Put(9, kBoxColumn,
+              Run(glyph::kDoubleVertical, 1) + Run(' ', 34) + Run(glyph::kDoubleVertical, 1),
+              kBoxColour);
+  console.Put(10, kBoxColumn,
+              BoxRow(glyph::kDoubleTeeRight, glyph::kDoubleHorizontal, glyph::kDoubleSingleTeeDown,
+                     glyph::kDoubleTeeLeft),
+              kBoxColour);
   for (int row : {11, 13, 15}) {
-    console.Put(row, kBoxColumn, BoxRow(kDoubleV, ' ', kSingleV, kDoubleV), kBoxColour);
+    console.Put(row, kBoxColumn,
+                BoxRow(glyph::kDoubleVertical, ' ', glyph::kSingleVertical, glyph::kDoubleVertical),
+                kBoxColour);
   }
   for (int row : {12, 14}) {
-    console.Put(row, kBoxColumn, BoxRow(199, kSingleH, 197, 182), kBoxColour);
+    console.Put(row, kBoxColumn,
+                BoxRow(glyph::kSingleDoubleTeeRight, glyph::kSingleHorizontal,
+                       glyph::kSingleCrossing, glyph::kSingleDoubleTeeLeft),
+                kBoxColour);
   }
-  console.Put(16, kBoxColumn, BoxRow(200, kDoubleH, 207, 188), kBoxColour);
+  console.Put(16, kBoxColumn,
+              BoxRow(glyph::kDoubleBottomLeft, glyph::kDoubleHorizontal, glyph::kDoubleSingleTeeUp,
+                     glyph::kDoubleBottomRight),
+              kBoxColour);
 
   console.Put(9, 32, "BBS CONFIGURATION", 10);
   console.Put(11, 24, "1", 12);
@@ -58,7 +72,7 @@ void DrawMenu(SetupConsole& console) {
 
 void DrawBbsHeading(SetupConsole& console) {
   console.Put(2, 36, "BBS INFO", 9);
-  console.Put(3, 36, Run(kDoubleH, 8), 15);
+  console.Put(3, 36, Run(glyph::kDoubleHorizontal, 8), 15);
 }
 
 // Only the four exact answers count here, unlike the reviews, which take any case.

@@ -8,8 +8,6 @@
 namespace zq {
 namespace {
 
-constexpr unsigned char kFull = 219, kLower = 220, kUpper = 223;
-
 struct FigureRow {
   int row;
   int column;
@@ -18,7 +16,7 @@ struct FigureRow {
 
 // The stemmed glass on the closing screen.
 std::string Sides(int inside) {
-  return Run(kFull, 1) + Run(' ', inside) + Run(kFull, 1);
+  return Run(glyph::kFullBlock, 1) + Run(' ', inside) + Run(glyph::kFullBlock, 1);
 }
 
 void DrawGlass(SetupConsole& console) {
@@ -29,13 +27,19 @@ void DrawGlass(SetupConsole& console) {
       {7, 34, Sides(11)},
       {8, 35, Sides(9)},
       {9, 36, Sides(7)},
-      {10, 37, Run(kFull, 1) + Run(kLower, 2) + " " + Run(kLower, 2) + Run(kFull, 1)},
+      {10, 37,
+       Run(glyph::kFullBlock, 1) + Run(glyph::kLowerHalfBlock, 2) + " " +
+           Run(glyph::kLowerHalfBlock, 2) + Run(glyph::kFullBlock, 1)},
       {11, 39, stem},
       {12, 39, stem},
       {13, 39, stem},
-      {14, 37, Run(kLower, 1) + Run(kUpper, 1) + Run(' ', 3) + Run(kUpper, 1) + Run(kLower, 1)},
-      {15, 35, Run(kLower, 1) + Run(kUpper, 1) + Run(' ', 7) + Run(kUpper, 1) + Run(kLower, 1)},
-      {16, 34, Run(kUpper, 13)},
+      {14, 37,
+       Run(glyph::kLowerHalfBlock, 1) + Run(glyph::kUpperHalfBlock, 1) + Run(' ', 3) +
+           Run(glyph::kUpperHalfBlock, 1) + Run(glyph::kLowerHalfBlock, 1)},
+      {15, 35,
+       Run(glyph::kLowerHalfBlock, 1) + Run(glyph::kUpperHalfBlock, 1) + Run(' ', 7) +
+           Run(glyph::kUpperHalfBlock, 1) + Run(glyph::kLowerHalfBlock, 1)},
+      {16, 34, Run(glyph::kUpperHalfBlock, 13)},
   };
   for (const FigureRow& row : rows) console.Put(row.row, row.column, row.glyphs, 9);
 }

@@ -54,8 +54,4 @@ void WaitAnyKey(SetupConsole& console) {
   WaitForKey(console);
 }
 
-std::string Run(unsigned char glyph, int n) {
-  return std::string(static_cast<std::size_t>(n), static_cast<char>(glyph));
-}
-
 }  // namespace zq

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "setup/setup_console.h"
+#include "text/glyphs.h"
 
 namespace zq {
 
@@ -33,8 +34,5 @@ bool ConfirmAnswers(SetupConsole& console, int row);
 
 // "Press any key to continue..." on row 22, then waits for a key.
 void WaitAnyKey(SetupConsole& console);
-
-// n copies of one code page 437 byte.
-std::string Run(unsigned char glyph, int n);
 
 }  // namespace zq

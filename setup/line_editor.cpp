@@ -1,15 +1,11 @@
 #include "setup/line_editor.h"
+#include "text/control_bytes.h"
 
 #include <algorithm>
 #include <cstdint>
 
 namespace zq {
 namespace {
-
-constexpr std::uint8_t kBackspace = 8;
-constexpr std::uint8_t kDelete = 127;
-constexpr std::uint8_t kCarriageReturn = 13;
-constexpr std::uint8_t kLineFeed = 10;
 
 // The cell that holds the answer's character number `index` (from 0): a long answer
 // runs on at column 1 of the next row, as the echo does.

@@ -1,4 +1,5 @@
 #include "setup/setup_console.h"
+#include "text/control_bytes.h"
 
 #include <span>
 #include <string>
@@ -6,7 +7,6 @@
 namespace zq {
 namespace {
 
-constexpr std::uint8_t kCtrlC = 3;
 // A wake-up now and then even when no descriptor says anything; the wait loop only
 // polls again, so the length is not visible to the sysop.
 constexpr double kWaitSeconds = 60;

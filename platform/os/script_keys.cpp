@@ -7,11 +7,10 @@
 #include <system_error>
 
 #include "platform/os/wait_set.h"
+#include "text/control_bytes.h"
 
 namespace zq {
 namespace {
-
-constexpr std::uint8_t kCtrlC = 3;
 
 [[noreturn]] void Fail(const char* what) {
   throw std::system_error(errno, std::generic_category(), what);
