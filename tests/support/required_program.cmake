@@ -17,9 +17,9 @@ endfunction()
 function(zq_left_out check reason)
   zq_in_ci(ci)
   if(ci)
-    message(FATAL_ERROR "${check} may not be left out under CI (CI=true): ${reason}")
+    message(FATAL_ERROR "under CI (CI=true) no check may be left out: ${check} (${reason})")
   endif()
-  message(STATUS "${check} is left out: ${reason}")
+  message(STATUS "left out: ${check} (${reason})")
 endfunction()
 
 # Finds `program` into `variable`, as find_program does; when it is missing, the check it
