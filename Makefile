@@ -7,6 +7,9 @@
 #   make faults   the fault tests alone in their long forms (200 killed saves among them)
 #   make install PREFIX=/usr/local   install the programs, the game files and the docs
 #   make package  build build/korvanth-*.tar.gz and build/korvanth_*.deb
+# Each target first makes sure that the Debian packages it needs are installed
+# (tools/deps.list): as root it installs them, otherwise it names the command that would.
+# `make DEPS=true ...` leaves that out.
 JOBS ?= $(shell nproc)
 BUILD := build
 TEST_BUILD := build/asan
@@ -16,10 +19,12 @@ FUZZ_BUILD := build/fuzz
 FUZZ_SECONDS ?= 60
 FAULT_ROUNDS ?= 200
 PREFIX ?= /usr/local
+DEPS ?= tools/deps
 
 .PHONY: all play play-reset test faults install package bench fuzz clean
 
 all:
+	$(DEPS) build
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZQ_TESTS=OFF
 	cmake --build $(BUILD) -j $(JOBS)
 
@@ -35,11 +40,13 @@ play-reset:
 	rm -rf $(PLAY)
 
 test:
+	$(DEPS) build package test
 	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DZQ_SANITIZE=ON -DZQ_TESTS=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 faults:
+	$(DEPS) build package test
 	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DZQ_SANITIZE=ON -DZQ_TESTS=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ZQ_FAULT_ROUNDS=$(FAULT_ROUNDS) ctest --output-on-failure -j $(JOBS) -L faults
@@ -48,17 +55,20 @@ install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 package: all
+	$(DEPS) package
 	cd $(BUILD) && cpack
 
 # GCC 12 at -O3 reports overlapping copies inside std::string that cannot happen
 # (a known false positive of -Wrestrict), so that warning is off for this build alone.
 bench:
+	$(DEPS) build bench
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DZQ_TESTS=OFF -DZQ_BENCH=ON \
 	  -DCMAKE_CXX_FLAGS=-Wno-restrict
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target zq_bench
 	$(BENCH_BUILD)/bench/zq_bench
 
 fuzz:
+	$(DEPS) build fuzz
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DZQ_SANITIZE=ON -DZQ_FUZZ=ON -DZQ_TESTS=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target zq_fuzzers

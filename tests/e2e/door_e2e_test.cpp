@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/game_process.h"
+#include "tests/support/required_program.h"
 #include "tests/support/tmux.h"
 
 namespace zq::test {
@@ -38,7 +39,7 @@ void PrintTo(const GameRun& run, std::ostream* out) {
 class GameInTmux : public testing::TestWithParam<GameRun> {};
 
 TEST_P(GameInTmux, ShowsItsLinesAndEnds) {
-  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  ZQ_REQUIRE_PROGRAM("tmux");
   const GameRun& run = GetParam();
   TempDir dir;
   // The game as installed: the shipped score file and instructions beside it.

@@ -5,13 +5,14 @@
 #include <string>
 
 #include "tests/support/game_process.h"
+#include "tests/support/required_program.h"
 #include "tests/support/tmux.h"
 
 namespace zq::test {
 namespace {
 
 TEST(GameEndToEnd, OneMissionFlownAndSavedInLocalPlay) {
-  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  ZQ_REQUIRE_PROGRAM("tmux");
   TempDir dir;
   InstallShippedFiles(dir);
   Tmux tmux;

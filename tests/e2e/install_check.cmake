@@ -1,7 +1,12 @@
-# The install into a prefix of its own and the two packages: the programs, the game files
-# and the documents land where the sysop's guide says, and every file README links to
-# comes along. Run by ctest with BUILD_DIR, SOURCE_DIR and WORK_DIR set.
+# The install into a prefix of its own and the two packages, made from the build as `make`
+# makes it: the programs, their manual pages, the game files, the documents and the
+# examples land where the sysop's guide says, every file README links to comes along, the
+# manual page has every option that `ZQ-3 --help` lists, and the zq3-door example starts the
+# game as docs/bbs-hosts.md says; the .deb holds the same under /usr with the programs in
+# /usr/games, names what dpkg-shlibdeps found, and lintian finds nothing wrong with it.
+# Run by ctest with BUILD_DIR, SOURCE_DIR, WORK_DIR and PROGRAMS (comma-separated) set.
 cmake_minimum_required(VERSION 3.25)
+include(${SOURCE_DIR}/tests/support/required_program.cmake)
 
 function(fail)
   message(FATAL_ERROR ${ARGN})
@@ -15,19 +20,56 @@ function(run)
   set(output "${out}" PARENT_SCOPE)
 endfunction()
 
+# A file compressed as Debian wants it, gzip -9n (no name, no time stamp): its text in
+# `variable`.
+function(read_gzipped variable file)
+  if(NOT EXISTS ${file})
+    fail("${file} was not installed")
+  endif()
+  file(READ ${file} header LIMIT 8 HEX)
+  if(NOT header STREQUAL "1f8b080000000000")
+    fail("${file} is not compressed with gzip -n (its header is ${header})")
+  endif()
+  run(gzip -dc ${file})
+  set(${variable} "${output}" PARENT_SCOPE)
+endfunction()
+
+string(REPLACE "," ";" programs "${PROGRAMS}")
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 
-foreach(program ZQ-3 zqsetup zqleague)
+foreach(program ${programs})
   if(NOT EXISTS ${prefix}/bin/${program})
     fail("bin/${program} was not installed")
   endif()
+  read_gzipped(page ${prefix}/share/man/man6/${program}.6.gz)
+  file(READ ${SOURCE_DIR}/docs/man/${program}.6 source)
+  if(NOT page STREQUAL source)
+    fail("share/man/man6/${program}.6.gz is not docs/man/${program}.6")
+  endif()
 endforeach()
 run(${prefix}/bin/ZQ-3 --version)
-if(NOT output MATCHES "^Korvanth Version ")
+if(NOT output MATCHES "^Korvanth Version ([^\n]+)\n$")
   fail("the installed ZQ-3 --version said: ${output}")
 endif()
+set(version ${CMAKE_MATCH_1})
+
+# Every option of the usage has its entry in the manual page's OPTIONS: a .TP paragraph
+# headed by the option, its dashes written as roff writes a dash to be typed.
+run(${prefix}/bin/ZQ-3 --help)
+string(REGEX MATCHALL "--[a-z0-9-]+" options "${output}")
+list(REMOVE_DUPLICATES options)
+read_gzipped(page ${prefix}/share/man/man6/ZQ-3.6.gz)
+string(REGEX MATCH "\n\\.SH OPTIONS\n.*" section "${page}")
+string(REGEX REPLACE "(.)\n\\.SH .*" "\\1" section "${section}")
+foreach(option ${options})
+  string(SUBSTRING "${option}" 2 -1 name)
+  string(REPLACE "-" "\\\\-" name "${name}")
+  if(NOT section MATCHES "\n\\.TP\n\\.BI? \\\\-\\\\-${name}[ \n]")
+    fail("ZQ-3 --help lists ${option}, which has no entry in OPTIONS of its manual page")
+  endif()
+endforeach()
 
 # The game files are the shipped ones, byte for byte.
 foreach(name ZQ-3.SCO ZQ-3.TXT)
@@ -43,7 +85,8 @@ foreach(name ZQ-3.SCO ZQ-3.TXT)
 endforeach()
 
 set(docs ${prefix}/share/doc/korvanth)
-foreach(name README.md docs/sysop-guide.md docs/bbs-hosts.md docs/reliability.md)
+foreach(name README.md docs/sysop-guide.md docs/bbs-hosts.md docs/reliability.md
+        examples/ZQ-3.CFG examples/README.nodes examples/zq3-door)
   if(NOT EXISTS ${docs}/${name})
     fail("share/doc/korvanth/${name} was not installed")
   endif()
@@ -60,35 +103,127 @@ foreach(link ${links})
   endif()
 endforeach()
 
-# The packages hold the same files under /usr, and the .deb names what the programs need.
+# The copyright file in Debian's machine-readable format, with LICENSE's text; the
+# changelog's latest entry is the programs' version.
+file(READ ${docs}/copyright copyright)
+if(NOT copyright MATCHES
+   "^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n")
+  fail("share/doc/korvanth/copyright is not in the machine-readable format:\n${copyright}")
+endif()
+file(READ ${SOURCE_DIR}/LICENSE licence)
+string(REGEX MATCH "Copyright \\(c\\) ([^\n]+)\n\n(.*)" licence "${licence}")
+set(holder ${CMAKE_MATCH_1})
+set(licence ${CMAKE_MATCH_2})
+# The licence paragraph: each line indented by a space, an empty line written " .".
+string(REGEX MATCH "\n\nLicense: Expat\n(.*)" body "${copyright}")
+string(REPLACE "\n .\n" "\n\n" body "\n${CMAKE_MATCH_1}")
+string(REPLACE "\n " "\n" body "${body}")
+string(SUBSTRING "${body}" 1 -1 body)
+if(NOT copyright MATCHES "\nCopyright: ${holder}\n" OR NOT body STREQUAL licence)
+  fail("share/doc/korvanth/copyright does not carry LICENSE:\n${copyright}")
+endif()
+read_gzipped(changelog ${docs}/changelog.gz)
+if(NOT changelog MATCHES "^korvanth \\(${version}\\) ")
+  fail("the changelog's latest entry is not version ${version}:\n${changelog}")
+endif()
+
+# zq3-door, as docs/bbs-hosts.md has the BBS run it: started anywhere with the node's drop
+# file named from there, it runs the game in the game directory with the caller on
+# standard input and output. The caller hangs up at once (end of file), which ends the
+# game with status 0; a drop file or configuration file not found would end it through the
+# error trap, with status 1.
+set(game ${WORK_DIR}/game)
+file(MAKE_DIRECTORY ${game} ${WORK_DIR}/node1)
+file(COPY ${prefix}/bin/ZQ-3 ${prefix}/share/korvanth/ZQ-3.SCO ${prefix}/share/korvanth/ZQ-3.TXT
+     ${docs}/examples/ZQ-3.CFG DESTINATION ${game})
+set(drop "")
+foreach(line RANGE 1 21)
+  set(text "")
+  if(line EQUAL 1)
+    set(text "COM0:")
+  elseif(line EQUAL 2)
+    set(text "19200")
+  elseif(line EQUAL 3)
+    set(text "8")
+  elseif(line EQUAL 10)
+    set(text "Dana Caller")
+  elseif(line EQUAL 19)
+    set(text "60")
+  endif()
+  string(APPEND drop "${text}\r\n")
+endforeach()
+file(WRITE ${WORK_DIR}/node1/DOOR.SYS "${drop}")
+execute_process(COMMAND ${CMAKE_COMMAND} -E env ZQ3_GAME_DIR=${game} ${docs}/examples/zq3-door
+                        node1/DOOR.SYS
+                WORKING_DIRECTORY ${WORK_DIR} INPUT_FILE /dev/null
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+set(log "")
+if(EXISTS ${game}/DPERR.LOG)
+  file(READ ${game}/DPERR.LOG log)
+endif()
+if(NOT status EQUAL 0 OR log)
+  fail("zq3-door node1/DOOR.SYS ended with ${status}:\n${err}\nDPERR.LOG: ${log}")
+endif()
+
+# The packages: the .tar.gz is the tree of `make install`, the .deb has the same files under
+# /usr with the programs in /usr/games.
 run(cpack -B ${WORK_DIR}/packages --config ${BUILD_DIR}/CPackConfig.cmake)
 file(GLOB tarball ${WORK_DIR}/packages/korvanth-*.tar.gz)
 file(GLOB deb ${WORK_DIR}/packages/korvanth_*.deb)
 if(NOT tarball OR NOT deb)
   fail("cpack made no .tar.gz or no .deb in ${WORK_DIR}/packages")
 endif()
+set(shared share/korvanth/ZQ-3.SCO share/korvanth/ZQ-3.TXT share/doc/korvanth/README.md
+           share/doc/korvanth/docs/sysop-guide.md share/doc/korvanth/copyright
+           share/doc/korvanth/changelog.gz share/doc/korvanth/examples/zq3-door)
+foreach(program ${programs})
+  list(APPEND shared share/man/man6/${program}.6.gz)
+endforeach()
 run(${CMAKE_COMMAND} -E tar tzf ${tarball})
-foreach(name bin/ZQ-3 bin/zqsetup share/korvanth/ZQ-3.SCO share/doc/korvanth/README.md)
+set(names ${shared})
+foreach(program ${programs})
+  list(APPEND names bin/${program})
+endforeach()
+foreach(name ${names})
   if(NOT output MATCHES "/${name}\n")
     fail("${tarball} lacks ${name}:\n${output}")
   endif()
 endforeach()
-find_program(DPKG_DEB dpkg-deb)
+
+zq_require_program(DPKG_DEB dpkg-deb "the check of the .deb's contents")
 if(DPKG_DEB)
   run(${DPKG_DEB} --contents ${deb})
-  foreach(name bin/ZQ-3 bin/zqsetup share/korvanth/ZQ-3.SCO share/korvanth/ZQ-3.TXT
-          share/doc/korvanth/docs/sysop-guide.md)
-    if(NOT output MATCHES "\\./usr/${name}\n")
-      fail("${deb} lacks /usr/${name}:\n${output}")
+  set(contents "${output}")
+  foreach(name ${shared})
+    if(NOT contents MATCHES " root/root [^\n]* \\./usr/${name}\n")
+      fail("${deb} lacks /usr/${name}, owned by root:\n${contents}")
     endif()
   endforeach()
-  run(${DPKG_DEB} --field ${deb} Package Depends Maintainer Section)
-  foreach(field "Package: korvanth" "Depends: libc6 \\(>= 2.34\\).*libncursesw6" "Maintainer: "
+  foreach(program ${programs})
+    if(NOT contents MATCHES "\n-rwxr-xr-x root/root [^\n]* \\./usr/games/${program}\n")
+      fail("${deb} lacks /usr/games/${program}, mode 0755:\n${contents}")
+    endif()
+  endforeach()
+  if(contents MATCHES "\\./usr/bin/")
+    fail("${deb} has programs in /usr/bin, not /usr/games:\n${contents}")
+  endif()
+  run(${DPKG_DEB} --field ${deb} Package Version Depends Maintainer Section)
+  foreach(field "Package: korvanth" "Version: ${version}"
+          "Depends: [^\n]*libc6 \\(>= [^\n]*libncursesw6 \\(>= " "Maintainer: [^\n]+ <[^\n]+@"
           "Section: games")
     if(NOT output MATCHES "${field}")
       fail("${deb} lacks ${field}:\n${output}")
     endif()
   endforeach()
-else()
-  message(STATUS "dpkg-deb is not installed: the .deb's contents were not checked")
+endif()
+
+# lintian's own checks: Debian policy for the files, their owners and modes, the
+# copyright file and the changelog, the manual pages, the stripped and hardened programs.
+zq_require_program(LINTIAN lintian "lintian's check of the .deb")
+if(LINTIAN)
+  execute_process(COMMAND ${LINTIAN} --fail-on error,warning --display-info --pedantic ${deb}
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0 OR "\n${out}" MATCHES "\n[EW]: ")
+    fail("lintian found errors or warnings in ${deb} (${status}):\n${out}\n${err}")
+  endif()
 endif()

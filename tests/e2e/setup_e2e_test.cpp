@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/game_process.h"
+#include "tests/support/required_program.h"
 #include "tests/support/tmux.h"
 
 namespace zq::test {
@@ -101,7 +102,7 @@ const std::string kBatch =
     "ECHO OFF\r\nC:\r\nCD\\WILDCAT\\DOORS\\ZQ-3\r\nZQ-3 ZQ-3.CFG\r\nC:\r\nCD\\WILDCAT\r\n\r\n";
 
 TEST(SetupAtTheTerminal, WholeSetUpThenTheGameFindsItsDropFile) {
-  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  ZQ_REQUIRE_PROGRAM("tmux");
   TempDir dir;
   {
     Tmux pane(Tmux::Pane::kPlain);
@@ -306,7 +307,7 @@ void ExpectTerminalPutBack(const Tmux& pane, const TempDir& io) {
 }
 
 TEST(SetupFromAScriptAtATerminal, ScreensAreDrawnAndTheFilesAreTheSameAsWithoutATerminal) {
-  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  ZQ_REQUIRE_PROGRAM("tmux");
   // Refused once at LOCKED DTE, so that the bell rings.
   std::string script = kScript;
   script.insert(script.find("y\n19200"), "yes\n");
@@ -342,7 +343,7 @@ TEST(SetupFromAScriptAtATerminal, ScreensAreDrawnAndTheFilesAreTheSameAsWithoutA
 }
 
 TEST(SetupFromAScriptAtATerminal, EveryWayOutPutsTheTerminalBack) {
-  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  ZQ_REQUIRE_PROGRAM("tmux");
   enum class Then { kAnswersEnd, kCtrlCAtTheTerminal, kOneMoreKey };
   struct Case {
     const char* name;

@@ -12,6 +12,7 @@
 
 #include "tests/support/game_process.h"
 #include "tests/support/pty_caller.h"
+#include "tests/support/required_program.h"
 #include "tests/support/tmux.h"
 
 namespace zq::test {
@@ -53,7 +54,7 @@ pid_t GamePid(const TempDir& dir) {
 class SysopAndCaller : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+    ZQ_REQUIRE_PROGRAM("tmux");
     // The game opens the pseudo-terminal by its name, as it finds it in DOOR.SYS.
     InstallGame(dir, "DOOR.SYS", CallerDoorSys(caller.Path(), "Dana Caller", "24"));
     WriteRunScript(dir, "ZQ-3.CFG");
@@ -190,7 +191,7 @@ class LocalGameEndedFromOutside : public ::testing::TestWithParam<Ending> {};
 // The system shutting down or the sysop's terminal hanging up: the game ends as it does
 // when a caller's carrier drops, and the shell gets its terminal back as it was.
 TEST_P(LocalGameEndedFromOutside, LeavesTheTerminalAsItWas) {
-  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  ZQ_REQUIRE_PROGRAM("tmux");
   TempDir dir;
   InstallShippedFiles(dir);
   WriteRunScript(dir, "local");

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/os/terminal_console.h"
+#include "tests/support/required_program.h"
 #include "tests/support/tmux.h"
 
 namespace zq {
@@ -82,7 +83,6 @@ int RunDemo() {
   return 0;
 }
 
-using test::HaveTmux;
 using test::Tmux;
 using test::WithExitStatus;
 
@@ -108,7 +108,7 @@ void PrintTo(const TerminalCase& terminal, std::ostream* out) {
 class TerminalConsoleInTmux : public testing::TestWithParam<TerminalCase> {};
 
 TEST_P(TerminalConsoleInTmux, DrawsGlyphsColoursAndReadsKeys) {
-  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  ZQ_REQUIRE_PROGRAM("tmux");
   Tmux tmux;
   ASSERT_TRUE(StartDemo(tmux, GetParam().environment));
   ASSERT_TRUE(tmux.WaitFor("Keys:")) << tmux.Capture();
@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TerminalCase>& terminal) { return terminal.param.name; });
 
 TEST(TerminalConsole, UnknownTerminalTypeFallsBackToHeadless) {
-  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  ZQ_REQUIRE_PROGRAM("tmux");
   Tmux tmux;
   ASSERT_TRUE(StartDemo(tmux, "TERM=no-such-terminal"));
   ASSERT_TRUE(tmux.WaitFor("headless console\nexit status 0\n")) << tmux.Capture();

@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <thread>
 
 #include "platform/os/unique_fd.h"
@@ -15,10 +14,6 @@
 extern char** environ;
 
 namespace zq::test {
-
-bool HaveTmux() {
-  return std::system("command -v tmux >/dev/null 2>&1") == 0;
-}
 
 std::string WithExitStatus(const std::string& command) {
   return command + "; echo \"exit status $?\"; read rest";

@@ -1,5 +1,6 @@
 // A terminal for the end-to-end tests: a tmux server of its own with one 80 x 25 pane, in
-// which a program runs while the test types at it and reads what the pane shows.
+// which a program runs while the test types at it and reads what the pane shows. A test
+// that uses it begins with ZQ_REQUIRE_PROGRAM("tmux") (required_program.h).
 #pragma once
 
 #include <filesystem>
@@ -10,9 +11,6 @@
 #include "tests/support/fakes.h"
 
 namespace zq::test {
-
-// False where tmux is not installed; the tests that need it skip.
-bool HaveTmux();
 
 // The shell command followed by its exit status on the pane ("exit status 0"), so that a
 // sanitizer's complaint fails the test; then the shell waits, as tmux hides the cursor of

@@ -1,0 +1,8 @@
+# Read by cpack once for each package it makes, with CPACK_GENERATOR naming that package:
+# the install components that go into it (CMakeLists.txt): the programs in bin for the
+# .tar.gz, in games for the .deb.
+if(CPACK_GENERATOR STREQUAL "DEB")
+  set(CPACK_INSTALL_CMAKE_PROJECTS "${CPACK_KORVANTH_DEB_PROJECTS}")
+else()
+  set(CPACK_INSTALL_CMAKE_PROJECTS "${CPACK_KORVANTH_TGZ_PROJECTS}")
+endif()
