@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/support/game_process.h"
+#include "tests/support/required_program.h"
 #include "tests/support/tmux.h"
 
 namespace zq::test {
@@ -14,7 +15,7 @@ namespace {
 const std::string kGame = "'" ZQ_BINARY_DIR "/ZQ-3'";
 
 TEST(LocalScreen, ALocalGameWithoutAScreenIsRefusedAtOnce) {
-  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  ZQ_REQUIRE_PROGRAM("tmux");
   struct Case {
     const char* what;
     std::string command;
@@ -56,7 +57,7 @@ TEST(LocalScreen, ALocalGameWithoutAScreenIsRefusedAtOnce) {
 }
 
 TEST(LocalScreen, TheSetUpRefusesATerminalTooSmall) {
-  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  ZQ_REQUIRE_PROGRAM("tmux");
   TempDir dir;
   Tmux tmux;
   ASSERT_TRUE(tmux.Start(
@@ -69,7 +70,7 @@ TEST(LocalScreen, TheSetUpRefusesATerminalTooSmall) {
 }
 
 TEST(LocalScreen, TheLastScreenStaysReadableAfterTheProgramEnds) {
-  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  ZQ_REQUIRE_PROGRAM("tmux");
   TempDir dir;
   InstallShippedFiles(dir);
   // As tmux has it: the game draws on the alternate screen, which goes when it ends.
