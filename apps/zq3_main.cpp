@@ -9,6 +9,7 @@
 #include "door/command_line.h"
 #include "door/failure_report.h"
 #include "game/game.h"
+#include "game/visit_log.h"
 #include "platform/os/posix_files.h"
 #include "platform/os/signal_watch.h"
 #include "platform/os/standard_descriptors.h"
@@ -65,15 +66,34 @@ int main(int argc, char** argv) {
   zq::TtyLineOpener opener(signals.get());
   zq::NullPortTable portTable;
   zq::Door door({screen, *console, clock, random, files, opener, portTable});
-  zq::FailedRun failed;
-  const int status = zq::RunGame(door, options, zq::Next{zq::TitleScreen}, &failed);
+  zq::RunReport report;
+  const int status = zq::RunGame(door, options, zq::Next{zq::TitleScreen}, &report);
   // The terminal is put back (and the last screen shown on it again) before the report.
   console.reset();
   if (status == zq::kExitErrorTrap) {
     std::error_code ignored;
     const std::string log =
         door.ErrorLogWritten() ? std::filesystem::absolute("DPERR.LOG", ignored).string() : "";
-    std::fprintf(stderr, "%s\n", zq::FailureReport(failed.failure, failed.file, log).c_str());
+    std::fprintf(stderr, "%s\n", zq::FailureReport(report.failure, report.file, log).c_str());
+  }
+  if (!commandLine.visitLog.empty()) {
+    const zq::DoorSession& session = door.Session();
+    // The node's directory is the drop file's; "-" where the visit ended before it was known.
+    std::string node = session.localMode ? "local" : "-";
+    if (!session.localMode && !session.dropFilePath.empty()) {
+      std::error_code ignored;
+      node = std::filesystem::weakly_canonical(
+          zq::ResolveDosPath(session.dropFilePath, files.WorkingDirectory()).parent_path(),
+          ignored);
+    }
+    const std::string line =
+        zq::VisitLogLine(clock.DateText(), clock.TimeText(), node, session.callerName, report);
+    try {
+      files.Append(commandLine.visitLog, line, zq::kNoLocation);
+    } catch (const zq::RuntimeFailure& failure) {
+      std::fprintf(stderr, "ZQ-3: the visit log %s could not be written (error %d)\n",
+                   commandLine.visitLog.c_str(), failure.number);
+    }
   }
   return status;
 }

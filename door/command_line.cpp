@@ -7,10 +7,11 @@
 namespace zq {
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
-  enum Option : int { kStdio = 1000, kDropFile };
+  enum Option : int { kStdio = 1000, kDropFile, kLog };
   static constexpr option kOptions[] = {
       {"stdio", no_argument, nullptr, kStdio},
       {"dropfile", required_argument, nullptr, kDropFile},
+      {"log", required_argument, nullptr, kLog},
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, 'V'},
       {nullptr, 0, nullptr, 0},
@@ -41,6 +42,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         }
         line.options.dropFile = optarg;
         break;
+      case kLog:
+        if (*optarg == '\0') {
+          line.error = "--log needs the path of the visit log";
+          return line;
+        }
+        line.visitLog = optarg;
+        break;
       case 'h':
         line.help = true;
         break;
@@ -48,9 +56,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         line.version = true;
         break;
       case ':':
-        line.error = std::string(argv[optind - 1]).starts_with("--dropfile")
-                         ? "--dropfile needs the path of a drop file"
-                         : "option " + std::string(argv[optind - 1]) + " needs a value";
+        if (std::string(argv[optind - 1]).starts_with("--dropfile")) {
+          line.error = "--dropfile needs the path of a drop file";
+        } else if (std::string(argv[optind - 1]).starts_with("--log")) {
+          line.error = "--log needs the path of the visit log";
+        } else {
+          line.error = "option " + std::string(argv[optind - 1]) + " needs a value";
+        }
         return line;
       default:
         // A short option is named by its letter, which may stand inside a group.
@@ -83,6 +95,8 @@ std::string UsageText() {
          "                   names; CALLINFO.BBS, DOOR.SYS or DOOR32.SYS by its name, in\n"
          "                   any case (DOOR32.SYS may name the caller's socket)\n"
          "  --dropfile=PATH  the same\n"
+         "  --log FILE       append one line for each visit to FILE: when, the node's\n"
+         "                   directory, the caller, the points and how the visit ended\n"
          "  -h, --help       show this text\n"
          "  -V, --version    show the version\n"
          "  --               ends the options: what follows is the classic argument\n";

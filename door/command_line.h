@@ -13,6 +13,8 @@ struct CommandLine {
   StartOptions options;
   bool help = false;
   bool version = false;
+  // --log FILE: the sysop's visit log, one line appended for each visit; empty for none.
+  std::string visitLog{};
   // Why the command line cannot be used; empty when it can.
   std::string error{};
 };

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "door/door_session.h"
+#include "door/session_end.h"
 #include "platform/caller_line.h"
 #include "platform/clock.h"
 #include "platform/console.h"

@@ -129,7 +129,7 @@ void Door::ErrorTrap(int errorNumber, int errorLocation) {
   }
 
   releaseQuietly();
-  throw SessionEnd{kExitErrorTrap};
+  throw SessionEnd{kExitErrorTrap, VisitEnd::kErrorTrap};
 }
 
 }  // namespace zq

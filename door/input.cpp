@@ -102,7 +102,7 @@ void Door::ReadCallerLine() {
   s.PendingText = "No input in " + kTimeOutMinutes + " minutes!  Returning to BBS.";
   EmitLine();
   ReleaseLine();
-  throw SessionEnd{kExitNormal};
+  throw SessionEnd{kExitNormal, VisitEnd::kInputTimeOut};
 }
 
 void Door::WaitForKeys(long until) {

@@ -82,7 +82,7 @@ void Door::CheckCarrier() {
     if ((line_->ReadModemStatus() & kCarrierDetect) != 0) return;
   }
   // Without a caller there is no carrier to report, and no line to hand back.
-  if (session_.localMode) throw SessionEnd{kExitNormal};
+  if (session_.localMode) throw SessionEnd{kExitNormal, VisitEnd::kCarrierLost};
 
   TextScreen& screen = platform_.screen;
   screen.SetRegion(1, 25);
@@ -95,7 +95,7 @@ void Door::CheckCarrier() {
   Refresh();
 
   ReleaseLine();
-  throw SessionEnd{kExitNormal};
+  throw SessionEnd{kExitNormal, VisitEnd::kCarrierLost};
 }
 
 void Door::ReleaseLine(bool readRegisterFirst) {

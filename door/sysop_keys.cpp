@@ -164,7 +164,7 @@ void Door::ForcedReturn() {
   EmitInColour(15);
   EmitLine();
   ReleaseLine();
-  throw SessionEnd{kExitNormal};
+  throw SessionEnd{kExitNormal, VisitEnd::kForcedReturn};
 }
 
 }  // namespace zq

@@ -66,7 +66,7 @@ void Door::CheckTimeLimit() {
   SendToCaller(message + "\r");
   ReleaseLine(true);
   RestorePortTable();
-  throw SessionEnd{kExitNormal};
+  throw SessionEnd{kExitNormal, VisitEnd::kTimeLimit};
 }
 
 void Door::WarnTimeLeft() {

@@ -88,6 +88,7 @@ Next DebriefMission(Game& game) {
   door.ClearScreen();
   // Added once, before the question, whatever the answer and however often it is asked.
   game.callerTotal = game.MissionPoints + game.callerTotal;
+  game.visitPoints += game.MissionPoints;
   for (;;) {
     door.Position(kPrefixed, kQuestionRow, 28);
     const std::string answer = AskInCapitals(door, kAnotherMission, kAnswerColour);

@@ -33,20 +33,30 @@ struct Game {
   float MissionPoints = 0;
   int callerRow = 0;  // row of the caller in `scores`, from 1
   bool callerFound = false;
+  // For the sysop's visit log: the points flown during the visit, whether its game was
+  // saved, and whether the caller was refused for having played today.
+  double visitPoints = 0;
+  bool saved = false;
+  bool refusedToday = false;
   // The configuration file's lines, read again when the score file is loaded; [1]..[10].
   std::array<std::string, 11> configLines{};
 };
 
-// A run that ended through the error trap: the failure and the file or line it concerns
-// (empty when none is known).
-struct FailedRun {
-  RuntimeFailure failure;
-  std::string file;
+// How a run ended, for the sysop: the end, the visit's points and outcome, and for an end
+// through the error trap the failure and the file or line it concerns (empty when none is
+// known).
+struct RunReport {
+  VisitEnd how = VisitEnd::kClosed;
+  double visitPoints = 0;
+  bool saved = false;
+  bool refusedToday = false;
+  RuntimeFailure failure{};
+  std::string file{};
 };
 
 // Starts the session and runs screens from `first` until the program ends; returns the
-// exit status. The one place that catches SessionEnd and RuntimeFailure. A failure that
-// went through the error trap is also kept in `failed`, when given.
-int RunGame(Door& door, const StartOptions& options, Next first, FailedRun* failed = nullptr);
+// exit status. The one place that catches SessionEnd and RuntimeFailure. How the run
+// ended is also kept in `report`, when given.
+int RunGame(Door& door, const StartOptions& options, Next first, RunReport* report = nullptr);
 
 }  // namespace zq

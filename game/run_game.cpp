@@ -33,8 +33,9 @@ std::string FileConcerned(const Game& game, int location) {
 
 }  // namespace
 
-int RunGame(Door& door, const StartOptions& options, Next first, FailedRun* failed) {
+int RunGame(Door& door, const StartOptions& options, Next first, RunReport* report) {
   Game game(door);
+  RunReport ending;
   try {
     try {
       door.StartSession(options);
@@ -42,10 +43,18 @@ int RunGame(Door& door, const StartOptions& options, Next first, FailedRun* fail
       // Every screen leaves through an exit; a screen that returned nothing is a fault.
       door.CloseDoor();
     } catch (const RuntimeFailure& failure) {
-      if (failed) *failed = {failure, FileConcerned(game, failure.location)};
+      ending.failure = failure;
+      ending.file = FileConcerned(game, failure.location);
       door.ErrorTrap(failure.number, failure.location);
     }
   } catch (const SessionEnd& end) {
+    if (report) {
+      ending.how = end.how;
+      ending.visitPoints = game.visitPoints;
+      ending.saved = game.saved;
+      ending.refusedToday = game.refusedToday;
+      *report = std::move(ending);
+    }
     return end.status;
   }
 }

@@ -1,5 +1,5 @@
-// Run-time failures and the ends of a session travel as exceptions to the one place
-// that catches them (the run loop), so no destructor ever has to send anything.
+// Run-time failures travel as exceptions to the one place that catches them (the game's
+// run loop), so no destructor ever has to send anything.
 #pragma once
 
 namespace zq {
@@ -41,13 +41,5 @@ struct RuntimeFailure {
   int number = 0;
   int location = kNoLocation;
 };
-
-// Thrown by an exit once the line has been released; carries the exit status.
-struct SessionEnd {
-  int status = 0;
-};
-
-inline constexpr int kExitNormal = 0;
-inline constexpr int kExitErrorTrap = 1;
 
 }  // namespace zq

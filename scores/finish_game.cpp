@@ -50,6 +50,7 @@ Next FinishGame(Game& game) {
       },
       kAtSaveScoreFile);
 
+  game.saved = true;
   // The pages and bulletins that follow show the table as it now stands on disk.
   game.scores = std::move(saved);
   game.callerRow = FindPlayerRow(game.scores, name);

@@ -55,6 +55,7 @@ Next AddNewPlayer(Game& game) {
 
 Next AlreadyPlayedToday(Game& game) {
   Door& door = game.door;
+  game.refusedToday = true;
   door.ClearScreen();
   door.Position(Positioning::kEscapePrefix, 11, 1);
   door.ShowInColour(CentreText("You have already played " + door.Session().gameTitle + " today!"),

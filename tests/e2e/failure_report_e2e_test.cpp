@@ -2,6 +2,7 @@
 // which file, and where DPERR.LOG is.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,29 @@ TEST(FailureReport, AnErrorLogThatCannotBeWrittenIsSaid) {
   EXPECT_EQ(game.Errors(),
             "ZQ-3: error 53 (file not found) at line 10, reading the configuration file: "
             "ZQ-3.CFG; DPERR.LOG could not be written\n");
+}
+
+TEST(VisitLog, EachVisitAppendsOneLine) {
+  TempDir dir;
+  const std::string log = (dir.Path() / "visits.log").string();
+  {
+    // Nothing to read yet: the visit ends through the error trap.
+    GameProcess game(dir, {"--log", log, "ZQ-3.CFG"});
+    ASSERT_EQ(game.EndsWithin(10s), 1);
+  }
+  InstallGame(dir, "DOOR.SYS", CallerDoorSys("COM1:", "Joe Caller"));
+  {
+    // The caller on standard input, which ends at once: the carrier is gone.
+    GameProcess game(dir, {"--stdio", "--log=" + log, "ZQ-3.CFG"});
+    ASSERT_EQ(game.EndsWithin(10s), 0);
+  }
+  const std::string lines = dir.Read("visits.log");
+  const std::regex expected(
+      "[0-9]{2}-[0-9]{2}-[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2} node=- caller=\"\" points=0 "
+      "end=error 53\n"
+      "[0-9]{2}-[0-9]{2}-[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2} node=" +
+      dir.Path().string() + " caller=\"Joe Caller\" points=0 end=carrier lost\n");
+  EXPECT_TRUE(std::regex_match(lines, expected)) << lines;
 }
 
 }  // namespace

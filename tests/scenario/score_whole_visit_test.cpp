@@ -3,6 +3,7 @@
 
 #include <fstream>
 
+#include "game/visit_log.h"
 #include "scores/bulletins.h"
 #include "scores/screens.h"
 #include "tests/support/sessions.h"
@@ -29,7 +30,9 @@ TEST(WholeVisitTest, TitleGreetingPagesQuitFromTheSelectionAndTheClosingPage) {
   machine.Line().Type("1\rQ\r");
   machine.Line().Type("y\r\r\r");
 
-  EXPECT_EQ(RunGame(door, {"ZQ-3.CFG"}, {TitleScreen}), kExitNormal);
+  RunReport report;
+  EXPECT_EQ(RunGame(door, {"ZQ-3.CFG"}, {TitleScreen}, &report), kExitNormal);
+  EXPECT_EQ(VisitEndText(report), "played");
 
   EXPECT_TRUE(machine.Line().incoming.empty());
   EXPECT_EQ(machine.dir.Read("ZQ-3.SCO"), "\"\",0\r\n\"John Doe\",0,\"05-14-1992\"\r\n");
@@ -40,6 +43,49 @@ TEST(WholeVisitTest, TitleGreetingPagesQuitFromTheSelectionAndTheClosingPage) {
   EXPECT_NE(sent.find("Returning to \x1b[34;40m\xAE\x1b[32;40mTest BBS"), std::string::npos);
   EXPECT_TRUE(sent.ends_with("\xAF\r\n")) << sent.substr(sent.size() - 200);
   EXPECT_FALSE(machine.dir.Exists("DPERR.LOG"));
+}
+
+TEST(WholeVisitTest, TheReportSaysHowEachVisitEnded) {
+  struct Case {
+    const char* what;
+    std::string scores;  // ZQ-3.SCO
+    std::string typed;
+    std::string ended;
+  } const cases[] = {
+      {"quit at the menu", Shipped("ZQ-3.SCO"), "\r\r4\ry\r", "quit"},
+      {"a second game today", "\"\",0\r\n\"John Doe\",10,\"05-14-1992\"\r\n", "\r",
+       "refused today"},
+      {"no key after the title page", Shipped("ZQ-3.SCO"), "\r", "input time-out"},
+      {"no score file", "", "\r", "error 53"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeMachine machine;
+    Door door{machine.Machine()};
+    if (!c.scores.empty()) machine.dir.Write("ZQ-3.SCO", c.scores);
+    WriteRemoteSetup(machine.dir, DoorSysLines());
+    machine.Line().Type(c.typed);
+    RunReport report;
+    RunGame(door, {"ZQ-3.CFG"}, {TitleScreen}, &report);
+    EXPECT_EQ(VisitEndText(report), c.ended);
+    EXPECT_EQ(report.visitPoints, 0);
+  }
+}
+
+TEST(VisitLog, OneLineSaysWhenWhereWhoHowMuchAndHow) {
+  RunReport played;
+  played.saved = true;
+  played.visitPoints = 2500;
+  RunReport dropped = played;
+  dropped.how = VisitEnd::kCarrierLost;
+  RunReport failed;
+  failed.how = VisitEnd::kErrorTrap;
+  failed.failure = {70, 41};
+  EXPECT_EQ(VisitLogLine("05-14-1992", "21:07:45", "/srv/bbs/node1", "Joe \"Ace\"", played),
+            "05-14-1992 21:07:45 node=/srv/bbs/node1 caller=\"Joe \xAE"
+            "Ace\xAE\" points=2500 end=played\n");
+  EXPECT_EQ(VisitEndText(dropped), "carrier lost after the game was saved");
+  EXPECT_EQ(VisitEndText(failed), "error 70");
 }
 
 }  // namespace

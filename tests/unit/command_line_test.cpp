@@ -73,6 +73,16 @@ TEST(CommandLine, OptionsBeforeTheClassicArgument) {
   }
 }
 
+TEST(CommandLine, TheVisitLog) {
+  EXPECT_EQ(ParseCommandLine({"--log", "/var/log/zq3.log", "ZQ-3.CFG"}).visitLog,
+            "/var/log/zq3.log");
+  EXPECT_EQ(ParseCommandLine({"--log=visits.log", "ZQ-3.CFG"}).visitLog, "visits.log");
+  EXPECT_EQ(ParseCommandLine({"ZQ-3.CFG"}).visitLog, "");
+  EXPECT_EQ(ParseCommandLine({"--log"}).error, "--log needs the path of the visit log");
+  EXPECT_EQ(ParseCommandLine({"--log=", "ZQ-3.CFG"}).error,
+            "--log needs the path of the visit log");
+}
+
 TEST(CommandLine, ASecondParseStartsAfresh) {
   EXPECT_EQ(ParseCommandLine({"--stdio", "A.CFG"}).options.argument, "A.CFG");
   const CommandLine again = ParseCommandLine({"B.CFG"});
