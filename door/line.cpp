@@ -95,7 +95,9 @@ TerminalKind Door::AskTerminalKind(std::string& typed) {
     if ((line_->ReadModemStatus() & kCarrierDetect) == 0) return TerminalKind::kBbs;
     const double left = until - clock.SteadySeconds();
     if (left <= 0) return TerminalKind::kBbs;
-    const int descriptors[] = {platform_.console.WaitDescriptor(), line_->WaitDescriptor()};
+    // The line alone: the sysop's keys stay queued for the game, and the line's own
+    // descriptor wakes on SIGHUP and SIGTERM too.
+    const int descriptors[] = {line_->WaitDescriptor()};
     clock.WaitForInput(descriptors, left);
   }
 }
