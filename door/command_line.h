@@ -9,6 +9,11 @@
 
 namespace zq {
 
+// --linger when the command line does not give it: long enough to read a line or two.
+inline constexpr double kDefaultLingerSeconds = 2;
+// The longest linger the command line takes: the node is the BBS's, not the game's.
+inline constexpr double kMostLingerSeconds = 60;
+
 struct CommandLine {
   StartOptions options;
   bool help = false;

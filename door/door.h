@@ -19,6 +19,7 @@
 #include "platform/console.h"
 #include "platform/failures.h"
 #include "platform/files.h"
+#include "platform/terminal_line.h"
 #include "platform/text_screen.h"
 
 namespace zq {
@@ -46,6 +47,33 @@ struct StartOptions {
   // --dropfile PATH: the drop file read in place of the one the configuration file names;
   // its kind follows its name (CALLINFO.BBS, DOOR.SYS or DOOR32.SYS, in any case).
   std::string dropFile{};
+  // --terminal KIND: what the caller's terminal makes of the game's bytes; nothing for
+  // auto (the client's own answer on a telnet line, else an ANSI-BBS terminal).
+  std::optional<TerminalKind> terminal = TerminalKind::kBbs;
+  // --telnet: telnet handling on a socket line as the drop file says (and off for
+  // --connect), always, or never.
+  TelnetMode telnet = TelnetMode::kAuto;
+  // --connect HOST:PORT: the caller's line is a TCP connection to that port; only on a
+  // loopback address unless --connect-any.
+  std::string connectHost{};
+  std::string connectPort{};
+  bool connectAnyAddress = false;
+  // --linger SECONDS: how long the line stays up after an end the caller did not answer.
+  // The command line's default is kDefaultLingerSeconds; a door started without one (the
+  // tests, the fuzz targets) does not linger unless told to.
+  double lingerSeconds = 0;
+};
+
+// How an end leaves the caller: whether the last words still need time to be read.
+enum class Parting {
+  // The caller did not answer the last text (the refusal of a second visit, the input
+  // time-out, the time limit, the sysop's forced return, a failure): everything is sent,
+  // and then the line stays up for the linger.
+  kUnanswered,
+  // The caller's own answer ended the visit: everything is sent, nothing more.
+  kAnswered,
+  // The carrier is gone or the line failed: nothing to wait for.
+  kAbrupt,
 };
 
 class Door {
@@ -80,8 +108,10 @@ class Door {
   void WaitForClearToSend();
   void CheckCarrier();
   // readRegisterFirst: the time-limit exit and the error trap read the control
-  // register before closing; every other exit reads it after.
-  void ReleaseLine(bool readRegisterFirst = false);
+  // register before closing; every other exit reads it after. While the carrier is
+  // there, the line first sends everything, and after an end the caller did not answer
+  // stays up for the linger, so that the last words are seen.
+  void ReleaseLine(bool readRegisterFirst = false, Parting parting = Parting::kUnanswered);
   void RestorePortTable();
   bool LineOpen() const { return line_ != nullptr; }
   // Sends to the caller when there is a line; nothing in local mode.
@@ -129,7 +159,8 @@ class Door {
   std::optional<Key> TakeLocalKey();
 
   // Exits (door/exits.cpp).
-  [[noreturn]] void CloseDoor();
+  // kUnanswered for the refusal of a second visit today, which nobody answers.
+  [[noreturn]] void CloseDoor(Parting parting = Parting::kAnswered);
   [[noreturn]] void ErrorTrap(int errorNumber, int errorLocation);
   // Whether the error trap, once it ran, could append its line to DPERR.LOG.
   bool ErrorLogWritten() const { return errorLogWritten_; }
@@ -141,6 +172,13 @@ class Door {
   std::optional<Key> NextLocalKey();
   // Waits for a key from either side, at most until the given moment (in Now() seconds).
   void WaitForKeys(long until);
+  // The terminal kind the caller's client names, where the line can ask it; kBbs for a
+  // client that refuses or does not answer within a second. Keys typed meanwhile are
+  // kept in `typed`.
+  TerminalKind AskTerminalKind(std::string& typed);
+  // The last words of an end on the line being released: everything sent, then the
+  // linger (line.cpp).
+  void SeeCallerOff(CallerLine& line, Parting parting);
 
   Platform platform_;
   DoorSession session_;

@@ -7,7 +7,12 @@
 #include <optional>
 #include <string>
 
+#include "platform/terminal_line.h"
+
 namespace zq {
+
+// --telnet: telnet handling on a socket line.
+enum class TelnetMode { kAuto, kOn, kOff };
 
 struct DoorSession {
   std::string gameTitle = "Korvanth";
@@ -42,6 +47,16 @@ struct DoorSession {
   bool standardIo = false;
   std::optional<int> lineDescriptor;
   bool telnetLine = false;
+  // From the command line: the terminal kind (nothing: ask the client), telnet handling,
+  // the port to connect to (--connect) and the linger after an unanswered end.
+  std::optional<TerminalKind> terminal = TerminalKind::kBbs;
+  TelnetMode telnet = TelnetMode::kAuto;
+  std::string connectHost;
+  std::string connectPort;
+  bool connectAnyAddress = false;
+  double lingerSeconds = 0;
+  // What the caller's terminal turned out to be once the line was open.
+  TerminalKind terminalKind = TerminalKind::kBbs;
 
   // Output.
   std::string PendingText;

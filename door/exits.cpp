@@ -34,7 +34,7 @@ const char* MessageOf(int errorNumber) {
 
 }  // namespace
 
-void Door::CloseDoor() {
+void Door::CloseDoor(Parting parting) {
   session_.lineCount = 1;
   EmitLine();
   ShowInColour("\xae ", 15);
@@ -43,7 +43,7 @@ void Door::CloseDoor() {
   ShowInColour(" ....", 9);
   ShowInColour(" \xaf", 15);
   EmitLine();
-  ReleaseLine();
+  ReleaseLine(false, parting);
   RestorePortTable();
   throw SessionEnd{kExitNormal};
 }
@@ -96,9 +96,9 @@ void Door::ErrorTrap(int errorNumber, int errorLocation) {
   // A failure inside the trap must not stop it: the line that failed is dropped and the
   // remaining messages go to the local screen alone. Another exit (carrier lost, time up)
   // has released the line already; the session still ends as a failure.
-  const auto releaseQuietly = [this] {
+  const auto releaseQuietly = [this](Parting parting) {
     try {
-      ReleaseLine(true);
+      ReleaseLine(true, parting);
     } catch (const RuntimeFailure&) {
       // The line is gone either way; the failure being reported is the first one.
     } catch (const std::exception&) {
@@ -112,9 +112,9 @@ void Door::ErrorTrap(int errorNumber, int errorLocation) {
     } catch (const SessionEnd&) {
       ended = true;
     } catch (const RuntimeFailure&) {
-      releaseQuietly();
+      releaseQuietly(Parting::kAbrupt);
     } catch (const std::exception&) {
-      releaseQuietly();
+      releaseQuietly(Parting::kAbrupt);
     }
     s.PendingText.clear();
     s.PendingAnsi.clear();
@@ -128,7 +128,7 @@ void Door::ErrorTrap(int errorNumber, int errorLocation) {
     Refresh();
   }
 
-  releaseQuietly();
+  releaseQuietly(Parting::kUnanswered);
   throw SessionEnd{kExitErrorTrap, VisitEnd::kErrorTrap};
 }
 

@@ -43,6 +43,8 @@ std::string_view PlaceOf(int location) {
       return "sending to the caller";
     case kAtWaitForClearToSend:
       return "waiting for clear-to-send";
+    case kAtConnectCallerLine:
+      return "connecting to the BBS's port";
     case kAtLoadScoreFile:
       return "loading the score file";
     case kAtSaveScoreFile:

@@ -1,5 +1,6 @@
 // The caller's line: opening it with the rate and framing of the drop and configuration
 // files, watching clear-to-send and carrier, and handing it back with DTR raised.
+#include <chrono>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -16,6 +17,11 @@ constexpr std::uint8_t kWantedHigh = 2;
 // A modem that never raises clear-to-send would otherwise hold the node for ever.
 constexpr long kMostClearToSendWait = 60;
 constexpr double kClearToSendPoll = 0.01;
+// A client that says nothing about its terminal type within this is taken for an ANSI-BBS
+// one; most answer within a round trip.
+constexpr double kMostTerminalTypeWait = 1.0;
+// How long the last words may take to leave the door's side of the line.
+constexpr std::chrono::milliseconds kMostFinishSending{5000};
 
 }  // namespace
 
@@ -50,17 +56,50 @@ void Door::OpenCallerLine() {
   s.statusRate = s.connectRate;
 
   LineOpener& opener = platform_.lineOpener;
+  // A socket carries telnet as the drop file says, unless the command line says otherwise;
+  // a connection the door makes itself carries it only when told.
+  const bool telnet = s.telnet == TelnetMode::kOn ||
+                      (s.telnet == TelnetMode::kAuto && s.telnetLine && s.connectHost.empty());
   // With --stdio, a handle that names standard input or output is standard I/O itself.
   const bool standardHandle =
       s.standardIo && s.lineDescriptor && *s.lineDescriptor >= 0 && *s.lineDescriptor <= 2;
-  if (s.lineDescriptor && !standardHandle) {
-    line_ = opener.OpenDescriptor(*s.lineDescriptor, s.telnetLine);
+  std::unique_ptr<CallerLine> line;
+  if (!s.connectHost.empty()) {
+    line = opener.Connect(s.connectHost, s.connectPort, s.connectAnyAddress, telnet);
+  } else if (s.lineDescriptor && !standardHandle) {
+    line = opener.OpenDescriptor(*s.lineDescriptor, telnet);
     // A handle that names no open descriptor (some BBS programs write -1): standard input
     // and output stand in when the BBS put the caller there too.
-    if (!line_ && !s.standardIo) throw RuntimeFailure{kCommPortError, kAtOpenCallerLine};
+    if (!line && !s.standardIo) throw RuntimeFailure{kCommPortError, kAtOpenCallerLine};
   }
-  if (!line_ && s.standardIo) line_ = opener.OpenStandardIo();
-  if (!line_) line_ = opener.Open(s.portName, s.lockedRate, s.lineFraming);
+  if (!line && s.standardIo) line = opener.OpenStandardIo();
+  if (!line) line = opener.Open(s.portName, s.lockedRate, s.lineFraming);
+
+  line_ = std::move(line);
+  std::string typed;
+  s.terminalKind = s.terminal ? *s.terminal : AskTerminalKind(typed);
+  line_ = std::make_unique<TerminalLine>(std::move(line_), s.terminalKind, std::move(typed));
+}
+
+TerminalKind Door::AskTerminalKind(std::string& typed) {
+  if (!line_->AskTerminalType()) return TerminalKind::kBbs;
+  Clock& clock = platform_.clock;
+  const double until = clock.SteadySeconds() + kMostTerminalTypeWait;
+  for (;;) {
+    // What the caller types meanwhile is kept for the first read.
+    while (auto byte = line_->ReadByte()) typed += static_cast<char>(*byte);
+    const TerminalTypeAnswer answer = line_->TerminalType();
+    if (answer.state == TerminalTypeAnswer::State::kNamed) return KindForTerminalName(answer.name);
+    if (answer.state != TerminalTypeAnswer::State::kWaiting) return TerminalKind::kBbs;
+    if (platform_.console.EndRequested()) return TerminalKind::kBbs;
+    if ((line_->ReadModemStatus() & kCarrierDetect) == 0) return TerminalKind::kBbs;
+    const double left = until - clock.SteadySeconds();
+    if (left <= 0) return TerminalKind::kBbs;
+    // The line alone: the sysop's keys stay queued for the game, and the line's own
+    // descriptor wakes on SIGHUP and SIGTERM too.
+    const int descriptors[] = {line_->WaitDescriptor()};
+    clock.WaitForInput(descriptors, left);
+  }
 }
 
 void Door::WaitForClearToSend() {
@@ -94,14 +133,15 @@ void Door::CheckCarrier() {
   screen.Write("Carrier Dropped - Returning to " + session_.bbsName);
   Refresh();
 
-  ReleaseLine();
+  ReleaseLine(false, Parting::kAbrupt);
   throw SessionEnd{kExitNormal, VisitEnd::kCarrierLost};
 }
 
-void Door::ReleaseLine(bool readRegisterFirst) {
+void Door::ReleaseLine(bool readRegisterFirst, Parting parting) {
   if (!line_) return;
   // Taken out first: a line that fails while it is released is gone all the same.
   const std::unique_ptr<CallerLine> line = std::move(line_);
+  if (!session_.localMode && parting != Parting::kAbrupt) SeeCallerOff(*line, parting);
   std::optional<std::uint8_t> control;
   if (!session_.localMode && readRegisterFirst) control = line->ReadModemControl();
   line->Close();
@@ -109,6 +149,30 @@ void Door::ReleaseLine(bool readRegisterFirst) {
     if (!control) control = line->ReadModemControl();
     // DTR stays raised so that the modem keeps the call for the BBS.
     line->WriteModemControl(static_cast<std::uint8_t>(*control | kDataTerminalReady));
+  }
+}
+
+void Door::SeeCallerOff(CallerLine& line, Parting parting) {
+  // Told to end from outside, or without a caller, nobody is left to read anything.
+  if (platform_.console.EndRequested()) return;
+  if ((line.ReadModemStatus() & kCarrierDetect) == 0) return;
+  line.FinishSending(kMostFinishSending);
+  if (parting != Parting::kUnanswered || !(session_.lingerSeconds > 0)) return;
+
+  Clock& clock = platform_.clock;
+  const double until = clock.SteadySeconds() + session_.lingerSeconds;
+  for (;;) {
+    // Keys now answer nothing; they are taken so that they do not wake the wait again.
+    while (line.ReadByte()) {
+    }
+    while (platform_.console.PollKey()) {
+    }
+    if (platform_.console.EndRequested()) return;
+    if ((line.ReadModemStatus() & kCarrierDetect) == 0) return;
+    const double left = until - clock.SteadySeconds();
+    if (left <= 0) return;
+    const int descriptors[] = {platform_.console.WaitDescriptor(), line.WaitDescriptor()};
+    clock.WaitForInput(descriptors, left);
   }
 }
 

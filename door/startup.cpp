@@ -72,13 +72,19 @@ void Door::StartSession(const StartOptions& options) {
     for (const char* port : {"COM0", "COM1", "COM2"}) {
       if (s.dropLines[1] == port) s.dropLines[1] += ':';
     }
-    // With the caller on standard input and output there is always a line, whatever port
-    // the drop file names.
+    // With the caller on standard input and output, or on a connection to the BBS's port,
+    // there is always a line, whatever port the drop file names.
     s.standardIo = options.stdio;
+    s.connectHost = options.connectHost;
+    s.connectPort = options.connectPort;
+    s.connectAnyAddress = options.connectAnyAddress;
+    s.terminal = options.terminal;
+    s.telnet = options.telnet;
+    s.lingerSeconds = options.lingerSeconds;
     // The name is shown to the sysop, sent back to the caller and stored in the score
     // file and the bulletins that every later caller sees.
     s.callerName = BlankControlBytes(s.dropLines[10]);
-    if (s.dropLines[1] == "COM0:" && !s.standardIo) {
+    if (s.dropLines[1] == "COM0:" && !s.standardIo && s.connectHost.empty()) {
       s.localMode = true;
       s.statusRate = "Local";
       s.portName = "COM0:";

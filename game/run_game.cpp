@@ -17,6 +17,9 @@ std::string FileConcerned(const Game& game, int location) {
     case kAtSendToCaller:
     case kAtWaitForClearToSend:
       return s.portName.empty() ? std::string() : "the line " + s.portName;
+    case kAtConnectCallerLine:
+      return "the port " + s.connectHost + ":" + s.connectPort +
+             (s.connectAnyAddress ? std::string() : " (a loopback address unless --connect-any)");
     case kAtLoadScoreFile:
     case kAtSaveScoreFile:
       return kScoreFileName;

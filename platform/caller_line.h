@@ -2,6 +2,7 @@
 // writes them.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -15,6 +16,15 @@ inline constexpr std::uint8_t kClearToSend = 16;
 inline constexpr std::uint8_t kCarrierDetect = 128;
 // Modem control register bit.
 inline constexpr std::uint8_t kDataTerminalReady = 1;
+
+// Where the caller's client stands on the question for its terminal type (telnet
+// TERMINAL-TYPE).
+struct TerminalTypeAnswer {
+  enum class State { kNotAsked, kWaiting, kNamed, kRefused };
+  State state = State::kNotAsked;
+  // The name the client gave, for kNamed.
+  std::string name{};
+};
 
 class CallerLine {
  public:
@@ -31,6 +41,14 @@ class CallerLine {
   virtual void Close() = 0;
   // A descriptor that becomes readable when a byte may be waiting; -1 when there is none.
   virtual int WaitDescriptor() const = 0;
+  // Asks the caller's client for its terminal type where the line can (a telnet
+  // connection); false where it cannot. The answer comes in with what the caller types.
+  virtual bool AskTerminalType() = 0;
+  virtual TerminalTypeAnswer TerminalType() const = 0;
+  // Waits until everything sent has left the door's side of the line, at most `most`;
+  // some hosts stop relaying the moment the door ends. Returns at once on a line that is
+  // gone or closed.
+  virtual void FinishSending(std::chrono::milliseconds most) = 0;
 };
 
 // Opens the caller's line from the three pieces of the open text.
@@ -48,6 +66,11 @@ class LineOpener {
   // telnet connection. Nothing when `fd` is not an open descriptor; RuntimeFailure{57}
   // when it cannot be made a line.
   virtual std::unique_ptr<CallerLine> OpenDescriptor(int fd, bool telnet) = 0;
+  // A TCP connection to a port the BBS listens on, with telnet handling when `telnet`.
+  // Only loopback addresses unless `anyAddress`: RuntimeFailure{64} for another address
+  // (nothing is sent to it), RuntimeFailure{57} when no address takes the connection.
+  virtual std::unique_ptr<CallerLine> Connect(std::string_view host, std::string_view port,
+                                              bool anyAddress, bool telnet) = 0;
 };
 
 // The two bytes of the system's serial port table that name the second port's address.

@@ -28,6 +28,7 @@ enum ErrorLocation : int {
   kAtOpenCallerLine = 30,
   kAtSendToCaller = 31,
   kAtWaitForClearToSend = 32,
+  kAtConnectCallerLine = 33,
   kAtLoadScoreFile = 40,
   kAtSaveScoreFile = 41,
   kAtReadConfigLines = 42,

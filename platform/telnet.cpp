@@ -14,6 +14,12 @@ constexpr std::uint8_t kSe = 240;
 constexpr std::uint8_t kBinary = 0;
 constexpr std::uint8_t kEcho = 1;
 constexpr std::uint8_t kSuppressGoAhead = 3;
+constexpr std::uint8_t kTerminalType = 24;
+// TERMINAL-TYPE subnegotiation: the client's name IS, the door's SEND.
+constexpr std::uint8_t kIs = 0;
+constexpr std::uint8_t kSend = 1;
+// RFC 1091 names are at most 40 characters; a longer subnegotiation is cut off here.
+constexpr std::size_t kLongestSubnegotiation = 64;
 
 constexpr char kCr = 13;
 
@@ -44,6 +50,15 @@ std::string TelnetFilter::OpeningRequests() {
   std::string out;
   Put(out, kWill, kEcho);
   Put(out, kWill, kSuppressGoAhead);
+  return out;
+}
+
+std::string TelnetFilter::AskTerminalType() {
+  std::string out;
+  if (terminalType_.state != TerminalTypeAnswer::State::kNotAsked) return out;
+  terminalType_.state = TerminalTypeAnswer::State::kWaiting;
+  theirs_[kTerminalType] = Option::kAsked;
+  Put(out, kDo, kTerminalType);
   return out;
 }
 
@@ -83,6 +98,7 @@ void TelnetFilter::Receive(std::string_view bytes, std::string& typed, std::stri
           verb_ = byte;
           state_ = State::kOption;
         } else if (byte == kSb) {
+          sub_.clear();
           state_ = State::kSub;
         } else {
           // NOP, go-ahead, break, are-you-there and the rest carry nothing to type.
@@ -94,10 +110,21 @@ void TelnetFilter::Receive(std::string_view bytes, std::string& typed, std::stri
         state_ = State::kData;
         break;
       case State::kSub:
-        if (byte == kIac) state_ = State::kSubCommand;
+        if (byte == kIac) {
+          state_ = State::kSubCommand;
+        } else if (sub_.size() < kLongestSubnegotiation) {
+          sub_ += c;
+        }
         break;
       case State::kSubCommand:
-        state_ = byte == kSe ? State::kData : State::kSub;
+        if (byte == kSe) {
+          Subnegotiated();
+          state_ = State::kData;
+          break;
+        }
+        // IAC IAC is a 255 of the subnegotiation's own.
+        if (byte == kIac && sub_.size() < kLongestSubnegotiation) sub_ += c;
+        state_ = State::kSub;
         break;
     }
   }
@@ -124,9 +151,17 @@ void TelnetFilter::Negotiate(std::uint8_t verb, std::uint8_t option, std::string
       break;
     case kWill:
       if (yours == Option::kYes) break;
-      if (TheyMay(option)) {
+      if (TheyMay(option) || (option == kTerminalType && Waiting())) {
         if (yours == Option::kNo) Put(replies, kDo, option);
         yours = Option::kYes;
+        if (option == kTerminalType) {
+          replies += static_cast<char>(kIac);
+          replies += static_cast<char>(kSb);
+          replies += static_cast<char>(kTerminalType);
+          replies += static_cast<char>(kSend);
+          replies += static_cast<char>(kIac);
+          replies += static_cast<char>(kSe);
+        }
       } else {
         Put(replies, kDont, option);
       }
@@ -134,10 +169,27 @@ void TelnetFilter::Negotiate(std::uint8_t verb, std::uint8_t option, std::string
     case kWont:
       if (yours == Option::kYes) Put(replies, kDont, option);
       yours = Option::kNo;
+      // A client that will not tell its terminal type has answered all the same.
+      if (option == kTerminalType && Waiting()) {
+        terminalType_.state = TerminalTypeAnswer::State::kRefused;
+      }
       break;
     default:
       break;
   }
+}
+
+bool TelnetFilter::Waiting() const {
+  return terminalType_.state == TerminalTypeAnswer::State::kWaiting;
+}
+
+void TelnetFilter::Subnegotiated() {
+  if (sub_.size() < 2 || static_cast<std::uint8_t>(sub_[0]) != kTerminalType ||
+      static_cast<std::uint8_t>(sub_[1]) != kIs || !Waiting()) {
+    return;
+  }
+  terminalType_.state = TerminalTypeAnswer::State::kNamed;
+  terminalType_.name = sub_.substr(2);
 }
 
 }  // namespace zq

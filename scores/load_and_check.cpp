@@ -64,7 +64,8 @@ Next AlreadyPlayedToday(Game& game) {
   ShowPlainLine(door, " ");
   door.ShowInColour(CentreText("See you again tomorrow!"), 10);
   door.EndLine();
-  door.CloseDoor();
+  // Nobody answers the refusal: the line stays up a while so that it is read.
+  door.CloseDoor(Parting::kUnanswered);
 }
 
 }  // namespace

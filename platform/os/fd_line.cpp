@@ -243,6 +243,32 @@ void FdLine::Close() {
   owned_.Reset();
 }
 
+bool FdLine::AskTerminalType() {
+  if (!options_.telnet || closed_ || hungUp_) return false;
+  WriteAll(telnet_.AskTerminalType());
+  return true;
+}
+
+TerminalTypeAnswer FdLine::TerminalType() const {
+  return telnet_.TerminalType();
+}
+
+void FdLine::FinishSending(std::chrono::milliseconds most) {
+  using Clock = std::chrono::steady_clock;
+  // How often the queue is looked at: nothing wakes a waiter when it empties.
+  constexpr int kLookEveryMilliseconds = 10;
+  const auto until = Clock::now() + most;
+  while (!closed_ && !hungUp_) {
+    int queued = 0;
+    // A pipe or a file has no queue of its own to wait for.
+    if (::ioctl(writeFd_, TIOCOUTQ, &queued) != 0 || queued <= 0) break;
+    if (options_.signals && options_.signals->EndRequested()) return;
+    if (Clock::now() >= until) return;
+    ::poll(nullptr, 0, kLookEveryMilliseconds);
+  }
+  if (!closed_ && !hungUp_ && ::isatty(writeFd_)) ::tcdrain(writeFd_);
+}
+
 int FdLine::WaitDescriptor() const {
   if (closed_) return -1;
   return epoll_.Valid() ? epoll_.Get() : readFd_;

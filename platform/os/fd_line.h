@@ -66,6 +66,13 @@ class FdLine : public CallerLine {
   // this is kept as the register's value only.
   void Close() override;
   int WaitDescriptor() const override;
+  // Only on a telnet line.
+  bool AskTerminalType() override;
+  TerminalTypeAnswer TerminalType() const override;
+  // Until the output queue (TIOCOUTQ; SIOCOUTQ on a socket) is empty, then, on a tty,
+  // tcdrain for the bytes in the device itself. A pseudo-terminal shows nothing queued:
+  // its bytes are with the far end as soon as they are written, read or not.
+  void FinishSending(std::chrono::milliseconds most) override;
 
   bool HasModemLines() const { return hasModemLines_; }
 

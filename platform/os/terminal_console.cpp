@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/os/cp437.h"
+#include "platform/cp437.h"
 
 // curses and terminfo define macros with common names (OK, ERR, clear, move, lines, ...):
 // they come last.

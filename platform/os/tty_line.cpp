@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/failures.h"
+#include "platform/os/tcp_connect.h"
 
 namespace zq {
 namespace {
@@ -162,6 +163,13 @@ std::unique_ptr<CallerLine> TtyLineOpener::OpenDescriptor(int fd, bool telnet) {
   }
   // The line closes its own descriptor; the BBS keeps whatever copy it holds.
   return std::make_unique<FdLine>(UniqueFd(fd), options);
+}
+
+std::unique_ptr<CallerLine> TtyLineOpener::Connect(std::string_view host, std::string_view port,
+                                                   bool anyAddress, bool telnet) {
+  FdLineOptions options = Options();
+  options.telnet = telnet;
+  return std::make_unique<FdLine>(ConnectToHost(host, port, anyAddress, signals_), options);
 }
 
 }  // namespace zq

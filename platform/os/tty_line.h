@@ -42,6 +42,8 @@ class TtyLineOpener : public LineOpener {
   std::unique_ptr<CallerLine> OpenStandardIo() override;
   // Telnet handling only when the descriptor is a socket; a tty is put in raw mode.
   std::unique_ptr<CallerLine> OpenDescriptor(int fd, bool telnet) override;
+  std::unique_ptr<CallerLine> Connect(std::string_view host, std::string_view port, bool anyAddress,
+                                      bool telnet) override;
 
  private:
   FdLineOptions Options();

@@ -56,7 +56,8 @@ endif()
 set(version ${CMAKE_MATCH_1})
 
 # Every option of the usage has its entry in the manual page's OPTIONS: a .TP paragraph
-# headed by the option, its dashes written as roff writes a dash to be typed.
+# headed by the option, its dashes written as roff writes a dash to be typed, followed by
+# its value (after a blank, "=" or "[") or nothing.
 run(${prefix}/bin/ZQ-3 --help)
 string(REGEX MATCHALL "--[a-z0-9-]+" options "${output}")
 list(REMOVE_DUPLICATES options)
@@ -66,7 +67,7 @@ string(REGEX REPLACE "(.)\n\\.SH .*" "\\1" section "${section}")
 foreach(option ${options})
   string(SUBSTRING "${option}" 2 -1 name)
   string(REPLACE "-" "\\\\-" name "${name}")
-  if(NOT section MATCHES "\n\\.TP\n\\.BI? \\\\-\\\\-${name}[ \n]")
+  if(NOT section MATCHES "\n\\.TP\n\\.B[IR]? \\\\-\\\\-${name}[ \n=[]")
     fail("ZQ-3 --help lists ${option}, which has no entry in OPTIONS of its manual page")
   endif()
 endforeach()

@@ -2,7 +2,10 @@
 // pseudo-terminal named in DOOR.SYS, standard input and output on a pseudo-terminal
 // (--stdio), and a socket inherited through DOOR32.SYS. The caller plays through the title
 // page to the main menu and the quit question, then hangs up.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <termios.h>
@@ -11,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <optional>
 #include <string>
 
@@ -148,6 +152,170 @@ TEST(LineEndToEnd, ACallerOnASocketNamedInDoor32Sys) {
   caller.Type("\xff\xfd\x01\xff\xfd\x03\xff\xfb\x1f");
   ASSERT_TRUE(caller.WaitFor("\xff\xfe\x1f")) << caller.received;
   PlayToTheQuitQuestion(dir, game, caller, "\r"s + '\0', Leaving::kHangUp);
+}
+
+// A port of the BBS on 127.0.0.1 that the game connects to with --connect.
+class BbsPort {
+ public:
+  BbsPort() {
+    listener_.Reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    auto* any = reinterpret_cast<sockaddr*>(&address);
+    EXPECT_EQ(::bind(listener_.Get(), any, length), 0);
+    EXPECT_EQ(::listen(listener_.Get(), 1), 0);
+    EXPECT_EQ(::getsockname(listener_.Get(), any, &length), 0);
+    port_ = std::to_string(ntohs(address.sin_port));
+  }
+  std::string Option() const { return "--connect=127.0.0.1:" + port_; }
+  // The game's connection, once it has made it.
+  UniqueFd Accept() {
+    pollfd wait{listener_.Get(), POLLIN, 0};
+    if (::poll(&wait, 1, 20'000) != 1) return UniqueFd();
+    return UniqueFd(::accept4(listener_.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+  }
+
+ private:
+  UniqueFd listener_;
+  std::string port_;
+};
+
+// As the Node.js BBS program writes it for its socket mode: comm type 2, no handle.
+const std::string kSocketModeDoor32 =
+    "2\n-1\n19200\nTest BBS 1.0\n7\nDana Caller\ndana\n50\n60\n1\n1\n";
+
+TEST(LineEndToEnd, ACallerOnAConnectionToTheBbssPort) {
+  for (const Leaving leaving : {Leaving::kQuit, Leaving::kHangUp}) {
+    SCOPED_TRACE(leaving == Leaving::kQuit ? "quit" : "hang-up");
+    TempDir dir;
+    BbsPort bbs;
+    InstallGame(dir, "DOOR32.SYS", kSocketModeDoor32);
+    GameProcess game(dir, {bbs.Option(), "--dropfile", "DOOR32.SYS", "ZQ-3.CFG"});
+    UniqueFd connection = bbs.Accept();
+    ASSERT_TRUE(connection.Valid());
+    CallerEnd caller(std::move(connection));
+    // Without --telnet the connection carries plain bytes: nothing is negotiated.
+    ASSERT_TRUE(caller.WaitFor("KORVANTH")) << caller.received;
+    EXPECT_EQ(caller.received.find('\xff'), std::string::npos);
+    PlayToTheQuitQuestion(dir, game, caller, "\r", leaving);
+  }
+}
+
+TEST(LineEndToEnd, AutoAsksATelnetClientItsTerminalType) {
+  struct Case {
+    const char* name;
+    std::string answer;  // after the door's DO TERMINAL-TYPE; empty: silence
+    bool utf8;
+  } const cases[] = {
+      {"xterm", "\xff\xfb\x18", true},
+      {"refusal", "\xff\xfc\x18", false},
+      {"silence", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    BbsPort bbs;
+    InstallGame(dir, "DOOR32.SYS", kSocketModeDoor32);
+    GameProcess game(
+        dir, {bbs.Option(), "--telnet", "--terminal=auto", "--dropfile", "DOOR32.SYS", "ZQ-3.CFG"});
+    UniqueFd connection = bbs.Accept();
+    ASSERT_TRUE(connection.Valid());
+    CallerEnd caller(std::move(connection));
+    ASSERT_TRUE(caller.WaitFor("\xff\xfb\x01\xff\xfb\x03\xff\xfd\x18")) << caller.received;
+    if (!c.answer.empty()) caller.Type(c.answer);
+    if (c.utf8) {
+      ASSERT_TRUE(caller.WaitFor("\xff\xfa\x18\x01\xff\xf0")) << caller.received;
+      caller.Type("\xff\xfa\x18\x00XTERM-256COLOR\xff\xf0"s);
+    }
+    using Clock = std::chrono::steady_clock;
+    const auto asked = Clock::now();
+    ASSERT_TRUE(caller.WaitFor("KORVANTH")) << caller.received;
+    // A client that says nothing holds the game up for a second at most.
+    EXPECT_LT(Clock::now() - asked, 5s);
+    EXPECT_EQ(caller.received.find('\f') == std::string::npos, c.utf8);
+    EXPECT_EQ(caller.received.find("\x1b[2J\x1b[H") != std::string::npos, c.utf8);
+    caller.HangUp();
+    EXPECT_EQ(game.EndsWithin(1000ms), std::optional<int>(0));
+  }
+}
+
+TEST(LineEndToEnd, AConnectionElsewhereIsRefused) {
+  TempDir dir;
+  InstallGame(dir, "DOOR32.SYS", kSocketModeDoor32);
+  // A documentation address: refused before anything is sent to it.
+  GameProcess game(dir, {"--connect=192.0.2.1:23", "--dropfile", "DOOR32.SYS", "ZQ-3.CFG"});
+  ASSERT_EQ(game.EndsWithin(10s), std::optional<int>(1));
+  EXPECT_NE(game.Errors().find("error 64"), std::string::npos) << game.Errors();
+  EXPECT_NE(game.Errors().find("--connect-any"), std::string::npos) << game.Errors();
+  EXPECT_NE(dir.Read("DPERR.LOG").find("ERROR 64 at line 33"), std::string::npos);
+}
+
+std::string Today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  char text[16];
+  std::strftime(text, sizeof text, "%m-%d-%Y", &local);
+  return text;
+}
+
+// The refusal of a second game today is read before the game ends: the line stays up
+// for the linger after its last byte, and then the program is gone.
+TEST(LineEndToEnd, TheRefusalIsSeenBeforeTheLineCloses) {
+  struct Case {
+    std::vector<std::string> options;
+    std::chrono::milliseconds linger;
+  } const cases[] = {
+      {{}, 2000ms},
+      {{"--linger=0"}, 0ms},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.linger.count());
+    TempDir dir;
+    CallerEnd caller;
+    InstallGame(dir, "DOOR.SYS", CallerDoorSys(caller.Path(), "Dana Caller", "24"));
+    dir.Write("ZQ-3.SCO", "\"\",0\r\n\"Dana Caller\",100,\"" + Today() + "\"\r\n");
+    std::vector<std::string> arguments = c.options;
+    arguments.push_back("ZQ-3.CFG");
+    GameProcess game(dir, arguments);
+    ASSERT_TRUE(caller.WaitFor("to continue...")) << caller.received;
+    caller.Type("\r");
+    ASSERT_TRUE(caller.WaitFor("See you again tomorrow!")) << caller.received;
+    ASSERT_TRUE(caller.WaitFor("Closing Door and Returning to ")) << caller.received;
+    ASSERT_TRUE(caller.WaitFor(" \xaf\r\n")) << caller.received;
+    using Clock = std::chrono::steady_clock;
+    const auto seen = Clock::now();
+    if (c.linger > 0ms) {
+      EXPECT_EQ(game.EndsWithin(0ms), std::nullopt);
+    }
+    EXPECT_EQ(game.EndsWithin(c.linger + 1000ms), std::optional<int>(0));
+    EXPECT_GE(Clock::now() - seen, c.linger - 500ms);
+    EXPECT_FALSE(dir.Exists("DPERR.LOG"));
+  }
+}
+
+// After the caller's own quit nothing holds the game up.
+TEST(LineEndToEnd, NoLingerAfterTheCallersQuit) {
+  TempDir dir;
+  CallerEnd caller;
+  InstallGame(dir, "DOOR.SYS", CallerDoorSys(caller.Path(), "Dana Caller", "24"));
+  GameProcess game(dir, {"--linger=10", "ZQ-3.CFG"});
+  for (const char* answer : {"\r", "\r", "4\r", "Y\r"}) {
+    std::size_t mark = caller.received.size();
+    ASSERT_EQ(
+        caller.WaitForAny(
+            {"to continue...", "Enter your selection ==> ", "Do you really want to quit "}, mark),
+        answer[0] == '\r'  ? 0
+        : answer[0] == '4' ? 1
+                           : 2)
+        << caller.received;
+    caller.Settle();
+    caller.Type(answer);
+  }
+  ASSERT_TRUE(caller.WaitFor(" \xaf\r\n")) << caller.received;
+  EXPECT_EQ(game.EndsWithin(1000ms), std::optional<int>(0));
 }
 
 }  // namespace

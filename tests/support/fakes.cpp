@@ -46,6 +46,20 @@ void FakeLine::Close() {
   state_->events.push_back("close");
 }
 
+bool FakeLine::AskTerminalType() {
+  if (!state_->canAskTerminalType) return false;
+  state_->terminalTypeAsked = true;
+  return true;
+}
+
+TerminalTypeAnswer FakeLine::TerminalType() const {
+  return state_->terminalTypeAsked ? state_->terminalType : TerminalTypeAnswer{};
+}
+
+void FakeLine::FinishSending(std::chrono::milliseconds) {
+  ++state_->finishedSending;
+}
+
 std::unique_ptr<CallerLine> FakeLineOpener::Open(std::string_view portName,
                                                  std::string_view lockedRate,
                                                  std::string_view lineFraming) {
@@ -69,6 +83,16 @@ std::unique_ptr<CallerLine> FakeLineOpener::OpenDescriptor(int fd, bool telnet) 
   if (std::find(openDescriptors.begin(), openDescriptors.end(), fd) == openDescriptors.end()) {
     return nullptr;
   }
+  if (failure) throw *failure;
+  state->open = true;
+  state->events.push_back("open");
+  return std::make_unique<FakeLine>(state);
+}
+
+std::unique_ptr<CallerLine> FakeLineOpener::Connect(std::string_view host, std::string_view port,
+                                                    bool anyAddress, bool telnet) {
+  openTexts.push_back("connect " + std::string(host) + " " + std::string(port) +
+                      (anyAddress ? " any" : "") + (telnet ? " telnet" : ""));
   if (failure) throw *failure;
   state->open = true;
   state->events.push_back("open");

@@ -18,13 +18,13 @@
 namespace zq::test {
 
 struct FakeLineState {
-  std::string sent;                  // every byte sent to the caller, in order
-  std::deque<std::uint8_t> incoming; // what the caller has typed and not yet been read
+  std::string sent;                   // every byte sent to the caller, in order
+  std::deque<std::uint8_t> incoming;  // what the caller has typed and not yet been read
   bool clearToSend = true;
   bool carrier = true;
-  std::uint8_t control = 0;          // modem control register
+  std::uint8_t control = 0;  // modem control register
   bool open = false;
-  bool failSends = false;            // every send fails as a port failure (57)
+  bool failSends = false;  // every send fails as a port failure (57)
   // "open", "close", "control=N" in the order they happened.
   std::vector<std::string> events;
   // For each read of the control register: "open" or "closed", as the line was then.
@@ -33,6 +33,14 @@ struct FakeLineState {
   int statusReads = 0;
   // Called on every status read, so a test can raise CTS or drop carrier mid-wait.
   std::function<void(FakeLineState&)> onStatusRead;
+
+  // How often the door waited for everything sent to leave (FinishSending).
+  int finishedSending = 0;
+  // The client's terminal type, for a line that can ask it (a telnet line); the answer
+  // is there as soon as the door asks.
+  bool canAskTerminalType = false;
+  TerminalTypeAnswer terminalType{};
+  bool terminalTypeAsked = false;
 
   void Type(std::string_view text) {
     for (char c : text) incoming.push_back(static_cast<std::uint8_t>(c));
@@ -49,6 +57,9 @@ class FakeLine : public CallerLine {
   void WriteModemControl(std::uint8_t value) override;
   void Close() override;
   int WaitDescriptor() const override { return -1; }
+  bool AskTerminalType() override;
+  TerminalTypeAnswer TerminalType() const override;
+  void FinishSending(std::chrono::milliseconds most) override;
 
  private:
   std::shared_ptr<FakeLineState> state_;
@@ -60,9 +71,12 @@ class FakeLineOpener : public LineOpener {
                                    std::string_view lineFraming) override;
   std::unique_ptr<CallerLine> OpenStandardIo() override;
   std::unique_ptr<CallerLine> OpenDescriptor(int fd, bool telnet) override;
+  std::unique_ptr<CallerLine> Connect(std::string_view host, std::string_view port, bool anyAddress,
+                                      bool telnet) override;
   std::shared_ptr<FakeLineState> state = std::make_shared<FakeLineState>();
   // The open text as the three pieces joined, for each open; "stdio" for standard input
-  // and output, "fd N" or "fd N telnet" for an inherited descriptor.
+  // and output, "fd N" or "fd N telnet" for an inherited descriptor, "connect HOST PORT"
+  // with " any" and " telnet" as given for a connection.
   std::vector<std::string> openTexts;
   // The descriptors that count as open for OpenDescriptor.
   std::vector<int> openDescriptors;

@@ -1,4 +1,4 @@
-#include "platform/os/cp437.h"
+#include "platform/cp437.h"
 
 #include <gtest/gtest.h>
 

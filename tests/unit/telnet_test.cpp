@@ -90,5 +90,81 @@ TEST(TelnetFilter, OpeningRequestsAndEscapedOutput) {
   EXPECT_EQ(TelnetFilter::EscapeOutput(""), "");
 }
 
+#define IS "\x00"
+#define SEND "\x01"
+
+TEST(TelnetFilter, AsksForTheTerminalTypeAndReadsTheAnswer) {
+  using State = TerminalTypeAnswer::State;
+  struct TypeCase {
+    std::vector<std::string> reads;
+    State state;
+    std::string name;
+    std::string typed;
+    std::string replies;
+  } const cases[] = {
+      {{IAC WILL TTYPE, IAC SB TTYPE IS "XTERM-256COLOR" IAC SE ""s},
+       State::kNamed,
+       "XTERM-256COLOR",
+       "",
+       IAC SB TTYPE SEND IAC SE},
+      // Every point of the answer split between reads, keys around it kept.
+      {{"a" IAC, WILL, TTYPE "b" IAC, SB, TTYPE, IS "ans"s, "i-bbs" IAC, SE "c"},
+       State::kNamed,
+       "ansi-bbs",
+       "abc",
+       IAC SB TTYPE SEND IAC SE},
+      // A 255 in the name is doubled on the wire.
+      {{IAC WILL TTYPE IAC SB TTYPE IS "x" IAC IAC "y" IAC SE ""s},
+       State::kNamed,
+       "x\xffy",
+       "",
+       IAC SB TTYPE SEND IAC SE},
+      {{IAC WONT TTYPE "q"}, State::kRefused, "", "q", ""},
+      {{IAC DO ECHO IAC DO SGA}, State::kWaiting, "", "", ""},
+      // Agreeing twice asks once.
+      {{IAC WILL TTYPE IAC WILL TTYPE}, State::kWaiting, "", "", IAC SB TTYPE SEND IAC SE},
+      // Only the first answer counts.
+      {{IAC WILL TTYPE IAC SB TTYPE IS "ansi" IAC SE IAC SB TTYPE IS "vt100" IAC SE ""s},
+       State::kNamed,
+       "ansi",
+       "",
+       IAC SB TTYPE SEND IAC SE},
+      // Another option's subnegotiation is no answer.
+      {{IAC SB NAWS "\x00\x50\x00\x19"s IAC SE}, State::kWaiting, "", "", ""},
+  };
+  for (const TypeCase& c : cases) {
+    TelnetFilter filter;
+    EXPECT_EQ(filter.AskTerminalType(), IAC DO TTYPE);
+    EXPECT_EQ(filter.AskTerminalType(), "");
+    std::string typed;
+    std::string replies;
+    std::string shown;
+    for (const std::string& read : c.reads) {
+      filter.Receive(read, typed, replies);
+      shown += "[" + read + "]";
+    }
+    EXPECT_EQ(filter.TerminalType().state, c.state) << shown;
+    EXPECT_EQ(filter.TerminalType().name, c.name) << shown;
+    EXPECT_EQ(typed, c.typed) << shown;
+    EXPECT_EQ(replies, c.replies) << shown;
+  }
+}
+
+TEST(TelnetFilter, AnAnswerNobodyAskedForIsIgnoredAndALongNameIsCut) {
+  TelnetFilter unasked;
+  std::string typed;
+  std::string replies;
+  unasked.Receive(IAC SB TTYPE IS "ansi" IAC SE ""s, typed, replies);
+  EXPECT_EQ(unasked.TerminalType().state, TerminalTypeAnswer::State::kNotAsked);
+
+  TelnetFilter asked;
+  asked.AskTerminalType();
+  asked.Receive(IAC WILL TTYPE IAC SB TTYPE IS ""s + std::string(200, 'n') + IAC SE "k", typed,
+                replies);
+  EXPECT_EQ(asked.TerminalType().state, TerminalTypeAnswer::State::kNamed);
+  EXPECT_EQ(asked.TerminalType().name, std::string(62, 'n'));
+  EXPECT_EQ(typed, "k");
+}
+
 }  // namespace
 }  // namespace zq

@@ -1,7 +1,7 @@
 // Code page 437 as Unicode: what each byte looks like on the PC text screen. Bytes 1-31
 // and 127 are shown as their display glyphs, not as controls; byte 0 shows as a blank and
 // byte 255 as a no-break space.
-#include "platform/os/cp437.h"
+#include "platform/cp437.h"
 
 #include <array>
 

@@ -1,0 +1,239 @@
+// The end of a visit with the line still up: everything sent first, then, after an end the
+// caller did not answer, the line stays up for the linger; none after the caller's own
+// quit or once the carrier is gone. And how the door picks the caller's line and terminal
+// kind from the command line: --connect, --telnet, --terminal=auto.
+#include <gtest/gtest.h>
+
+#include "scores/screens.h"
+#include "tests/scenario/door_scenario.h"
+#include "tests/support/sessions.h"
+
+namespace zq::test {
+namespace {
+
+class EndingConsole : public ScriptedConsole {
+ public:
+  bool EndRequested() override { return ended; }
+  bool ended = false;
+};
+
+struct Machine {
+  FakeMachine fake;
+  EndingConsole console;
+  Door door{
+      {fake.screen, console, fake.clock, fake.random, fake.files, fake.opener, fake.portTable}};
+  FakeLineState& Line() { return fake.Line(); }
+};
+
+StartOptions Lingering(double seconds) {
+  StartOptions options = Arg("ZQ-3.CFG");
+  options.lingerSeconds = seconds;
+  return options;
+}
+
+enum class End { kRefusal, kQuit, kTimeOut, kTimeLimit, kForcedReturn, kErrorTrap };
+
+// Brings the session to this end; returns its exit status.
+int EndTheVisit(Machine& m, End end) {
+  Door& door = m.door;
+  return ExitStatusOf([&] {
+    try {
+      switch (end) {
+        case End::kRefusal:
+          door.CloseDoor(Parting::kUnanswered);
+        case End::kQuit:
+          door.CloseDoor();
+        case End::kTimeOut:
+          door.ReadCallerLine();
+          break;
+        case End::kTimeLimit:
+          m.fake.clock.now += 2 * 3600;
+          door.EmitLine();
+          break;
+        case End::kForcedReturn:
+          m.console.keys.push_back(Key::F10());
+          door.EmitLine();
+          break;
+        case End::kErrorTrap:
+          throw RuntimeFailure{kFileNotFound, kAtLoadScoreFile};
+      }
+    } catch (const RuntimeFailure& failure) {
+      door.ErrorTrap(failure.number, failure.location);
+    }
+  });
+}
+
+TEST(DoorLastWords, TheLingerFollowsOnlyTheEndsNobodyAnswered) {
+  struct Case {
+    const char* name;
+    End end;
+    double linger;
+    bool lingers;
+  } const cases[] = {
+      {"refusal", End::kRefusal, 2, true},
+      {"quit", End::kQuit, 2, false},
+      {"time-out", End::kTimeOut, 2, true},
+      {"time limit", End::kTimeLimit, 2, true},
+      {"forced return", End::kForcedReturn, 2, true},
+      {"error trap", End::kErrorTrap, 2, true},
+      {"refusal, --linger=0", End::kRefusal, 0, false},
+      {"refusal, --linger=5", End::kRefusal, 5, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine m;
+    WriteShortStart(m.fake.dir);
+    m.door.StartSession(Lingering(c.linger));
+    const double before = m.fake.clock.now;
+    // An input time-out takes its five minutes first; the time limit is two hours away.
+    const double waited = c.end == End::kTimeOut ? 301 : c.end == End::kTimeLimit ? 7200 : 0;
+    EndTheVisit(m, c.end);
+    EXPECT_EQ(m.Line().finishedSending, 1);
+    EXPECT_FALSE(m.Line().open);
+    const double after = m.fake.clock.now - before - waited;
+    EXPECT_GE(after, c.lingers ? c.linger : 0);
+    EXPECT_LT(after, (c.lingers ? c.linger : 0) + 1.5);
+  }
+}
+
+TEST(DoorLastWords, NoneOnceTheCarrierIsGoneOrTheProgramIsToEnd) {
+  for (const bool outside : {false, true}) {
+    SCOPED_TRACE(outside ? "SIGTERM" : "carrier lost");
+    Machine m;
+    WriteShortStart(m.fake.dir);
+    m.door.StartSession(Lingering(2));
+    if (outside) {
+      m.console.ended = true;
+    } else {
+      m.Line().carrier = false;
+    }
+    const double before = m.fake.clock.now;
+    EXPECT_EQ(EndTheVisit(m, End::kRefusal), kExitNormal);
+    EXPECT_EQ(m.Line().finishedSending, 0);
+    EXPECT_LT(m.fake.clock.now - before, 1);
+  }
+}
+
+TEST(DoorLastWords, AHangUpOrASignalDuringTheLingerEndsItAtOnce) {
+  for (const bool outside : {false, true}) {
+    SCOPED_TRACE(outside ? "SIGTERM" : "hang-up");
+    Machine m;
+    WriteShortStart(m.fake.dir);
+    m.door.StartSession(Lingering(10));
+    const double before = m.fake.clock.now;
+    m.fake.clock.At(before + 3, [&] {
+      if (outside) {
+        m.console.ended = true;
+      } else {
+        m.Line().carrier = false;
+      }
+    });
+    // Keys typed during the linger answer nothing and do not keep the line up.
+    m.fake.clock.At(before + 1, [&] { m.Line().Type("y\r"); });
+    EXPECT_EQ(EndTheVisit(m, End::kRefusal), kExitNormal);
+    EXPECT_GE(m.fake.clock.now - before, 3);
+    EXPECT_LT(m.fake.clock.now - before, 4.5);
+    EXPECT_TRUE(m.Line().incoming.empty());
+  }
+}
+
+// The refusal of a second game today leaves through CloseDoor as one nobody answered.
+TEST(DoorLastWords, TheRefusalOfASecondVisitLingers) {
+  Visit visit;
+  WriteRemoteSetup(visit.machine.dir, DoorSysLines());
+  visit.machine.dir.Write("ZQ-3.SCO", "\"BEST\",900\r\n\"John Doe\",100,\"" +
+                                          visit.machine.clock.DateText() + "\"\r\n");
+  StartOptions options = Arg("ZQ-3.CFG");
+  options.lingerSeconds = 2;
+  visit.door.StartSession(options);
+  const double before = visit.machine.clock.now;
+  EXPECT_EQ(ExitStatusOf([&] {
+              for (Next next{LoadScoreFile}; next.run != nullptr;) next = next.run(visit.game);
+            }),
+            kExitNormal);
+  const std::string& sent = visit.machine.Line().sent;
+  EXPECT_NE(sent.find("already played"), std::string::npos) << sent;
+  EXPECT_NE(sent.find("Closing Door"), std::string::npos);
+  EXPECT_GE(visit.machine.clock.now - before, 2);
+  EXPECT_LT(visit.machine.clock.now - before, 3.5);
+}
+
+TEST(DoorLastWords, WhichLineTheCommandLineNames) {
+  struct Case {
+    const char* name;
+    std::string drop;  // DOOR32.SYS comm type and handle
+    TelnetMode telnet;
+    std::string connect;
+    bool stdio;
+    std::string opened;
+  } const cases[] = {
+      {"telnet socket", "2\r\n7", TelnetMode::kAuto, "", false, "fd 7 telnet"},
+      {"telnet socket, --telnet=off", "2\r\n7", TelnetMode::kOff, "", false, "fd 7"},
+      {"plain socket, --telnet", "1\r\n7", TelnetMode::kOn, "", false, "fd 7 telnet"},
+      {"--connect", "2\r\n-1", TelnetMode::kAuto, "127.0.0.1", false, "connect 127.0.0.1 2323"},
+      {"--connect --telnet", "2\r\n-1", TelnetMode::kOn, "::1", false, "connect ::1 2323 telnet"},
+      // A local logon in the drop file still plays on the connection.
+      {"--connect, comm type 0", "0\r\n0", TelnetMode::kAuto, "localhost", false,
+       "connect localhost 2323"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeMachine machine;
+    machine.opener.openDescriptors = {7};
+    Door door(machine.Machine());
+    machine.dir.Write("ZQ-3.CFG", "2\r\nTest BBS\r\nAnn\r\nSysop\r\nDOOR32.SYS\r\nNO\r\n");
+    machine.dir.Write(
+        "DOOR32.SYS",
+        c.drop + "\r\n19200\r\nBBS\r\n1\r\nJoe Caller\r\njoe\r\n10\r\n60\r\n1\r\n1\r\n");
+    StartOptions options = Arg("ZQ-3.CFG");
+    options.dropFile = "DOOR32.SYS";
+    options.telnet = c.telnet;
+    options.connectHost = c.connect;
+    options.connectPort = c.connect.empty() ? "" : "2323";
+    door.StartSession(options);
+    EXPECT_EQ(machine.opener.openTexts, std::vector<std::string>{c.opened});
+    EXPECT_FALSE(door.Session().localMode);
+  }
+}
+
+TEST(DoorLastWords, AutoTakesTheKindTheClientNames) {
+  using State = TerminalTypeAnswer::State;
+  struct Case {
+    const char* name;
+    bool canAsk;
+    TerminalTypeAnswer answer;
+    TerminalKind kind;
+    double mostWait;
+  } const cases[] = {
+      {"xterm", true, {State::kNamed, "XTERM-256COLOR"}, TerminalKind::kUtf8, 0},
+      {"SyncTERM", true, {State::kNamed, "SyncTERM"}, TerminalKind::kBbs, 0},
+      {"refused", true, {State::kRefused, ""}, TerminalKind::kBbs, 0},
+      // A client that never answers: a second, then an ANSI-BBS terminal.
+      {"silent", true, {State::kWaiting, ""}, TerminalKind::kBbs, 1.01},
+      {"not a telnet line", false, {}, TerminalKind::kBbs, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeMachine machine;
+    Door door(machine.Machine());
+    WriteShortStart(machine.dir);
+    machine.Line().canAskTerminalType = c.canAsk;
+    machine.Line().terminalType = c.answer;
+    // Typed before the door looks: kept for the first read.
+    machine.Line().Type("2\r");
+    StartOptions options = Arg("ZQ-3.CFG");
+    options.terminal = std::nullopt;
+    const double before = machine.clock.now;
+    door.StartSession(options);
+    EXPECT_EQ(door.Session().terminalKind, c.kind);
+    EXPECT_LE(machine.clock.now - before, c.mostWait);
+    if (c.mostWait > 0) {
+      EXPECT_GE(machine.clock.now - before, 1);
+    }
+    door.ReadCallerLine();
+    EXPECT_EQ(door.Session().InputText, "2");
+  }
+}
+
+}  // namespace
+}  // namespace zq::test

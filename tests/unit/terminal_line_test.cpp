@@ -1,0 +1,157 @@
+#include "platform/terminal_line.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/fakes.h"
+
+namespace zq {
+namespace {
+
+using namespace std::string_literals;
+
+TEST(TerminalLine, WhatEachKindSends) {
+  struct Case {
+    std::string game;
+    std::string bbs, ansi, utf8;
+  } const cases[] = {
+      {"\f\r\n", "\f\r\n", "\x1b[2J\x1b[H\r\n", "\x1b[2J\x1b[H\r\n"},
+      // Box lines, the guillemets, a block and the square.
+      {"\xc9\xcd\xbb \xae\xaf\xb2\xfe", "\xc9\xcd\xbb \xae\xaf\xb2\xfe",
+       "\xc9\xcd\xbb \xae\xaf\xb2\xfe", "╔═╗ «»▓■"},
+      // Controls stay controls, colours stay as they are.
+      {"\a\b\r\n\x1b[1;37;40mA", "\a\b\r\n\x1b[1;37;40mA", "\a\b\r\n\x1b[1;37;40mA",
+       "\a\b\r\n\x1b[1;37;40mA"},
+      // The other bytes below 32 are pictures on the PC screen; 127 is left alone.
+      {"\x01\x02\x0e\x1a\x7f", "\x01\x02\x0e\x1a\x7f", "\x01\x02\x0e\x1a\x7f", "☺☻♫→\x7f"},
+      {"\xff\x80\xe1", "\xff\x80\xe1", "\xff\x80\xe1", "\u00a0Çß"},
+      {""s, ""s, ""s, ""s},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.game));
+    EXPECT_EQ(ForTerminal(c.game, TerminalKind::kBbs), c.bbs);
+    EXPECT_EQ(ForTerminal(c.game, TerminalKind::kAnsi), c.ansi);
+    EXPECT_EQ(ForTerminal(c.game, TerminalKind::kUtf8), c.utf8);
+  }
+}
+
+TEST(TerminalLine, SendsThroughTheLineBelow) {
+  auto state = std::make_shared<test::FakeLineState>();
+  TerminalLine line(std::make_unique<test::FakeLine>(state), TerminalKind::kUtf8);
+  line.Send("\f\xc4");
+  EXPECT_EQ(state->sent, "\x1b[2J\x1b[H─");
+}
+
+TEST(TerminalLine, NamesOfTerminalTypes) {
+  struct Case {
+    const char* name;
+    TerminalKind kind;
+  } const cases[] = {
+      {"ansi-bbs", TerminalKind::kBbs},       {"ANSI-BBS", TerminalKind::kBbs},
+      {"SyncTERM", TerminalKind::kBbs},       {"pcansi", TerminalKind::kBbs},
+      {"ANSI", TerminalKind::kBbs},           {"cp437", TerminalKind::kBbs},
+      {"xterm", TerminalKind::kUtf8},         {"XTERM-256COLOR", TerminalKind::kUtf8},
+      {"vt100", TerminalKind::kUtf8},         {"screen.xterm", TerminalKind::kUtf8},
+      {"tmux-256color", TerminalKind::kUtf8}, {"linux", TerminalKind::kUtf8},
+      {"unknown", TerminalKind::kUtf8},       {"", TerminalKind::kUtf8},
+      {"ansi-256color", TerminalKind::kUtf8},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(KindForTerminalName(c.name), c.kind) << c.name;
+  }
+}
+
+// What the door reads from the caller's bytes: each element of `reads` arrives, and the
+// door reads until nothing is left; at the end it looks once more, as after a wait.
+struct KeyCase {
+  TerminalKind kind;
+  std::vector<std::string> reads;
+  std::string keys;
+};
+
+std::string Keys(const KeyCase& c, std::string received = {}) {
+  auto state = std::make_shared<test::FakeLineState>();
+  TerminalLine line(std::make_unique<test::FakeLine>(state), c.kind, std::move(received));
+  std::string keys;
+  const auto readAll = [&] {
+    while (auto key = line.ReadByte()) keys += static_cast<char>(*key);
+  };
+  for (const std::string& read : c.reads) {
+    state->Type(read);
+    readAll();
+  }
+  readAll();
+  return keys;
+}
+
+TEST(TerminalLine, WhatTheCallersKeysBecome) {
+  constexpr TerminalKind kBbs = TerminalKind::kBbs;
+  constexpr TerminalKind kAnsi = TerminalKind::kAnsi;
+  constexpr TerminalKind kUtf8 = TerminalKind::kUtf8;
+  const KeyCase cases[] = {
+      // Today's bytes, sequences and all.
+      {kBbs, {"\x1b[A1\r"}, "\x1b[A1\r"},
+      {kBbs, {"\x82\xc3\xa9"}, "\x82\xc3\xa9"},
+      // Cursor and function keys are one key each, and dropped.
+      {kAnsi, {"\x1b[A1\r"}, "1\r"},
+      {kAnsi, {"a\x1b[1;5Db\x1bOPc\x1b[15~d"}, "abcd"},
+      {kUtf8, {"\x1b[A", "\x1bOQ", "x"}, "x"},
+      // A sequence split between reads is still one key.
+      {kUtf8, {"\x1b", "[B", "y"}, "y"},
+      {kAnsi, {"\x1b[", "1;", "5", "C", "z"}, "z"},
+      // A lone ESC reaches the door once nothing follows it; so does one before a letter.
+      {kUtf8, {"\x1b"}, "\x1b"},
+      {kAnsi, {"\x1bx"}, "\x1bx"},
+      {kAnsi, {"\x1b\x1b[A"}, "\x1b"},
+      // A control byte breaks a sequence off and counts itself.
+      {kAnsi, {"\x1b[1\r"}, "\r"},
+      // Code page 437 bytes as they are for ansi.
+      {kAnsi, {"\x82\xff"}, "\x82\xff"},
+      // UTF-8: what code page 437 has, as its byte.
+      {kUtf8, {"Ren\xc3\xa9\r"}, "Ren\x82\r"},
+      {kUtf8, {"\xe2\x95\x94\xc2\xa0"}, "\xc9\xff"},
+      // Split at every point of a character.
+      {kUtf8, {"\xe2", "\x95", "\x94"}, "\xc9"},
+      {kUtf8,
+       {"a\xc3", "\xa9", "b"},
+       "a\x82"
+       "b"},
+      // What code page 437 lacks is dropped whole, and so is a broken character.
+      {kUtf8, {"\xe2\x82\xac"}, ""},
+      {kUtf8, {"\xf0\x9f\x98\x80!"}, "!"},
+      {kUtf8,
+       {"\xc3"
+        "a"},
+       "a"},
+      {kUtf8,
+       {"\xa9\xbf"
+        "b"},
+       "b"},
+      {kUtf8, {"\x82"}, ""},
+      {kUtf8,
+       {"\xff\xfe"
+        "c"},
+       "c"},
+      // Overlong forms and surrogates are no characters.
+      {kUtf8, {"\xc0\xaf\xe0\x80\xaf"}, ""},
+      {kUtf8, {"\xed\xa0\x80"}, ""},
+      // A glyph whose byte is a control byte would act as one: ♪ is CR, ⌂ is DEL, ☺ is 1.
+      {kUtf8, {"♪⌂☺1"}, "1"},
+      // An ESC inside a character breaks it; the sequence after it is still one key.
+      {kUtf8, {"\xc3\x1b[Ae"}, "e"},
+  };
+  for (const KeyCase& c : cases) {
+    EXPECT_EQ(Keys(c), c.keys) << ::testing::PrintToString(c.reads);
+  }
+}
+
+TEST(TerminalLine, BytesReceivedBeforeAreReadFirst) {
+  EXPECT_EQ(Keys({TerminalKind::kUtf8, {"\xa9!"}, ""}, "\xc3"), "\x82!");
+  EXPECT_EQ(Keys({TerminalKind::kBbs, {"b"}, ""}, "a"), "ab");
+}
+
+}  // namespace
+}  // namespace zq
