@@ -110,6 +110,19 @@ std::string QuotedText(std::string_view text) {
   return kQuote + StoredPlayerName(text) + kQuote;
 }
 
+// The rows from the reader's place to the end.
+std::vector<PlayerRecord> ReadRows(FieldReader& reader) {
+  std::vector<PlayerRecord> rows;
+  while (!reader.AtEnd()) {
+    PlayerRecord row;
+    row.playerName = reader.Text();
+    row.totalScore = reader.Number();
+    row.lastPlayed = reader.Text();
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
 }  // namespace
 
 ScoreTable ParseScoreFile(std::string_view bytes, int location) {
@@ -117,23 +130,24 @@ ScoreTable ParseScoreFile(std::string_view bytes, int location) {
   ScoreTable table;
   table.lastMonthName = reader.Text();
   table.lastMonthScore = reader.Number();
-  while (!reader.AtEnd()) {
-    PlayerRecord row;
-    row.playerName = reader.Text();
-    row.totalScore = reader.Number();
-    row.lastPlayed = reader.Text();
-    table.rows.push_back(std::move(row));
-  }
+  table.rows = ReadRows(reader);
   return table;
+}
+
+std::vector<PlayerRecord> ParseScoreRows(std::string_view bytes, int location) {
+  FieldReader reader(bytes, location);
+  return ReadRows(reader);
+}
+
+std::string ScoreRowText(const PlayerRecord& row) {
+  return QuotedText(row.playerName) + "," + NumberText(row.totalScore) + "," +
+         QuotedText(row.lastPlayed) + "\r\n";
 }
 
 std::string ScoreFileText(const ScoreTable& table) {
   std::string text = QuotedText(table.lastMonthName) + "," + NumberText(table.lastMonthScore);
   text += "\r\n";
-  for (const PlayerRecord& row : table.rows) {
-    text += QuotedText(row.playerName) + "," + NumberText(row.totalScore) + "," +
-            QuotedText(row.lastPlayed) + "\r\n";
-  }
+  for (const PlayerRecord& row : table.rows) text += ScoreRowText(row);
   return text;
 }
 

@@ -4,12 +4,16 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "scores/score_table.h"
 
 namespace zq {
 
 inline constexpr const char* kScoreFileName = "ZQ-3.SCO";
+// Beside it, the results of games whose save found the score file locked or the disk
+// full: one row a line, as the score file writes rows, taken in by the next save.
+inline constexpr const char* kPendingFileName = "ZQ-3.PND";
 
 // The error number of a field that is not a number where a number is due.
 inline constexpr int kTypeMismatch = 13;
@@ -17,6 +21,12 @@ inline constexpr int kTypeMismatch = 13;
 // The table held by the file's bytes. A file that ends inside the header or a row fails
 // with read past end (62), a total that is not a number with 13; both at `location`.
 ScoreTable ParseScoreFile(std::string_view bytes, int location);
+
+// Rows alone, as the pending file holds them; failures as ParseScoreFile's.
+std::vector<PlayerRecord> ParseScoreRows(std::string_view bytes, int location);
+
+// One row as a line of the file, ended CR LF.
+std::string ScoreRowText(const PlayerRecord& row);
 
 // The file's bytes for a table. A double quote inside a text is written as the stored
 // form of StoredPlayerName, so the file always stays readable.
