@@ -67,13 +67,22 @@ void MemoryFiles::UpdateWithPending(
   contents.erase(std::string(pendingName));
 }
 
+Files::WithPending MemoryFiles::ReadWithPending(std::string_view name, std::string_view pendingName,
+                                                int location) {
+  const auto pending = contents.find(pendingName);
+  return {ReadAll(name, location, kWholeFile),
+          pending == contents.end() ? std::string() : pending->second};
+}
+
 void MemoryFiles::Append(std::string_view name, std::string_view bytes, int location) {
   if (name.empty()) throw RuntimeFailure{kBadFileName, location};
   contents[std::string(name)] += bytes;
 }
 
 bool MemoryFiles::SameFile(std::string_view first, std::string_view second) {
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  const auto lower = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
   return !first.empty() && first.size() == second.size() &&
          std::equal(first.begin(), first.end(), second.begin(),
                     [&](char a, char b) { return lower(a) == lower(b); });

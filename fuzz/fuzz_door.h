@@ -25,6 +25,8 @@ class MemoryFiles : public Files {
       std::string_view name, std::string_view pendingName,
       const std::function<std::string(const std::string&, const std::string&)>& change,
       int location) override;
+  WithPending ReadWithPending(std::string_view name, std::string_view pendingName,
+                              int location) override;
   void Append(std::string_view name, std::string_view bytes, int location) override;
   // Names compared without regard to ASCII case, as the game's names are matched.
   bool SameFile(std::string_view first, std::string_view second) override;

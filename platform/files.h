@@ -45,6 +45,15 @@ class Files {
       const std::function<std::string(const std::string& bytes, const std::string& pending)>&
           change,
       int location) = 0;
+  // The whole file and, for a file whose changes may be left pending (UpdateWithPending),
+  // every pending line that no save has taken in yet, read under the file's read lock so
+  // that no save takes lines in meanwhile.
+  struct WithPending {
+    std::string bytes;
+    std::string pending;
+  };
+  virtual WithPending ReadWithPending(std::string_view name, std::string_view pendingName,
+                                      int location) = 0;
   // Appends the bytes, creating the file when it is missing. A failed append leaves the
   // file as it was, so what is appended is there whole or not at all.
   virtual void Append(std::string_view name, std::string_view bytes, int location) = 0;

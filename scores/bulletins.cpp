@@ -24,8 +24,8 @@ std::string BulletinRule() {
 void RefuseGameFile(Game& game, std::string_view bulletin, int location) {
   const DoorSession& session = game.door.Session();
   Files& files = game.door.Machine().files;
-  const std::string_view gameFiles[] = {kScoreFileName, kPendingFileName, "ZQ-3.CFG",
-                                        session.commandArgument, "ZQ-3.TXT", "DPERR.LOG",
+  const std::string_view gameFiles[] = {kScoreFileName,          kPendingFileName, "ZQ-3.CFG",
+                                        session.commandArgument, "ZQ-3.TXT",       "DPERR.LOG",
                                         session.dropFilePath};
   for (const std::string_view file : gameFiles) {
     if (!file.empty() && files.SameFile(bulletin, file)) {

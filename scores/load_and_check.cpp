@@ -71,10 +71,13 @@ Next AlreadyPlayedToday(Game& game) {
 Next LoadScoreFile(Game& game) {
   Door& door = game.door;
   const std::string today = door.Machine().clock.DateText();
-  // Read whole, however many players the month has: a table cut short would not load.
-  game.scores = ParseScoreFile(
-      door.Machine().files.ReadAll(kScoreFileName, kAtLoadScoreFile, Files::kWholeFile),
-      kAtLoadScoreFile);
+  // Read whole, however many players the month has. The games whose saves were left
+  // pending count as the next save will count them: shown on the score page, and a
+  // caller whose game is among them has played today.
+  const Files::WithPending read =
+      door.Machine().files.ReadWithPending(kScoreFileName, kPendingFileName, kAtLoadScoreFile);
+  game.scores = ParseScoreFile(read.bytes, kAtLoadScoreFile);
+  TakeInPending(game.scores, ParseScoreRows(read.pending, kAtLoadScoreFile));
   game.callerFound = false;
   game.callerRow = 0;
   if (BelongsToMonth(game.scores, today)) {

@@ -1,5 +1,6 @@
 // The score file's format: a header line with last month's best and one line per
-// player, quoted texts and plain numbers separated by commas, each line ended CR LF.
+// player, quoted texts and plain numbers separated by commas, each line ended CR LF; and
+// how a finished game's result, saved at once or left pending, goes into the table.
 #pragma once
 
 #include <string>
@@ -31,6 +32,16 @@ std::string ScoreRowText(const PlayerRecord& row);
 // The file's bytes for a table. A double quote inside a text is written as the stored
 // form of StoredPlayerName, so the file always stays readable.
 std::string ScoreFileText(const ScoreTable& table);
+
+// One finished game's result (its points as the total) applied as its save applies it:
+// the month starts over when the table is of another month, then the points go to the
+// player's row, or a new one, dated with the game's day unless it holds a later one.
+void TakeInResult(ScoreTable& table, const PlayerRecord& result);
+
+// Pending results, oldest first, each as its own save would have applied it. One of a
+// month that the table has already left behind belongs to a month that is over: its row
+// would have gone at the start-over, so it counts in none that is kept.
+void TakeInPending(ScoreTable& table, std::vector<PlayerRecord> pending);
 
 // Descending order of total; rows with equal totals keep their order.
 void SortScoreTable(ScoreTable& table);

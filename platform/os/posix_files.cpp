@@ -396,13 +396,19 @@ class Claims {
   // Every claimed line, once each append that found a file under its old name is done.
   std::string Lines(const Wait& wait) {
     std::string lines;
-    for (const Taken& claim : taken_) {
-      if (!LockWithWait(claim.fd.Get(), F_RDLCK, wait, location_)) {
-        Fail(kPermissionDenied, location_);
-      }
-      lines += ReadWhole(claim.fd.Get(), location_);
-    }
+    for (const Taken& claim : taken_) lines += LinesOf(claim.fd, wait);
     return lines;
+  }
+
+  // For a reader of the file of inode `now`, which holds its read lock so that no save
+  // claims anything meanwhile: the lines of every claimed file no save has taken in, then
+  // those of the pending file.
+  std::string Unmerged(ino_t now, const Wait& wait) {
+    std::string lines;
+    for (const Found& claim : found_) {
+      if (claim.inode != now) lines += LinesOf(Open(claim.path), wait);
+    }
+    return lines + LinesOf(Open(pending_), wait);
   }
 
   // Once the new file stands, the claimed files are taken in. One that cannot be deleted
@@ -421,14 +427,25 @@ class Claims {
     Descriptor fd;
   };
 
+  // The file open for reading; an invalid descriptor when there is none.
+  Descriptor Open(const fs::path& path) {
+    Descriptor fd = OpenRegular(path, O_RDONLY, location_);
+    if (!fd.Valid() && errno != ENOENT) FailWithErrno(Intent::kRead, location_);
+    return fd;
+  }
+
+  // An append holds its lock while it writes its line: the lines are read once it is done.
+  std::string LinesOf(const Descriptor& fd, const Wait& wait) {
+    if (!fd.Valid()) return "";
+    if (!LockWithWait(fd.Get(), F_RDLCK, wait, location_)) Fail(kPermissionDenied, location_);
+    return ReadWhole(fd.Get(), location_);
+  }
+
   void Take(const fs::path& from, ino_t next) {
     // Opened before the rename, so that what is renamed is what is read. Only a save,
     // under the file's exclusive lock, renames pending files, so nothing comes between.
-    Descriptor fd = OpenRegular(from, O_RDONLY, location_);
-    if (!fd.Valid()) {
-      if (errno == ENOENT) return;
-      FailWithErrno(Intent::kRead, location_);
-    }
+    Descriptor fd = Open(from);
+    if (!fd.Valid()) return;
     const std::string stem = pending_.filename().string() + "." + std::to_string(next) + ".";
     std::string name;
     for (int n = 0; names_.count(name = stem + std::to_string(n)) != 0; ++n) {
@@ -493,6 +510,23 @@ void PosixFiles::Read(std::string_view name, int location,
         StillNamed(file.Get(), path, Intent::kRead, location)) {
       ReadPieces(file.Get(), take, location);
       return;
+    }
+  }
+}
+
+Files::WithPending PosixFiles::ReadWithPending(std::string_view name, std::string_view pendingName,
+                                               int location) {
+  const fs::path path = Resolve(name, base_, location);
+  const fs::path pending = Resolve(pendingName, base_, location);
+  for (;;) {
+    Descriptor file = OpenForReading(path, location);
+    if (LockWithWait(file.Get(), F_RDLCK, {waits_.lock, stop_}, location) &&
+        StillNamed(file.Get(), path, Intent::kRead, location)) {
+      WithPending read;
+      read.bytes = ReadWhole(file.Get(), location);
+      read.pending =
+          Claims(pending, location).Unmerged(InodeOf(file.Get(), location), {waits_.lock, stop_});
+      return read;
     }
   }
 }

@@ -50,6 +50,8 @@ class PosixFiles : public Files {
       std::string_view name, std::string_view pendingName,
       const std::function<std::string(const std::string&, const std::string&)>& change,
       int location) override;
+  WithPending ReadWithPending(std::string_view name, std::string_view pendingName,
+                              int location) override;
   // The append's lock is held by others only for one write, so its wait is the short one
   // and does not end at a stop: what is appended (a pending line) must not be lost to it.
   void Append(std::string_view name, std::string_view bytes, int location) override;

@@ -1,7 +1,7 @@
 // Files that fail as a disk filling up does: the N-th whole-file write (Replace, Update
-// or UpdateWithPending, counted from 1) puts part of its new bytes into a file beside the target and
-// then fails with 61, disk full, leaving the target as it was. Every other call goes to
-// the files underneath.
+// or UpdateWithPending, counted from 1) puts part of its new bytes into a file beside the target
+// and then fails with 61, disk full, leaving the target as it was. Every other call goes to the
+// files underneath.
 #pragma once
 
 #include <string>
@@ -26,6 +26,10 @@ class FailingFiles : public Files {
       std::string_view name, std::string_view pendingName,
       const std::function<std::string(const std::string&, const std::string&)>& change,
       int location) override;
+  WithPending ReadWithPending(std::string_view name, std::string_view pendingName,
+                              int location) override {
+    return inner_.ReadWithPending(name, pendingName, location);
+  }
   void Append(std::string_view name, std::string_view bytes, int location) override {
     inner_.Append(name, bytes, location);
   }

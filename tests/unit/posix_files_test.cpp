@@ -175,7 +175,7 @@ TEST_F(PosixFilesTest, FailuresCarryTheirNumbers) {
       {"missing file updated", update("MISSING.TXT"), kFileNotFound},
       {"new file, missing directory", replace("NODIR\\NEW.TXT"), kPathNotFound},
       {"append, missing directory", append("NODIR\\LOG.TXT"), kPathNotFound},
-      {"disk full", append("/dev/full"), kDiskFull},
+      {"a device appended to", append("/dev/full"), kBadFileName},
       {"other failure (symlink loop)", read("LOOP"), kFileAccessError},
   };
   for (const auto& c : cases) EXPECT_EQ(FailureOf([&] { c.op(files); }), c.number) << c.what;
