@@ -203,6 +203,8 @@ void TakeInPending(ScoreTable& table, std::vector<PlayerRecord> pending) {
       continue;
     }
     TakeInResult(table, result);
+    // As that save wrote it: sorted, so that row 1 is the month's best at a start-over.
+    SortScoreTable(table);
   }
 }
 

@@ -38,9 +38,10 @@ std::string ScoreFileText(const ScoreTable& table);
 // player's row, or a new one, dated with the game's day unless it holds a later one.
 void TakeInResult(ScoreTable& table, const PlayerRecord& result);
 
-// Pending results, oldest first, each as its own save would have applied it. One of a
-// month that the table has already left behind belongs to a month that is over: its row
-// would have gone at the start-over, so it counts in none that is kept.
+// Pending results, oldest first, each as its own save would have applied it, the table
+// sorted after each. One of a month that the table has already left behind belongs to a
+// month that is over: its row would have gone at the start-over, so it counts in none
+// that is kept.
 void TakeInPending(ScoreTable& table, std::vector<PlayerRecord> pending);
 
 // Descending order of total; rows with equal totals keep their order.
