@@ -327,8 +327,8 @@ TEST_F(StartupTest, AConfigurationFileWithALongLineStillGivesItsSixLines) {
   FakeMachine fresh;
   Door remote(fresh.Machine());
   WriteShortStart(fresh.dir);
-  fresh.dir.Write("ZQ-3.CFG", "2\r\n" + std::string(100000, 'B') +
-                                  "\r\nAnn\r\nSysop\r\nDOOR.SYS\r\n9600\r\n");
+  fresh.dir.Write("ZQ-3.CFG",
+                  "2\r\n" + std::string(100000, 'B') + "\r\nAnn\r\nSysop\r\nDOOR.SYS\r\n9600\r\n");
   EXPECT_EQ(ExitStatusOf([&] {
               remote.StartSession(Arg("ZQ-3.CFG"));
               remote.CloseDoor();
