@@ -1,7 +1,7 @@
 // A caller's visit to the built game on a pseudo-terminal, for the tests that run several
 // nodes of a BBS as the real program: each node has its own drop file and line, all share
-// the game's directory. The visit takes the shortest way to a saved game with points: one
-// mission to Baghdad, no other, no score page at the end.
+// the game's directory. The visit takes the shortest way to a saved game: one mission to
+// Baghdad for its points, or none, quitting at the choice of a country; no score page.
 #pragma once
 
 #include <signal.h>
@@ -52,13 +52,17 @@ class BuiltVisit {
       : drop_(Prepared(dir, node, name, caller_.Path(), beforeStart)),
         game_(dir, {"--dropfile", drop_, "ZQ-3.CFG"}) {}
 
-  // Plays up to the question for another mission: the answer to it starts the save.
-  // False, with a failure added, when the visit went astray.
-  bool PlayToTheSave() {
-    return At({"KORVANTH", "] to continue..."}) && Answer("") &&
-           At({"good luck playing Korvanth!", "] to continue..."}) && Answer("") &&
-           At({"Enter your selection ==> "}) && Answer("1") && At({"Select a country."}) &&
-           Answer("2") && At({"Select a city."}) && Answer("1") && At({"Select a target."}) &&
+  // Plays up to the answer that starts the save, false (with a failure added) when the
+  // visit went astray. Flown: one mission, up to the question for another one. Not flown:
+  // up to the choice of a country, where "Q" saves at once.
+  bool PlayToTheSave(bool fly = true) {
+    flown_ = fly;
+    const bool ready = At({"KORVANTH", "] to continue..."}) && Answer("") &&
+                       At({"good luck playing Korvanth!", "] to continue..."}) && Answer("") &&
+                       At({"Enter your selection ==> "}) && Answer("1") &&
+                       At({"Select a country."});
+    if (!ready || !fly) return ready;
+    return Answer("2") && At({"Select a city."}) && Answer("1") && At({"Select a target."}) &&
            Answer("4") && At({"] to continue..."}) && Answer("") &&
            At({"Is this the mission you want (", ")? "}) && Answer("y") &&
            At({"Ready to depart, Sir!", "]eturn to Base). "}) && Answer("d") &&
@@ -71,12 +75,12 @@ class BuiltVisit {
            At({"MISSION DEBRIEFING", " Points.", "] to continue..."}) && Answer("") &&
            At({"Another mission (", ")? "});
   }
-  // The debriefing's points, as the score file writes them.
+  // The debriefing's points, as the score file writes them; 0 when nothing was flown.
   double Points() const {
     return std::stod("0" + DebriefingPoints(WithoutSequences(caller_.received)));
   }
-  // "N" to another mission: the game clears the screen and saves.
-  void StartTheSave() { Answer("n"); }
+  // The answer that saves: the game clears the screen and saves.
+  void StartTheSave() { Answer(flown_ ? "n" : "q"); }
   // After the save: "N" to the scores, Enter at the closing page; true when the door closed.
   bool FinishTheVisit() {
     return At({"Do you wish to see the scores (Y/N)? "}) && Answer("n") &&
@@ -133,6 +137,7 @@ class BuiltVisit {
   std::string drop_;
   GameProcess game_;
   std::size_t mark_ = 0;
+  bool flown_ = true;
 };
 
 }  // namespace zq::test
