@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -73,46 +74,69 @@ TEST_F(PendingLinesTest, PendingLinesAreReadWithTheFileAndTakenInOnce) {
 }
 
 TEST_F(PendingLinesTest, WhatASaveKilledAtEachStepLeftIsTakenInExactlyOnce) {
-  // A file that stands in for the new file of a save killed before its rename: such a
-  // save leaves it beside the old one, and names its claims for it.
-  dir.Write("FILE.TXT.AbCdEf", "the killed save's new file\r\n");
-  const ino_t current = InodeOf(dir.Path() / "FILE.TXT");
-  const ino_t unrenamed = InodeOf(dir.Path() / "FILE.TXT.AbCdEf");
+  // The files a killed save leaves: the pending file, and files it claimed for the new
+  // file it was writing (still beside the old one if it was killed before the rename, the
+  // file itself after it), or for a new file no longer there.
+  enum Left { kPending, kForTheUnrenamed, kForNoFile, kForTheCurrent };
   const struct {
     const char* what;
-    std::vector<std::pair<std::string, std::string>> left;  // name, lines
+    std::vector<std::pair<Left, std::string>> left;  // what, lines
     std::string takenIn;
   } cases[] = {
-      {"killed before it claimed anything", {{"FILE.PND", "a\r\n"}}, "a\r\n"},
+      {"killed before it claimed anything", {{kPending, "a\r\n"}}, "a\r\n"},
       {"killed after claiming, before its rename",
-       {{Claim(unrenamed, 0), "a\r\n"}, {"FILE.PND", "b\r\n"}},
+       {{kForTheUnrenamed, "a\r\n"}, {kPending, "b\r\n"}},
        "a\r\nb\r\n"},
       {"killed between two claims",
-       {{Claim(unrenamed, 0), "a\r\n"},
-        {Claim(unrenamed + 1000000, 3), "b\r\n"},
-        {"FILE.PND", "c\r\n"}},
+       {{kForTheUnrenamed, "a\r\n"}, {kForNoFile, "b\r\n"}, {kPending, "c\r\n"}},
        "a\r\nb\r\nc\r\n"},
       {"killed after its rename, before deleting its claims",
-       {{Claim(current, 0), "taken in already\r\n"}, {Claim(current, 1), "and this\r\n"}},
+       {{kForTheCurrent, "taken in already\r\n"}, {kForTheCurrent, "and this\r\n"}},
        ""},
       {"the same, with lines appended since",
-       {{Claim(current, 0), "taken in already\r\n"}, {"FILE.PND", "new\r\n"}},
+       {{kForTheCurrent, "taken in already\r\n"}, {kPending, "new\r\n"}},
        "new\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    dir.Write("FILE.TXT", "file\r\n");
-    ASSERT_EQ(InodeOf(dir.Path() / "FILE.TXT"), current);
-    for (const auto& [name, lines] : c.left) dir.Write(name, lines);
-    // Not a claim: the save leaves it alone.
-    dir.Write("FILE.PND.old", "kept\r\n");
-    EXPECT_EQ(Pending(), c.takenIn);
-    given.clear();
-    Update();
-    Update();
-    EXPECT_EQ(given, (std::vector<std::string>{c.takenIn, ""}));
-    EXPECT_EQ(dir.Read("FILE.TXT"), "file\r\n" + c.takenIn);
-    EXPECT_EQ(Listing(dir.Path()),
+    TempDir own;
+    PosixFiles ownFiles(own.Path());
+    own.Write("FILE.TXT", "file\r\n");
+    own.Write("FILE.TXT.AbCdEf", "the killed save's new file\r\n");
+    // Not a claim: a save leaves it alone.
+    own.Write("FILE.PND.old", "kept\r\n");
+    const ino_t current = InodeOf(own.Path() / "FILE.TXT");
+    const ino_t unrenamed = InodeOf(own.Path() / "FILE.TXT.AbCdEf");
+    int n = 0;
+    for (const auto& [what, lines] : c.left) {
+      const ino_t inode = what == kForTheCurrent     ? current
+                          : what == kForTheUnrenamed ? unrenamed
+                                                     : unrenamed + 1000000;
+      own.Write(what == kPending ? "FILE.PND" : Claim(inode, n++), lines);
+    }
+    // In no order of their own: the claimed files are read in the order of their names.
+    const auto lines = [](const std::string& text) {
+      std::vector<std::string> split = SplitLines(text);
+      std::sort(split.begin(), split.end());
+      return split;
+    };
+    EXPECT_EQ(lines(ownFiles.ReadWithPending("FILE.TXT", "FILE.PND", kLocation).pending),
+              lines(c.takenIn));
+    std::vector<std::string> taken;
+    for (int save = 0; save < 2; ++save) {
+      ownFiles.UpdateWithPending(
+          "FILE.TXT", "FILE.PND",
+          [&](const std::string& bytes, const std::string& pending) {
+            taken.push_back(pending);
+            return bytes + pending;
+          },
+          kLocation);
+    }
+    ASSERT_EQ(taken.size(), 2u);
+    EXPECT_EQ(lines(taken[0]), lines(c.takenIn));
+    EXPECT_EQ(taken[1], "");
+    EXPECT_EQ(own.Read("FILE.TXT"), "file\r\n" + taken[0]);
+    EXPECT_EQ(Listing(own.Path()),
               (std::set<std::string>{"FILE.PND.old", "FILE.TXT", "FILE.TXT.AbCdEf"}));
   }
 }
