@@ -18,13 +18,13 @@
 namespace zq::test {
 
 struct FakeLineState {
-  std::string sent;                   // every byte sent to the caller, in order
-  std::deque<std::uint8_t> incoming;  // what the caller has typed and not yet been read
+  std::string sent;                  // every byte sent to the caller, in order
+  std::deque<std::uint8_t> incoming; // what the caller has typed and not yet been read
   bool clearToSend = true;
   bool carrier = true;
-  std::uint8_t control = 0;  // modem control register
+  std::uint8_t control = 0;          // modem control register
   bool open = false;
-  bool failSends = false;  // every send fails as a port failure (57)
+  bool failSends = false;            // every send fails as a port failure (57)
   // "open", "close", "control=N" in the order they happened.
   std::vector<std::string> events;
   // For each read of the control register: "open" or "closed", as the line was then.
