@@ -60,7 +60,8 @@ int main(int argc, char** argv) {
   }
   zq::SystemClock clock;
   zq::StdRandom random;
-  zq::PosixFiles files(".");
+  // A lock wait in the files ends as soon as one of the signals has come.
+  zq::PosixFiles files(".", signals ? signals->Descriptor() : -1);
   // The line watches the same signals, so that it stops sending and stops waiting for
   // clear-to-send once one has come.
   zq::TtyLineOpener opener(signals.get());

@@ -1,36 +1,33 @@
-// The configuration file and the BBS's drop file. Both are read whole, within a byte
-// limit, and split into lines; CALLINFO.BBS is rearranged into DOOR.SYS order.
+// The configuration file and the BBS's drop file. Both are read line by line, as far as
+// the lines the game keeps; CALLINFO.BBS is rearranged into DOOR.SYS order.
 #include <cstddef>
 #include <string>
 #include <vector>
 
 #include "door/door.h"
-#include "text/lines.h"
 #include "text/text_helpers.h"
 
 namespace zq {
 
 namespace {
 
-// Real files are a few hundred bytes; the limits keep a garbage file from growing memory.
-constexpr std::size_t kMostFileBytes = 64 * 1024;
+// Real lines are short; the cut keeps a garbage file from growing memory, and every line
+// after a long one is still read.
 constexpr std::size_t kMostLineBytes = 4 * 1024;
 constexpr std::size_t kConfigLinesRead = 6;
 constexpr std::size_t kDropLines = 81;
 
-std::vector<std::string> ReadLines(Files& files, std::string_view name, int location) {
+std::vector<std::string> ReadLines(Files& files, std::string_view name, std::size_t count,
+                                   int location) {
   if (name.empty()) throw RuntimeFailure{kBadFileName, location};
-  std::vector<std::string> lines = SplitLines(files.ReadAll(name, location, kMostFileBytes));
-  for (std::string& line : lines) {
-    if (line.size() > kMostLineBytes) line.resize(kMostLineBytes);
-  }
-  return lines;
+  return files.ReadLines(name, location, count, kMostLineBytes);
 }
 
 }  // namespace
 
 void Door::ReadConfigFile(std::string_view name) {
-  const std::vector<std::string> lines = ReadLines(platform_.files, name, kAtReadConfigFile);
+  const std::vector<std::string> lines =
+      ReadLines(platform_.files, name, kConfigLinesRead, kAtReadConfigFile);
   if (lines.size() < kConfigLinesRead) throw RuntimeFailure{kReadPastEnd, kAtReadConfigFile};
   session_.dropFileKind = lines[0];
   session_.bbsName = lines[1];
@@ -41,8 +38,8 @@ void Door::ReadConfigFile(std::string_view name) {
 }
 
 void Door::ReadDropFile(std::string_view path) {
-  std::vector<std::string> lines = ReadLines(platform_.files, path, kAtReadDropFile);
-  // Only 81 lines have a place; the rest of the file is read and ignored.
+  // Only 81 lines have a place; the rest of the file is not needed.
+  std::vector<std::string> lines = ReadLines(platform_.files, path, kDropLines, kAtReadDropFile);
   for (std::size_t n = 1; n <= kDropLines; ++n) {
     session_.dropLines[n] = n <= lines.size() ? std::move(lines[n - 1]) : std::string();
   }

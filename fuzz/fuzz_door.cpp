@@ -51,11 +51,15 @@ std::optional<Key> WatchedConsole::PollKey() {
   return ScriptedConsole::PollKey();
 }
 
-std::string MemoryFiles::ReadAll(std::string_view name, int location, std::size_t limit) {
+void MemoryFiles::Read(std::string_view name, int location,
+                       const std::function<bool(std::string_view)>& take) {
   if (name.empty()) throw RuntimeFailure{kBadFileName, location};
   const auto found = contents.find(name);
   if (found == contents.end()) throw RuntimeFailure{kFileNotFound, location};
-  return found->second.substr(0, limit);
+  const std::string_view bytes = found->second;
+  for (std::size_t at = 0; at < bytes.size(); at += kPieceBytes) {
+    if (!take(bytes.substr(at, kPieceBytes))) return;
+  }
 }
 
 void MemoryFiles::Replace(std::string_view name, std::string_view bytes, int location) {
@@ -66,13 +70,40 @@ void MemoryFiles::Replace(std::string_view name, std::string_view bytes, int loc
 void MemoryFiles::Update(std::string_view name,
                          const std::function<std::string(const std::string&)>& change,
                          int location) {
-  const std::string old = ReadAll(name, location, kDefaultLimit);
+  const std::string old = ReadAll(name, location, kWholeFile);
   contents[std::string(name)] = change(old);
+}
+
+void MemoryFiles::UpdateWithPending(
+    std::string_view name, std::string_view pendingName,
+    const std::function<std::string(const std::string&, const std::string&)>& change,
+    int location) {
+  const std::string old = ReadAll(name, location, kWholeFile);
+  const auto pending = contents.find(pendingName);
+  const std::string lines = pending == contents.end() ? std::string() : pending->second;
+  contents[std::string(name)] = change(old, lines);
+  contents.erase(std::string(pendingName));
+}
+
+Files::WithPending MemoryFiles::ReadWithPending(std::string_view name, std::string_view pendingName,
+                                                int location) {
+  const auto pending = contents.find(pendingName);
+  return {ReadAll(name, location, kWholeFile),
+          pending == contents.end() ? std::string() : pending->second};
 }
 
 void MemoryFiles::Append(std::string_view name, std::string_view bytes, int location) {
   if (name.empty()) throw RuntimeFailure{kBadFileName, location};
   contents[std::string(name)] += bytes;
+}
+
+bool MemoryFiles::SameFile(std::string_view first, std::string_view second) {
+  const auto lower = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
+  return !first.empty() && first.size() == second.size() &&
+         std::equal(first.begin(), first.end(), second.begin(),
+                    [&](char a, char b) { return lower(a) == lower(b); });
 }
 
 FuzzDoor::FuzzDoor(LineOpener* lineOpener)

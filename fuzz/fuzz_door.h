@@ -17,11 +17,20 @@ namespace zq::fuzz {
 
 class MemoryFiles : public Files {
  public:
-  std::string ReadAll(std::string_view name, int location, std::size_t limit) override;
+  void Read(std::string_view name, int location,
+            const std::function<bool(std::string_view)>& take) override;
   void Replace(std::string_view name, std::string_view bytes, int location) override;
   void Update(std::string_view name, const std::function<std::string(const std::string&)>& change,
               int location) override;
+  void UpdateWithPending(
+      std::string_view name, std::string_view pendingName,
+      const std::function<std::string(const std::string&, const std::string&)>& change,
+      int location) override;
+  WithPending ReadWithPending(std::string_view name, std::string_view pendingName,
+                              int location) override;
   void Append(std::string_view name, std::string_view bytes, int location) override;
+  // Names compared without regard to ASCII case, as the game's names are matched.
+  bool SameFile(std::string_view first, std::string_view second) override;
 
   std::map<std::string, std::string, std::less<>> contents;
 };

@@ -1,14 +1,17 @@
 // Files as the game and the set-up program use them. Names arrive DOS-style and are
-// resolved against the working directory given at construction. Every failure is a
-// RuntimeFailure: a missing file 53, an empty or unusable name 64, access refused or a
-// lock held elsewhere 70.
+// resolved against the working directory given at construction. Only regular files are
+// read or written: a FIFO, a device or a directory is refused at once, never waited on.
+// Every failure is a RuntimeFailure: a missing file 53, an empty or unusable name (one
+// that names no regular file included) 64, access refused or a lock held elsewhere 70.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zq {
 
@@ -16,22 +19,61 @@ class Files {
  public:
   virtual ~Files() = default;
 
-  // The whole file, read while writers are locked out. Bytes past `limit` are not read.
-  virtual std::string ReadAll(std::string_view name, int location,
-                              std::size_t limit = kDefaultLimit) = 0;
+  // Reads the file from its start while writers are locked out and hands its bytes to
+  // `take` in pieces of at most kPieceBytes, until the end of the file or until `take`
+  // returns false.
+  virtual void Read(std::string_view name, int location,
+                    const std::function<bool(std::string_view)>& take) = 0;
   // Replaces the file whole while nobody else may read or write it: the new bytes go
   // into a file beside it, reach the disk, and are renamed over the old one, so a crash
-  // at any moment leaves the old file or the new one.
+  // at any moment leaves the old file or the new one. A name that is a symbolic link is
+  // replaced where the link leads, and the link stays.
   virtual void Replace(std::string_view name, std::string_view bytes, int location) = 0;
   // Reads the file and replaces it with what `change` makes of its bytes, all under one
   // exclusive lock, so that no other writer comes in between.
   virtual void Update(std::string_view name,
                       const std::function<std::string(const std::string&)>& change,
                       int location) = 0;
-  // Appends the bytes, creating the file when it is missing.
+  // Update for a file whose changes may be left pending: lines that could not be applied
+  // when they were due, appended (by Append) to the file `pendingName`. `change` gets the
+  // file's bytes and every pending line, and the pending lines are taken out in the same
+  // step as the file is replaced, so that a crash at any moment leaves each of them
+  // either still pending or in the new file, never both and never neither. This is the
+  // one wait that a slow writer elsewhere is given long to finish.
+  virtual void UpdateWithPending(
+      std::string_view name, std::string_view pendingName,
+      const std::function<std::string(const std::string& bytes, const std::string& pending)>&
+          change,
+      int location) = 0;
+  // The whole file and, for a file whose changes may be left pending (UpdateWithPending),
+  // every pending line that no save has taken in yet, read under the file's read lock so
+  // that no save takes lines in meanwhile.
+  struct WithPending {
+    std::string bytes;
+    std::string pending;
+  };
+  virtual WithPending ReadWithPending(std::string_view name, std::string_view pendingName,
+                                      int location) = 0;
+  // Appends the bytes, creating the file when it is missing. A failed append leaves the
+  // file as it was, so what is appended is there whole or not at all.
   virtual void Append(std::string_view name, std::string_view bytes, int location) = 0;
+  // Whether the two names lead to one file, symbolic links followed: the same file on
+  // disk or, where none exists yet, the same name (ASCII case aside, as the names would
+  // be matched once one is created) in the same directory. False when either names
+  // nothing.
+  virtual bool SameFile(std::string_view first, std::string_view second) = 0;
+
+  // The file's bytes, as far as `limit`.
+  std::string ReadAll(std::string_view name, int location, std::size_t limit = kDefaultLimit);
+  // The file's first `mostLines` lines, split as SplitLines splits them, each cut to
+  // `mostLineBytes`. The file is read piece by piece only as far as those lines reach,
+  // so memory stays bounded however long the file or one of its lines is.
+  std::vector<std::string> ReadLines(std::string_view name, int location, std::size_t mostLines,
+                                     std::size_t mostLineBytes);
 
   static constexpr std::size_t kDefaultLimit = 16 * 1024 * 1024;
+  static constexpr std::size_t kWholeFile = SIZE_MAX;
+  static constexpr std::size_t kPieceBytes = 64 * 1024;
 };
 
 // A DOS-style name as a path of this machine: backslashes are separators (slashes too),

@@ -3,6 +3,7 @@
 #include "scores/bulletins.h"
 
 #include "game/game.h"
+#include "scores/score_file.h"
 #include "scores/score_lines.h"
 #include "scores/screens.h"
 #include "text/text_helpers.h"
@@ -15,6 +16,22 @@ constexpr const char* kLineEnd = "\r\n";
 
 std::string BulletinRule() {
   return std::string(5, ' ') + RuleText();
+}
+
+// A bulletin is never written over one of the game's own files: lines 7 and 8 are the
+// sysop's to edit, and a name there that leads to the score file would lose the table.
+// Compared as files, so that another spelling, a case or a symbolic link is no way round.
+void RefuseGameFile(Game& game, std::string_view bulletin, int location) {
+  const DoorSession& session = game.door.Session();
+  Files& files = game.door.Machine().files;
+  const std::string_view gameFiles[] = {kScoreFileName,          kPendingFileName, "ZQ-3.CFG",
+                                        session.commandArgument, "ZQ-3.TXT",       "DPERR.LOG",
+                                        session.dropFilePath};
+  for (const std::string_view file : gameFiles) {
+    if (!file.empty() && files.SameFile(bulletin, file)) {
+      throw RuntimeFailure{kBadFileName, location};
+    }
+  }
 }
 
 }  // namespace
@@ -80,7 +97,9 @@ Next WriteScoreBulletins(Game& game) {
   const std::string plain = PlainBulletin(game.scores);
   if (!session.localMode && !game.configLines[7].empty()) {
     Files& files = door.Machine().files;
+    RefuseGameFile(game, game.configLines[7], kAtWriteColourBulletin);
     files.Replace(game.configLines[7], colour, kAtWriteColourBulletin);
+    RefuseGameFile(game, game.configLines[8], kAtWritePlainBulletin);
     files.Replace(game.configLines[8], plain, kAtWritePlainBulletin);
   }
   return {ReturnToBbs};

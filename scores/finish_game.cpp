@@ -1,6 +1,8 @@
 // The one save of a visit. Other nodes of the BBS may have saved games since this visit
 // loaded the file, so the save re-reads the file under its exclusive lock and applies
-// only this visit's change to what it finds there.
+// only this visit's change to what it finds there: first the results that other saves
+// had to leave pending, then this one. A save that finds the file locked for too long or
+// the disk full leaves its own result pending in turn, so no finished game is lost.
 #include <string>
 
 #include "scores/player_record.h"
@@ -22,33 +24,44 @@ double VisitPoints(const Game& game, std::string_view storedName) {
   return game.callerTotal - loaded;
 }
 
+// Keeps the result for the next save, in one appended line.
+void KeepPending(Files& files, const PlayerRecord& result) {
+  try {
+    files.Append(kPendingFileName, ScoreRowText(result), kAtSaveScoreFile);
+  } catch (const RuntimeFailure&) {
+    // Not even one line fits: the failure of the save itself is the one to report.
+  }
+}
+
 }  // namespace
 
 Next FinishGame(Game& game) {
   Door& door = game.door;
   door.ClearScreen();
-  const std::string today = door.Machine().clock.DateText();
   const std::string name = StoredPlayerName(door.Session().callerName);
-  const double points = VisitPoints(game, name);
+  const PlayerRecord result{name, VisitPoints(game, name), door.Machine().clock.DateText()};
 
+  Files& files = door.Machine().files;
   ScoreTable saved;
-  door.Machine().files.Update(
-      kScoreFileName,
-      [&](const std::string& bytes) {
-        saved = ParseScoreFile(bytes, kAtSaveScoreFile);
-        if (!BelongsToMonth(saved, today)) StartMonthOver(saved);
-        const int row = FindPlayerRow(saved, name);
-        if (row == 0) {
-          saved.rows.push_back({name, points, today});
-        } else {
-          PlayerRecord& record = saved.rows[static_cast<std::size_t>(row - 1)];
-          record.totalScore += points;
-          record.lastPlayed = today;
-        }
-        SortScoreTable(saved);
-        return ScoreFileText(saved);
-      },
-      kAtSaveScoreFile);
+  try {
+    files.UpdateWithPending(
+        kScoreFileName, kPendingFileName,
+        [&](const std::string& bytes, const std::string& pending) {
+          saved = ParseScoreFile(bytes, kAtSaveScoreFile);
+          TakeInPending(saved, ParseScoreRows(pending, kAtSaveScoreFile));
+          TakeInResult(saved, result);
+          SortScoreTable(saved);
+          return ScoreFileText(saved);
+        },
+        kAtSaveScoreFile);
+  } catch (const RuntimeFailure& failure) {
+    // Locked elsewhere for too long (or the wait ended by a stop), or no room for the new
+    // file: the result waits beside the score file. A damaged file is left to the sysop.
+    if (failure.number == kPermissionDenied || failure.number == kDiskFull) {
+      KeepPending(files, result);
+    }
+    throw;
+  }
 
   game.saved = true;
   // The pages and bulletins that follow show the table as it now stands on disk.

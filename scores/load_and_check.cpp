@@ -1,13 +1,11 @@
 // The score file loaded at the start of a visit and the caller's place in it: a known
 // player goes to the menu, a new row gets the greeting, a second game today is refused.
-#include <algorithm>
 #include <string>
 
 #include "game/screens.h"
 #include "scores/player_record.h"
 #include "scores/score_file.h"
 #include "scores/screens.h"
-#include "text/lines.h"
 #include "text/text_helpers.h"
 
 namespace zq {
@@ -15,6 +13,9 @@ namespace zq {
 namespace {
 
 constexpr std::size_t kConfigLineRoom = 10;
+// As long as a path may be (the system's PATH_MAX, its NUL included): a line cut there
+// still names no file, so the cut never makes a bulletin name another file.
+constexpr std::size_t kMostConfigLineBytes = 4096;
 
 void ShowPlainLine(Door& door, std::string_view text) {
   door.Session().PendingText = std::string(text);
@@ -26,10 +27,9 @@ void ReadConfigLines(Game& game) {
   game.configLines.fill(std::string());
   const DoorSession& session = game.door.Session();
   if (session.localMode) return;
-  const std::vector<std::string> lines =
-      SplitLines(game.door.Machine().files.ReadAll(session.commandArgument, kAtReadConfigLines));
-  const std::size_t kept = std::min(lines.size(), kConfigLineRoom);
-  for (std::size_t i = 0; i < kept; ++i) game.configLines[i + 1] = lines[i];
+  const std::vector<std::string> lines = game.door.Machine().files.ReadLines(
+      session.commandArgument, kAtReadConfigLines, kConfigLineRoom, kMostConfigLineBytes);
+  for (std::size_t i = 0; i < lines.size(); ++i) game.configLines[i + 1] = lines[i];
 }
 
 Next AddNewPlayer(Game& game) {
@@ -73,8 +73,13 @@ Next AlreadyPlayedToday(Game& game) {
 Next LoadScoreFile(Game& game) {
   Door& door = game.door;
   const std::string today = door.Machine().clock.DateText();
-  game.scores = ParseScoreFile(door.Machine().files.ReadAll(kScoreFileName, kAtLoadScoreFile),
-                               kAtLoadScoreFile);
+  // Read whole, however many players the month has. The games whose saves were left
+  // pending count as the next save will count them: shown on the score page, and a
+  // caller whose game is among them has played today.
+  const Files::WithPending read =
+      door.Machine().files.ReadWithPending(kScoreFileName, kPendingFileName, kAtLoadScoreFile);
+  game.scores = ParseScoreFile(read.bytes, kAtLoadScoreFile);
+  TakeInPending(game.scores, ParseScoreRows(read.pending, kAtLoadScoreFile));
   game.callerFound = false;
   game.callerRow = 0;
   if (BelongsToMonth(game.scores, today)) {

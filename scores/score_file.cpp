@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/failures.h"
+#include "scores/player_record.h"
 #include "text/text_helpers.h"
 
 namespace zq {
@@ -106,8 +108,44 @@ class FieldReader {
   std::size_t position_ = 0;
 };
 
+// A MM-DD-YYYY date as YYYYMMDD, which orders dates; nothing for a text of another form.
+std::optional<long> DateKey(std::string_view date) {
+  if (date.size() != 10 || date[2] != '-' || date[5] != '-') return std::nullopt;
+  long key = 0;
+  for (const std::size_t i : {6u, 7u, 8u, 9u, 0u, 1u, 3u, 4u}) {
+    if (date[i] < '0' || date[i] > '9') return std::nullopt;
+    key = key * 10 + (date[i] - '0');
+  }
+  return key;
+}
+
+bool DayBefore(std::string_view date, std::string_view other) {
+  const std::optional<long> a = DateKey(date);
+  const std::optional<long> b = DateKey(other);
+  return a && b && *a < *b;
+}
+
+bool MonthBefore(std::string_view date, std::string_view other) {
+  const std::optional<long> a = DateKey(date);
+  const std::optional<long> b = DateKey(other);
+  return a && b && *a / 100 < *b / 100;
+}
+
 std::string QuotedText(std::string_view text) {
   return kQuote + StoredPlayerName(text) + kQuote;
+}
+
+// The rows from the reader's place to the end.
+std::vector<PlayerRecord> ReadRows(FieldReader& reader) {
+  std::vector<PlayerRecord> rows;
+  while (!reader.AtEnd()) {
+    PlayerRecord row;
+    row.playerName = BlankControlBytes(reader.Text());
+    row.totalScore = reader.Number();
+    row.lastPlayed = reader.Text();
+    rows.push_back(std::move(row));
+  }
+  return rows;
 }
 
 }  // namespace
@@ -119,24 +157,57 @@ ScoreTable ParseScoreFile(std::string_view bytes, int location) {
   // caller's terminal, and the row is saved without them.
   table.lastMonthName = BlankControlBytes(reader.Text());
   table.lastMonthScore = reader.Number();
-  while (!reader.AtEnd()) {
-    PlayerRecord row;
-    row.playerName = BlankControlBytes(reader.Text());
-    row.totalScore = reader.Number();
-    row.lastPlayed = reader.Text();
-    table.rows.push_back(std::move(row));
-  }
+  table.rows = ReadRows(reader);
   return table;
+}
+
+std::vector<PlayerRecord> ParseScoreRows(std::string_view bytes, int location) {
+  FieldReader reader(bytes, location);
+  return ReadRows(reader);
+}
+
+std::string ScoreRowText(const PlayerRecord& row) {
+  return QuotedText(row.playerName) + "," + NumberText(row.totalScore) + "," +
+         QuotedText(row.lastPlayed) + "\r\n";
 }
 
 std::string ScoreFileText(const ScoreTable& table) {
   std::string text = QuotedText(table.lastMonthName) + "," + NumberText(table.lastMonthScore);
   text += "\r\n";
-  for (const PlayerRecord& row : table.rows) {
-    text += QuotedText(row.playerName) + "," + NumberText(row.totalScore) + "," +
-            QuotedText(row.lastPlayed) + "\r\n";
-  }
+  for (const PlayerRecord& row : table.rows) text += ScoreRowText(row);
   return text;
+}
+
+// One finished game's result (its points as the total) applied as its save applies it:
+// the month starts over when the table is of another month, then the points go to the
+// player's row, or a new one, dated with the game's day unless it holds a later one.
+void TakeInResult(ScoreTable& table, const PlayerRecord& result) {
+  if (!BelongsToMonth(table, result.lastPlayed)) StartMonthOver(table);
+  const int row = FindPlayerRow(table, result.playerName);
+  if (row == 0) {
+    table.rows.push_back(result);
+    return;
+  }
+  PlayerRecord& record = table.rows[static_cast<std::size_t>(row - 1)];
+  record.totalScore += result.totalScore;
+  if (!DayBefore(result.lastPlayed, record.lastPlayed)) record.lastPlayed = result.lastPlayed;
+}
+
+// The pending results, oldest first, each as its own save would have applied it. One of
+// a month that the table has already left behind belongs to a month that is over: its row
+// would have gone at the start-over, so it counts in none that is kept.
+void TakeInPending(ScoreTable& table, std::vector<PlayerRecord> pending) {
+  std::stable_sort(pending.begin(), pending.end(), [](const auto& a, const auto& b) {
+    return DateKey(a.lastPlayed).value_or(0) < DateKey(b.lastPlayed).value_or(0);
+  });
+  for (const PlayerRecord& result : pending) {
+    if (!table.rows.empty() && MonthBefore(result.lastPlayed, table.rows.front().lastPlayed)) {
+      continue;
+    }
+    TakeInResult(table, result);
+    // As that save wrote it: sorted, so that row 1 is the month's best at a start-over.
+    SortScoreTable(table);
+  }
 }
 
 void SortScoreTable(ScoreTable& table) {

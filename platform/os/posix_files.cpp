@@ -1,17 +1,21 @@
 #include "platform/os/posix_files.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
-#include <limits>
+#include <optional>
 #include <random>
+#include <set>
 #include <string>
-#include <thread>
+#include <system_error>
 #include <utility>
+#include <vector>
 
 #include "platform/failures.h"
 
@@ -20,9 +24,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// How long a lock held by another program is waited for, and how often it is tried.
-constexpr auto kLockWait = std::chrono::seconds(3);
+// How often a lock held by another program is tried again.
 constexpr auto kLockRetry = std::chrono::milliseconds(50);
+// As many symbolic links as the system follows in one path.
+constexpr int kMostLinks = 40;
 
 // What the program was doing when the call failed decides what ENOENT means.
 enum class Intent { kRead, kCreate };
@@ -33,6 +38,9 @@ int ErrorNumberFor(int error, Intent intent) {
     case EISDIR:
     case ENOTDIR:
     case EINVAL:
+    // A FIFO without a reader, a device without its driver: no file a name can give.
+    case ENXIO:
+    case ENODEV:
       return kBadFileName;
     case ENOENT:
       return intent == Intent::kRead ? kFileNotFound : kPathNotFound;
@@ -84,8 +92,27 @@ class Descriptor {
 int OpenRetrying(const fs::path& path, int flags, mode_t mode = 0) {
   int fd;
   do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+    // A terminal named as a file must not become the program's controlling terminal.
+    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
   } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Opens what must be a regular file. O_NONBLOCK keeps the open itself from waiting (a
+// FIFO waits there for its other end, a serial device for carrier, and no signal could
+// end that wait); anything that is not a regular file is refused as a bad file name
+// before a byte moves, and the flag is taken off again for the file. An invalid
+// descriptor, with errno set, when the open fails.
+Descriptor OpenRegular(const fs::path& path, int flags, int location, mode_t mode = 0) {
+  Descriptor fd(OpenRetrying(path, flags | O_NONBLOCK, mode));
+  if (!fd.Valid()) return fd;
+  struct stat info {};
+  if (::fstat(fd.Get(), &info) != 0) FailWithErrno(Intent::kRead, location);
+  if (!S_ISREG(info.st_mode)) Fail(kBadFileName, location);
+  const int status = ::fcntl(fd.Get(), F_GETFL);
+  if (status < 0 || ::fcntl(fd.Get(), F_SETFL, status & ~O_NONBLOCK) != 0) {
+    FailWithErrno(Intent::kRead, location);
+  }
   return fd;
 }
 
@@ -95,14 +122,52 @@ fs::path Resolve(std::string_view name, const fs::path& base, int location) {
   return path;
 }
 
+// Where `path` leads when it is a symbolic link, a chain of them followed to its end: a
+// replace writes the new file there, in the target's own directory, so that the link
+// stays. Any other path comes back as it is, one that does not exist yet included.
+fs::path FollowLinks(fs::path path, int location) {
+  for (int hops = 0; hops <= kMostLinks; ++hops) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+      if (errno == ENOENT) return path;
+      FailWithErrno(Intent::kCreate, location);
+    }
+    if (!S_ISLNK(info.st_mode)) return path;
+    std::error_code error;
+    const fs::path target = fs::read_symlink(path, error);
+    if (error) {
+      errno = error.value();
+      FailWithErrno(Intent::kCreate, location);
+    }
+    path = target.is_absolute() ? target : path.parent_path() / target;
+  }
+  // What the system says of a path with too many links.
+  errno = ELOOP;
+  FailWithErrno(Intent::kCreate, location);
+}
+
+// A lock wait: how long at most, and the descriptor that ends it early (-1 for none).
+struct Wait {
+  std::chrono::milliseconds longest;
+  int stop = -1;
+};
+
+// Sleeps for `pause`, or less once `stop` is readable; true when it is. The descriptor is
+// only looked at: whoever owns it reads it.
+bool PauseUnlessStopped(int stop, std::chrono::milliseconds pause) {
+  pollfd watch{stop, POLLIN, 0};
+  const int ready = ::poll(&watch, stop >= 0 ? 1 : 0, static_cast<int>(pause.count()));
+  return ready > 0 && (watch.revents & POLLIN) != 0;
+}
+
 // Takes a whole-file record lock, waiting a while for another program to let go of it.
 // False when the file was deleted meanwhile on a network file system (its handle went
 // stale): a writer replaced it, and the caller starts again with the new file.
-[[nodiscard]] bool LockWithWait(int fd, short type, int location) {
+[[nodiscard]] bool LockWithWait(int fd, short type, const Wait& wait, int location) {
   struct flock request {};
   request.l_type = type;
   request.l_whence = SEEK_SET;
-  const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+  const auto deadline = std::chrono::steady_clock::now() + wait.longest;
   while (::fcntl(fd, F_SETLK, &request) != 0) {
     if (errno == EINTR) continue;
     if (errno == ESTALE) return false;
@@ -110,7 +175,8 @@ fs::path Resolve(std::string_view name, const fs::path& base, int location) {
     if (!heldElsewhere || std::chrono::steady_clock::now() >= deadline) {
       Fail(kPermissionDenied, location);
     }
-    std::this_thread::sleep_for(kLockRetry);
+    // Asked to stop: the wait ends as one that lasted too long.
+    if (PauseUnlessStopped(wait.stop, kLockRetry)) Fail(kPermissionDenied, location);
   }
   return true;
 }
@@ -132,28 +198,44 @@ bool StillNamed(int fd, const fs::path& path, Intent intent, int location) {
   return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
-Descriptor OpenForReading(const fs::path& path, int location) {
-  Descriptor fd(OpenRetrying(path, O_RDONLY));
-  if (!fd.Valid()) FailWithErrno(Intent::kRead, location);
+ino_t InodeOf(int fd, int location) {
   struct stat info {};
-  if (::fstat(fd.Get(), &info) != 0) FailWithErrno(Intent::kRead, location);
-  if (S_ISDIR(info.st_mode)) Fail(kBadFileName, location);
+  if (::fstat(fd, &info) != 0) FailWithErrno(Intent::kRead, location);
+  return info.st_ino;
+}
+
+Descriptor OpenForReading(const fs::path& path, int location) {
+  Descriptor fd = OpenRegular(path, O_RDONLY, location);
+  if (!fd.Valid()) FailWithErrno(Intent::kRead, location);
   return fd;
 }
 
-std::string ReadUpTo(int fd, std::size_t limit, int location) {
-  std::string bytes;
-  char buffer[64 * 1024];
-  while (bytes.size() < limit) {
-    const std::size_t wanted = std::min(sizeof buffer, limit - bytes.size());
-    const ssize_t got = ::read(fd, buffer, wanted);
+// Hands the bytes from the file's position on to `take`, a piece at a time, until the
+// end or until `take` says that it has enough.
+void ReadPieces(int fd, const std::function<bool(std::string_view)>& take, int location) {
+  std::vector<char> buffer(Files::kPieceBytes);
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
     if (got < 0) {
       if (errno == EINTR) continue;
       FailWithErrno(Intent::kRead, location);
     }
-    if (got == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(got));
+    if (got == 0) return;
+    if (!take(std::string_view(buffer.data(), static_cast<std::size_t>(got)))) return;
   }
+}
+
+// The whole file, whatever its size: what a change does not read would be lost by the
+// rewrite.
+std::string ReadWhole(int fd, int location) {
+  std::string bytes;
+  ReadPieces(
+      fd,
+      [&](std::string_view piece) {
+        bytes.append(piece);
+        return true;
+      },
+      location);
   return bytes;
 }
 
@@ -215,32 +297,35 @@ void SyncDirectoryOf(const fs::path& path, int location) {
   // A directory that may be written but not read cannot be synced; the rename stands.
   if (!fd.Valid()) return;
   // File systems that cannot sync a directory say EINVAL; the rename stands there too.
-  if (::fsync(fd.Get()) != 0 && errno != EINVAL) FailWithErrno(Intent::kCreate, location);
+  // Any other failure comes after the rename, so the new file stands: it is no failure to
+  // write it (a full disk, 61, would have the caller's result kept a second time), only
+  // one to make the rename last.
+  if (::fsync(fd.Get()) != 0 && errno != EINVAL) Fail(kFileAccessError, location);
 }
 
 // The file at `path` opened for reading and writing and locked against every other
 // program, once the name is seen to still lead to it. For a change that may create the
 // file, an invalid descriptor when there is no file yet: there is nothing to lock.
-Descriptor OpenLockedForChange(const fs::path& path, Intent intent, int location) {
+Descriptor OpenLockedForChange(const fs::path& path, Intent intent, const Wait& wait,
+                               int location) {
   for (;;) {
-    Descriptor file(OpenRetrying(path, O_RDWR));
+    Descriptor file = OpenRegular(path, O_RDWR, location);
     if (!file.Valid()) {
       if (errno == ENOENT && intent == Intent::kCreate) return file;
       FailWithErrno(intent, location);
     }
-    if (LockWithWait(file.Get(), F_WRLCK, location) &&
+    if (LockWithWait(file.Get(), F_WRLCK, wait, location) &&
         StillNamed(file.Get(), path, intent, location)) {
       return file;
     }
   }
 }
 
-// Writes `bytes` as the new content of `path`, with the permissions of the file open on
-// `old` when there is one (the caller holds its exclusive lock): the old file stays as
-// it was until the rename, and the new one is on disk before it.
-void WriteReplacement(const fs::path& path, std::string_view bytes, const Descriptor& old,
-                      int location) {
-  TemporaryFile temporary(path, location);
+// Writes `bytes` into `temporary` and renames it over `path`, with the permissions of
+// the file open on `old` when there is one (the caller holds its exclusive lock): the old
+// file stays as it was until the rename, and the new one is on disk before it.
+void WriteReplacement(TemporaryFile& temporary, const fs::path& path, std::string_view bytes,
+                      const Descriptor& old, int location) {
   WriteAll(temporary.Get(), bytes, location);
   if (old.Valid()) {
     struct stat info {};
@@ -257,46 +342,266 @@ void WriteReplacement(const fs::path& path, std::string_view bytes, const Descri
   SyncDirectoryOf(path, location);
 }
 
+// The pending files claimed by saves: "<pending>.<inode>.<n>", each open and renamed
+// for the save under way, which reads them all once nobody appends to them any more.
+class Claims {
+ public:
+  Claims(const fs::path& pending, int location) : pending_(pending), location_(location) {
+    const std::string prefix = pending.filename().string() + ".";
+    fs::path directory = pending.parent_path();
+    if (directory.empty()) directory = ".";
+    std::error_code error;
+    for (fs::directory_iterator it(directory, error), end; !error && it != end;
+         it.increment(error)) {
+      const std::string name = it->path().filename().string();
+      names_.insert(name);
+      if (name.rfind(prefix, 0) != 0) continue;
+      // "<inode>.<n>", both in digits; any other name is no claim.
+      const std::string_view rest = std::string_view(name).substr(prefix.size());
+      const std::size_t dot = rest.find('.');
+      if (dot == std::string_view::npos || dot + 1 == rest.size() ||
+          rest.find_first_not_of("0123456789", dot + 1) != std::string_view::npos) {
+        continue;
+      }
+      unsigned long long inode = 0;
+      const auto parsed = std::from_chars(rest.data(), rest.data() + dot, inode);
+      if (parsed.ec != std::errc() || parsed.ptr != rest.data() + dot) continue;
+      found_.push_back({directory / name, static_cast<ino_t>(inode)});
+    }
+    if (error) {
+      errno = error.value();
+      FailWithErrno(Intent::kCreate, location);
+    }
+    std::sort(found_.begin(), found_.end(),
+              [](const Found& a, const Found& b) { return a.path < b.path; });
+  }
+
+  // Claims every pending file for the new file of inode `next`: the claimed ones a save
+  // before left, except those taken in by the save that made the file of inode `now`
+  // (deleted unread), then the pending file itself.
+  void TakeFor(ino_t now, ino_t next) {
+    for (const Found& claim : found_) {
+      if (claim.inode == now) {
+        if (::unlink(claim.path.c_str()) != 0 && errno != ENOENT) {
+          FailWithErrno(Intent::kCreate, location_);
+        }
+      } else {
+        Take(claim.path, next);
+      }
+    }
+    Take(pending_, next);
+    if (!taken_.empty()) SyncDirectoryOf(pending_, location_);
+  }
+
+  // Every claimed line, once each append that found a file under its old name is done.
+  std::string Lines(const Wait& wait) {
+    std::string lines;
+    for (const Taken& claim : taken_) lines += LinesOf(claim.fd, wait);
+    return lines;
+  }
+
+  // For a reader of the file of inode `now`, which holds its read lock so that no save
+  // claims anything meanwhile: the lines of every claimed file no save has taken in, then
+  // those of the pending file.
+  std::string Unmerged(ino_t now, const Wait& wait) {
+    std::string lines;
+    for (const Found& claim : found_) {
+      if (claim.inode != now) lines += LinesOf(Open(claim.path), wait);
+    }
+    return lines + LinesOf(Open(pending_), wait);
+  }
+
+  // Once the new file stands, the claimed files are taken in. One that cannot be deleted
+  // now is named for the file as it stands, so the next save deletes it unread.
+  void Remove() {
+    for (const Taken& claim : taken_) ::unlink(claim.path.c_str());
+  }
+
+ private:
+  struct Found {
+    fs::path path;
+    ino_t inode;
+  };
+  struct Taken {
+    fs::path path;
+    Descriptor fd;
+  };
+
+  // The file open for reading; an invalid descriptor when there is none.
+  Descriptor Open(const fs::path& path) {
+    Descriptor fd = OpenRegular(path, O_RDONLY, location_);
+    if (!fd.Valid() && errno != ENOENT) FailWithErrno(Intent::kRead, location_);
+    return fd;
+  }
+
+  // An append holds its lock while it writes its line: the lines are read once it is done.
+  std::string LinesOf(const Descriptor& fd, const Wait& wait) {
+    if (!fd.Valid()) return "";
+    if (!LockWithWait(fd.Get(), F_RDLCK, wait, location_)) Fail(kPermissionDenied, location_);
+    return ReadWhole(fd.Get(), location_);
+  }
+
+  void Take(const fs::path& from, ino_t next) {
+    // Opened before the rename, so that what is renamed is what is read. Only a save,
+    // under the file's exclusive lock, renames pending files, so nothing comes between.
+    Descriptor fd = Open(from);
+    if (!fd.Valid()) return;
+    const std::string stem = pending_.filename().string() + "." + std::to_string(next) + ".";
+    std::string name;
+    for (int n = 0; names_.count(name = stem + std::to_string(n)) != 0; ++n) {
+    }
+    names_.insert(name);
+    const fs::path to = from.parent_path() / name;
+    if (::rename(from.c_str(), to.c_str()) != 0) FailWithErrno(Intent::kCreate, location_);
+    taken_.push_back({to, std::move(fd)});
+  }
+
+  fs::path pending_;
+  int location_;
+  std::set<std::string> names_;
+  std::vector<Found> found_;
+  std::vector<Taken> taken_;
+};
+
+// What makes a file the same as another for SameFile: the file itself, or, for a name not
+// yet there, its directory and the name in lower case.
+struct Identity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::string missingName;
+  bool operator==(const Identity&) const = default;
+};
+
+std::string LowerAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+std::optional<Identity> IdentityOf(std::string_view name, const fs::path& base) {
+  fs::path path;
+  try {
+    path = FollowLinks(Resolve(name, base, kNoLocation), kNoLocation);
+  } catch (const RuntimeFailure&) {
+    // A name that cannot be followed leads to no file; writing there fails on its own.
+    return std::nullopt;
+  }
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) return Identity{info.st_dev, info.st_ino, ""};
+  if (errno != ENOENT) return std::nullopt;
+  fs::path directory = path.parent_path();
+  if (directory.empty()) directory = ".";
+  if (::stat(directory.c_str(), &info) != 0) return std::nullopt;
+  return Identity{info.st_dev, info.st_ino, LowerAscii(path.filename().string())};
+}
+
 }  // namespace
 
-PosixFiles::PosixFiles(fs::path workingDirectory) : base_(std::move(workingDirectory)) {}
+PosixFiles::PosixFiles(fs::path workingDirectory, int stopDescriptor, LockWaits waits)
+    : base_(std::move(workingDirectory)), stop_(stopDescriptor), waits_(waits) {}
 
-std::string PosixFiles::ReadAll(std::string_view name, int location, std::size_t limit) {
+void PosixFiles::Read(std::string_view name, int location,
+                      const std::function<bool(std::string_view)>& take) {
   const fs::path path = Resolve(name, base_, location);
   for (;;) {
     Descriptor file = OpenForReading(path, location);
-    if (LockWithWait(file.Get(), F_RDLCK, location) &&
+    if (LockWithWait(file.Get(), F_RDLCK, {waits_.lock, stop_}, location) &&
         StillNamed(file.Get(), path, Intent::kRead, location)) {
-      return ReadUpTo(file.Get(), limit, location);
+      ReadPieces(file.Get(), take, location);
+      return;
+    }
+  }
+}
+
+Files::WithPending PosixFiles::ReadWithPending(std::string_view name, std::string_view pendingName,
+                                               int location) {
+  const fs::path path = Resolve(name, base_, location);
+  const fs::path pending = Resolve(pendingName, base_, location);
+  for (;;) {
+    Descriptor file = OpenForReading(path, location);
+    if (LockWithWait(file.Get(), F_RDLCK, {waits_.lock, stop_}, location) &&
+        StillNamed(file.Get(), path, Intent::kRead, location)) {
+      WithPending read;
+      read.bytes = ReadWhole(file.Get(), location);
+      read.pending =
+          Claims(pending, location).Unmerged(InodeOf(file.Get(), location), {waits_.lock, stop_});
+      return read;
     }
   }
 }
 
 void PosixFiles::Replace(std::string_view name, std::string_view bytes, int location) {
-  const fs::path path = Resolve(name, base_, location);
+  const fs::path path = FollowLinks(Resolve(name, base_, location), location);
   // Closed only after the rename: whoever waits on the old file wakes to find the new one.
-  const Descriptor locked = OpenLockedForChange(path, Intent::kCreate, location);
-  WriteReplacement(path, bytes, locked, location);
+  const Descriptor locked =
+      OpenLockedForChange(path, Intent::kCreate, {waits_.lock, stop_}, location);
+  TemporaryFile temporary(path, location);
+  WriteReplacement(temporary, path, bytes, locked, location);
 }
 
 void PosixFiles::Update(std::string_view name,
                         const std::function<std::string(const std::string&)>& change,
                         int location) {
-  const fs::path path = Resolve(name, base_, location);
-  const Descriptor locked = OpenLockedForChange(path, Intent::kRead, location);
-  // The whole file, whatever its size: what is not read would be lost by the rewrite.
-  const std::string current =
-      ReadUpTo(locked.Get(), std::numeric_limits<std::size_t>::max(), location);
-  WriteReplacement(path, change(current), locked, location);
+  const fs::path path = FollowLinks(Resolve(name, base_, location), location);
+  const Descriptor locked =
+      OpenLockedForChange(path, Intent::kRead, {waits_.lock, stop_}, location);
+  const std::string current = ReadWhole(locked.Get(), location);
+  TemporaryFile temporary(path, location);
+  WriteReplacement(temporary, path, change(current), locked, location);
+}
+
+void PosixFiles::UpdateWithPending(
+    std::string_view name, std::string_view pendingName,
+    const std::function<std::string(const std::string&, const std::string&)>& change,
+    int location) {
+  const fs::path path = FollowLinks(Resolve(name, base_, location), location);
+  const fs::path pending = Resolve(pendingName, base_, location);
+  const Descriptor locked =
+      OpenLockedForChange(path, Intent::kRead, {waits_.pendingUpdate, stop_}, location);
+  const std::string current = ReadWhole(locked.Get(), location);
+  TemporaryFile temporary(path, location);
+  Claims claims(pending, location);
+  claims.TakeFor(InodeOf(locked.Get(), location), InodeOf(temporary.Get(), location));
+  const std::string lines = claims.Lines({waits_.lock, stop_});
+  WriteReplacement(temporary, path, change(current, lines), locked, location);
+  claims.Remove();
 }
 
 void PosixFiles::Append(std::string_view name, std::string_view bytes, int location) {
   const fs::path path = Resolve(name, base_, location);
-  Descriptor file(OpenRetrying(path, O_WRONLY | O_APPEND | O_CREAT, 0666));
-  if (!file.Valid()) FailWithErrno(Intent::kCreate, location);
-  if (!LockWithWait(file.Get(), F_WRLCK, location)) Fail(kPermissionDenied, location);
-  WriteAll(file.Get(), bytes, location);
-  if (!file.Close()) FailWithErrno(Intent::kCreate, location);
+  for (;;) {
+    Descriptor file = OpenRegular(path, O_WRONLY | O_APPEND | O_CREAT, location, 0666);
+    if (!file.Valid()) FailWithErrno(Intent::kCreate, location);
+    // A save may have claimed a pending file while this append waited for its lock.
+    if (!LockWithWait(file.Get(), F_WRLCK, {waits_.lock, -1}, location) ||
+        !StillNamed(file.Get(), path, Intent::kCreate, location)) {
+      continue;
+    }
+    struct stat info {};
+    if (::fstat(file.Get(), &info) != 0) FailWithErrno(Intent::kCreate, location);
+    try {
+      WriteAll(file.Get(), bytes, location);
+      if (::fsync(file.Get()) != 0) FailWithErrno(Intent::kCreate, location);
+    } catch (const RuntimeFailure&) {
+      // Whatever part of the bytes went in is taken out again: no reader may find half of
+      // them, nor the next append's bytes joined to them.
+      const bool takenBack = ::ftruncate(file.Get(), info.st_size) == 0;
+      // Should that fail too, the failure to report is still the write's.
+      static_cast<void>(takenBack);
+      throw;
+    }
+    if (!file.Close()) FailWithErrno(Intent::kCreate, location);
+    // A file this append created is kept across a power cut too.
+    if (info.st_size == 0) SyncDirectoryOf(path, location);
+    return;
+  }
+}
+
+bool PosixFiles::SameFile(std::string_view first, std::string_view second) {
+  const std::optional<Identity> a = IdentityOf(first, base_);
+  const std::optional<Identity> b = IdentityOf(second, base_);
+  return a && b && *a == *b;
 }
 
 }  // namespace zq

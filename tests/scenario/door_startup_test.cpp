@@ -282,5 +282,62 @@ TEST_F(StartupTest, DropFileLineEndsAndGarbage) {
   }
 }
 
+TEST_F(StartupTest, EveryLineAfterALongOneIsRead) {
+  // A DOOR.SYS whose lines come after one long line, or a long run of them.
+  const auto doorSys = [](const std::string& line10, const std::string& filler) {
+    std::string text = "COM1:\r\n2400\r\n8\r\n" + filler;
+    for (int n = 4; n <= 9; ++n) text += "\r\n";
+    text += line10 + "\r\n";
+    for (int n = 11; n <= 18; ++n) text += "\r\n";
+    return text + "47\r\nGR\r\n24\r\n";
+  };
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string line10;
+  } cases[] = {
+      {"a 100,000-byte name", doorSys(std::string(100000, 'N'), ""), std::string(4096, 'N')},
+      {"a name of exactly 4096 bytes", doorSys(std::string(4096, 'n'), ""), std::string(4096, 'n')},
+      {"70,000 bytes of junk in line 3's place", doorSys("Joe Long", std::string(70000, 'j')),
+       "Joe Long"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeMachine fresh;
+    Door remote(fresh.Machine());
+    fresh.dir.Write("ZQ-3.CFG", "2\r\nTest BBS\r\nAnn\r\nSysop\r\nDOOR.SYS\r\nNO\r\n");
+    fresh.dir.Write("DOOR.SYS", c.bytes);
+    EXPECT_EQ(ExitStatusOf([&] {
+                remote.StartSession(Arg("ZQ-3.CFG"));
+                remote.CloseDoor();
+              }),
+              kExitNormal);
+    const DoorSession& s = remote.Session();
+    EXPECT_EQ(s.dropLines[10], c.line10);
+    EXPECT_EQ(s.callerName, c.line10);
+    // The lines after it: the minutes (one less than granted), colour and screen length.
+    EXPECT_EQ(s.dropLines[19], "47");
+    EXPECT_EQ(*s.sessionDeadline, *s.sessionStart + 46 * 60);
+    EXPECT_EQ(s.dropLines[20], "GR");
+    EXPECT_EQ(s.dropLines[21], "24");
+  }
+}
+
+TEST_F(StartupTest, AConfigurationFileWithALongLineStillGivesItsSixLines) {
+  FakeMachine fresh;
+  Door remote(fresh.Machine());
+  WriteShortStart(fresh.dir);
+  fresh.dir.Write("ZQ-3.CFG",
+                  "2\r\n" + std::string(100000, 'B') + "\r\nAnn\r\nSysop\r\nDOOR.SYS\r\n9600\r\n");
+  EXPECT_EQ(ExitStatusOf([&] {
+              remote.StartSession(Arg("ZQ-3.CFG"));
+              remote.CloseDoor();
+            }),
+            kExitNormal);
+  EXPECT_EQ(remote.Session().bbsName, std::string(4096, 'B'));
+  EXPECT_EQ(remote.Session().dropFilePath, "DOOR.SYS");
+  EXPECT_EQ(remote.Session().lockedRate, "9600");
+}
+
 }  // namespace
 }  // namespace zq::test

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <set>
 
 #include "game/screens.h"
 #include "scores/bulletins.h"
 #include "scores/score_file.h"
 #include "scores/screens.h"
 #include "tests/support/caller_bytes.h"
+#include "tests/support/file_checks.h"
 #include "tests/support/screen_runs.h"
 #include "tests/support/sessions.h"
 #include "text/text_helpers.h"
@@ -93,6 +96,107 @@ TEST(FinishGameTest, StoresTheVisitInTheFileAsItStandsOnDisk) {
   }
 }
 
+TEST(FinishGameTest, ResultsLeftPendingAreTakenInFirstAsTheirOwnSavesWouldHave) {
+  struct Case {
+    const char* what;
+    std::string fileAtSave;
+    std::string pending;  // left by other nodes after this visit loaded the file
+    std::string dateAtSave;
+    std::string expected;
+  };
+  const std::string may = "\"BEST\",900\r\n\"Ann\",500,\"05-10-1992\"\r\n";
+  const Case cases[] = {
+      {"a game of today", may, "\"Zed\",700,\"05-14-1992\"\r\n", "05-14-1992",
+       "\"BEST\",900\r\n\"Zed\",700,\"05-14-1992\"\r\n\"Ann\",500,\"05-10-1992\"\r\n"
+       "\"SysOp\",300,\"05-14-1992\"\r\n"},
+      {"two games of a known player, added to the row and dated with the later", may,
+       "\"Ann\",100,\"05-12-1992\"\r\n\"Ann\",50,\"05-11-1992\"\r\n", "05-14-1992",
+       "\"BEST\",900\r\n\"Ann\",650,\"05-12-1992\"\r\n\"SysOp\",300,\"05-14-1992\"\r\n"},
+      {"a game of the month just over: it makes last month's best", may,
+       "\"Zed\",700,\"05-31-1992\"\r\n", "06-01-1992",
+       "\"Zed\",700\r\n\"SysOp\",300,\"06-01-1992\"\r\n"},
+      {"a game of the month just over that does not", may, "\"Zed\",70,\"05-31-1992\"\r\n",
+       "06-01-1992", "\"Ann\",500\r\n\"SysOp\",300,\"06-01-1992\"\r\n"},
+      {"a game of a month the table has left behind",
+       "\"Ann\",800\r\n\"Zed\",50,\"06-01-1992\"\r\n", "\"Old\",999,\"05-31-1992\"\r\n",
+       "06-02-1992",
+       "\"Ann\",800\r\n\"SysOp\",300,\"06-02-1992\"\r\n\"Zed\",50,\"06-01-1992\"\r\n"},
+      {"a game of a month the table has not reached", "\"OLD\",1\r\n\"Ann\",800,\"04-30-1992\"\r\n",
+       "\"Zed\",50,\"05-13-1992\"\r\n", "05-14-1992",
+       "\"Ann\",800\r\n\"SysOp\",300,\"05-14-1992\"\r\n\"Zed\",50,\"05-13-1992\"\r\n"},
+      {"games of two months, the later first in the file", may,
+       "\"Zed\",10,\"06-01-1992\"\r\n\"Ann\",100,\"05-31-1992\"\r\n", "06-01-1992",
+       "\"Ann\",600\r\n\"SysOp\",300,\"06-01-1992\"\r\n\"Zed\",10,\"06-01-1992\"\r\n"},
+      {"a file of its header alone", "\"BEST\",9\r\n", "\"Zed\",70,\"05-14-1992\"\r\n",
+       "05-14-1992", "\"\",0\r\n\"SysOp\",300,\"05-14-1992\"\r\n\"Zed\",70,\"05-14-1992\"\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Visit visit;
+    visit.machine.clock.date = "05-14-1992";
+    visit.machine.dir.Write("ZQ-3.SCO", may);
+    LoadFor(visit, "SysOp");
+    visit.machine.dir.Write("ZQ-3.SCO", c.fileAtSave);
+    visit.machine.dir.Write("ZQ-3.PND", c.pending);
+    visit.machine.clock.date = c.dateAtSave;
+    visit.game.callerTotal += 300;
+
+    ASSERT_TRUE(RunScreens(visit.game, {FinishGame}, GameCompleteQuestion).stopped);
+
+    EXPECT_EQ(visit.machine.dir.Read("ZQ-3.SCO"), c.expected);
+    EXPECT_FALSE(visit.machine.dir.Exists("ZQ-3.PND"));
+    EXPECT_EQ(ScoreFileText(visit.game.scores), c.expected);
+  }
+}
+
+TEST(FinishGameTest, ALoadCountsThePendingGames) {
+  Visit visit;
+  visit.machine.dir.Write("ZQ-3.SCO", "\"BEST\",900\r\n\"Ann\",500,\"05-10-1992\"\r\n");
+  visit.machine.dir.Write("ZQ-3.PND",
+                          "\"Ann\",100,\"05-14-1992\"\r\n\"SysOp\",40,\"05-13-1992\"\r\n");
+  LoadFor(visit, "SysOp");
+  // As the next save will write the table, the caller's row with its pending game.
+  EXPECT_EQ(ScoreFileText(visit.game.scores),
+            "\"BEST\",900\r\n\"Ann\",600,\"05-14-1992\"\r\n\"SysOp\",40,\"05-13-1992\"\r\n");
+  EXPECT_EQ(visit.game.callerTotal, 40);
+  visit.game.callerTotal += 300;
+  ASSERT_TRUE(RunScreens(visit.game, {FinishGame}, GameCompleteQuestion).stopped);
+  // The pending games once each, and the visit's 300.
+  EXPECT_EQ(visit.machine.dir.Read("ZQ-3.SCO"),
+            "\"BEST\",900\r\n\"Ann\",600,\"05-14-1992\"\r\n\"SysOp\",340,\"05-14-1992\"\r\n");
+
+  // A caller whose game is still pending has played today.
+  Visit again;
+  again.machine.dir.Write("ZQ-3.SCO", "\"BEST\",900\r\n");
+  again.machine.dir.Write("ZQ-3.PND", "\"Ann\",100,\"05-14-1992\"\r\n");
+  StartRemote(again.machine, again.door, DoorSysLines({{1, "COM0:"}, {10, "Ann"}}));
+  EXPECT_EQ(RunScreens(again.game, {LoadScoreFile}, MainMenu).status, kExitNormal);
+}
+
+TEST(FinishGameTest, ADamagedPendingLineIsAnErrorAndIsLeftForTheSysop) {
+  const std::string scores = "\"BEST\",900\r\n\"Ann\",500,\"05-10-1992\"\r\n";
+  const std::string damaged = "\"Zed\",lots,\"05-14-1992\"\r\n";
+  {
+    Visit visit;
+    visit.machine.dir.Write("ZQ-3.SCO", scores);
+    visit.machine.dir.Write("ZQ-3.PND", damaged);
+    StartRemote(visit.machine, visit.door, DoorSysLines({{1, "COM0:"}, {10, "SysOp"}}));
+    EXPECT_EQ(RunScreens(visit.game, {LoadScoreFile}, MainMenu).status, kExitErrorTrap);
+    EXPECT_NE(visit.machine.dir.Read("DPERR.LOG").find("ERROR 13 at line 40 "), std::string::npos);
+  }
+  Visit visit;
+  visit.machine.dir.Write("ZQ-3.SCO", scores);
+  LoadFor(visit, "SysOp");
+  visit.machine.dir.Write("ZQ-3.PND", damaged);
+  visit.game.callerTotal += 300;
+  EXPECT_EQ(RunScreens(visit.game, {FinishGame}, GameCompleteQuestion).status, kExitErrorTrap);
+  EXPECT_EQ(visit.machine.dir.Read("DPERR.LOG"),
+            "Korvanth ERROR 13 at line 41 on 05-14-1992 at 12:00:00\r\n");
+  EXPECT_EQ(visit.machine.dir.Read("ZQ-3.SCO"), scores);
+  // The line is still pending, as it was, and this visit's game was not added to it.
+  EXPECT_EQ(visit.machine.files.ReadWithPending("ZQ-3.SCO", "ZQ-3.PND", 0).pending, damaged);
+}
+
 TEST(FinishGameTest, TheSameQuotedNameFindsItsRowOnTheNextVisit) {
   const std::string name = "Joe \"Ace\" Pilot";
   std::string saved;
@@ -156,6 +260,8 @@ TEST(FinishGameTest, ADamagedFileAtSaveTimeEndsThroughTheErrorTrapAndStaysAsItWa
     EXPECT_EQ(RunScreens(visit.game, {FinishGame}, GameCompleteQuestion).status, kExitErrorTrap);
 
     EXPECT_EQ(visit.machine.dir.Read("ZQ-3.SCO"), damaged);
+    // Nothing is kept for later: the file is the sysop's to mend.
+    EXPECT_FALSE(visit.machine.dir.Exists("ZQ-3.PND"));
     EXPECT_NE(visit.machine.dir.Read("DPERR.LOG")
                   .find("Korvanth ERROR " + std::to_string(number) + " at line 41 on "),
               std::string::npos);
@@ -288,6 +394,112 @@ TEST(BulletinTest, ABulletinThatCannotBeCreatedEndsThroughTheErrorTrapAfterTheSa
               std::string::npos)
         << log;
   }
+}
+
+// A remote visit started from the configuration file `configName`, whose lines 7 and 8
+// name the bulletins, saved with a million points and ended as RemoteEnd ends it.
+struct NamedBulletinsEnd {
+  Visit visit;
+  int status = -1;
+  const TempDir& dir = visit.machine.dir;
+
+  NamedBulletinsEnd(const std::string& configName, const std::string& line7,
+                    const std::string& line8,
+                    const std::function<void(const TempDir&)>& prepare = {}) {
+    dir.Write("ZQ-3.SCO", "\"PILOT ONE\",26000\r\n\"Ann\",500,\"05-10-1992\"\r\n");
+    WriteRemoteSetup(dir, DoorSysLines());
+    dir.Write(configName, Config(line7, line8));
+    dir.Write("ZQ-3.TXT", "instructions\r\n");
+    if (prepare) prepare(dir);
+    StartOptions options;
+    options.argument = configName;
+    visit.door.StartSession(options);
+    visit.machine.Line().Type("\r");
+    EXPECT_TRUE(RunScreens(visit.game, {LoadScoreFile}, MainMenu).stopped);
+    visit.game.callerTotal = 1000000;
+    visit.machine.Line().Type("n\r\r");
+    status = RunScreens(visit.game, {FinishGame}, nullptr).status;
+  }
+};
+
+TEST(BulletinTest, ABulletinNamingOneOfTheGamesFilesIsRefusedBeforeItIsWritten) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* what;
+    std::string configName;
+    std::string line7;
+    std::string line8;
+    int location;
+    std::string gameFile;  // the file named, which must stay as it was; empty: none yet
+  };
+  const std::string scores = "ZQ-3.SCO";
+  const Case cases[] = {
+      {"the score file", "ZQ-3.CFG", "ZQ-3.SCO", "ZQ3BULL.BBS", kAtWriteColourBulletin, scores},
+      {"the score file in small letters", "ZQ-3.CFG", "zq-3.sco", "ZQ3BULL.BBS",
+       kAtWriteColourBulletin, scores},
+      {"the score file by another path", "ZQ-3.CFG", "C:.\\SUB\\..\\ZQ-3.SCO", "ZQ3BULL.BBS",
+       kAtWriteColourBulletin, scores},
+      {"a symbolic link to the score file", "ZQ-3.CFG", "SCORES.LNK", "ZQ3BULL.BBS",
+       kAtWriteColourBulletin, scores},
+      {"the score file as the plain one", "ZQ-3.CFG", "ZQ3BULL.SCR", "ZQ-3.SCO",
+       kAtWritePlainBulletin, scores},
+      {"the configuration file", "ZQ-3.CFG", "ZQ3BULL.SCR", "zq-3.cfg", kAtWritePlainBulletin,
+       "ZQ-3.CFG"},
+      {"the configuration file named on the command line", "NODE1.CFG", "NODE1.CFG", "ZQ3BULL.BBS",
+       kAtWriteColourBulletin, "NODE1.CFG"},
+      {"ZQ-3.CFG beside another configuration file", "NODE1.CFG", "ZQ-3.CFG", "ZQ3BULL.BBS",
+       kAtWriteColourBulletin, "ZQ-3.CFG"},
+      {"the instructions", "ZQ-3.CFG", "ZQ-3.TXT", "ZQ3BULL.BBS", kAtWriteColourBulletin,
+       "ZQ-3.TXT"},
+      {"the drop file", "ZQ-3.CFG", "ZQ3BULL.SCR", "door.sys", kAtWritePlainBulletin, "DOOR.SYS"},
+      {"the error log, not there yet", "ZQ-3.CFG", "dperr.log", "ZQ3BULL.BBS",
+       kAtWriteColourBulletin, ""},
+      {"the pending games, none yet", "ZQ-3.CFG", "ZQ-3.PND", "ZQ3BULL.BBS", kAtWriteColourBulletin,
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string before;
+    NamedBulletinsEnd end(c.configName, c.line7, c.line8, [&](const TempDir& dir) {
+      fs::create_directory(dir.Path() / "sub");
+      fs::create_symlink("ZQ-3.SCO", dir.Path() / "SCORES.LNK");
+      // Beside another configuration file, a ZQ-3.CFG of the usual bulletins.
+      if (c.configName != "ZQ-3.CFG") dir.Write("ZQ-3.CFG", Config("ZQ3BULL.SCR", "ZQ3BULL.BBS"));
+      if (c.gameFile != scores && !c.gameFile.empty()) before = dir.Read(c.gameFile);
+    });
+    EXPECT_EQ(end.status, kExitErrorTrap);
+    EXPECT_EQ(end.dir.Read("DPERR.LOG"), "Korvanth ERROR 64 at line " + std::to_string(c.location) +
+                                             " on 05-14-1992 at 12:00:00\r\n");
+    // The game was saved first, and the table stays whole.
+    EXPECT_EQ(end.dir.Read("ZQ-3.SCO"),
+              "\"PILOT ONE\",26000\r\n\"John Doe\",1000000,\"05-14-1992\"\r\n"
+              "\"Ann\",500,\"05-10-1992\"\r\n");
+    if (c.gameFile != scores && !c.gameFile.empty()) {
+      EXPECT_EQ(end.dir.Read(c.gameFile), before);
+    }
+    EXPECT_FALSE(end.dir.Exists("ZQ-3.PND"));
+    // A refused colour bulletin stops the plain one too; a refused plain one comes second.
+    EXPECT_EQ(end.dir.Exists("ZQ3BULL.SCR"), c.location == kAtWritePlainBulletin);
+    EXPECT_FALSE(end.dir.Exists("ZQ3BULL.BBS"));
+  }
+}
+
+TEST(BulletinTest, ABulletinThatIsASymbolicLinkIsWrittenWhereItLeadsAndStaysALink) {
+  namespace fs = std::filesystem;
+  TempDir bbs;
+  fs::create_directories(bbs.Path() / "text");
+  NamedBulletinsEnd end("ZQ-3.CFG", "TOP.SCR", "TOP.BBS", [&](const TempDir& dir) {
+    bbs.Write("text/top.scr", "yesterday's\r\n");
+    fs::create_symlink(bbs.Path() / "text" / "top.scr", dir.Path() / "TOP.SCR");
+    // Not there yet: the link leads to where the first bulletin will be.
+    fs::create_symlink(bbs.Path() / "text" / "top.bbs", dir.Path() / "TOP.BBS");
+  });
+  EXPECT_EQ(end.status, kExitNormal);
+  EXPECT_TRUE(fs::is_symlink(end.dir.Path() / "TOP.SCR"));
+  EXPECT_TRUE(fs::is_symlink(end.dir.Path() / "TOP.BBS"));
+  EXPECT_EQ(bbs.Read("text/top.scr"), ColourBulletin(kSaved, end.visit.door.Session().ColourTable));
+  EXPECT_EQ(bbs.Read("text/top.bbs"), PlainBulletin(kSaved));
+  EXPECT_EQ(Listing(bbs.Path() / "text"), (std::set<std::string>{"top.bbs", "top.scr"}));
 }
 
 }  // namespace

@@ -28,11 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int RoundsOr(int fallback) {
-  const char* rounds = std::getenv("ZQ_FAULT_ROUNDS");
-  return rounds != nullptr && std::atoi(rounds) > 0 ? std::atoi(rounds) : fallback;
-}
-
 // The three files a finished game writes, as they stand.
 struct Saved {
   std::string scores;
@@ -64,7 +59,7 @@ std::vector<std::string> Leftovers(const TempDir& dir) {
 constexpr double kTotals[] = {15005, 5};
 
 TEST(ScoreFileFaults, SavesKilledAtRandomMomentsLeaveEachFileOldOrNew) {
-  const int rounds = RoundsOr(20);
+  const int rounds = FaultRoundsOr(20);
   TempDir dir;
   WriteNodeSetup(dir);
   dir.Write("ZQ-3.SCO", ScoreFileText(MonthOfPlayers(3000)));

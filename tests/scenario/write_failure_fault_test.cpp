@@ -1,8 +1,9 @@
 // A write that fails part-way through the save or a bulletin: the files the game had not
-// yet replaced stay whole as they were, the error trap reports the failure, and the next
-// visit goes on from what is on disk. The failure comes from a decorator of the file
-// layer, from the process's file size limit, and from a real full disk (a small tmpfs in a
-// mount namespace of the test's own, where the machine allows one).
+// yet replaced stay whole as they were, the error trap reports the failure, a save that
+// could not be written is kept pending, and the next visit goes on from what is on disk. The
+// failure comes from a decorator of the file layer, from the process's file size limit, and from a
+// real full disk (a small tmpfs in a mount namespace of the test's own, where the machine allows
+// one).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -105,8 +106,11 @@ TEST_P(WriteFailureFaults, TheFilesNotYetReplacedStayWholeAndTheTrapReportsIt) {
   const std::string scores = dir.Read("ZQ-3.SCO");
   if (failing.scoresSaved) {
     EXPECT_EQ(TotalOf(scores, "Dana Caller"), 1000);
+    EXPECT_FALSE(dir.Exists("ZQ-3.PND"));
   } else {
     EXPECT_EQ(scores, oldScores);
+    // The game waits beside the score file for the next save.
+    EXPECT_EQ(dir.Read("ZQ-3.PND"), "\"Dana Caller\",1000,\"05-14-1992\"\r\n");
   }
   const std::string colour = dir.Read("ZQ3.SCR");
   if (failing.colourWritten) {
@@ -116,24 +120,21 @@ TEST_P(WriteFailureFaults, TheFilesNotYetReplacedStayWholeAndTheTrapReportsIt) {
   }
   EXPECT_EQ(dir.Read("ZQ3.BBS"), kOldPlain);
 
-  // The next visit, past the half-written file the failure left: a caller whose game was
-  // not saved may play again today; a saved one is refused, and another caller's game
-  // brings the bulletins up to date.
+  // The next visit, past the half-written file the failure left: the game stands, saved
+  // or pending, so the caller is refused a second one today, and another caller's game
+  // brings the score file and the bulletins up to date.
   fs::remove(dir.Path() / "DPERR.LOG");
   GameNode next(dir.Path());
-  if (failing.scoresSaved) {
-    EXPECT_FALSE(next.Load("Dana Caller"));
-    GameNode other(dir.Path());
-    ASSERT_TRUE(other.Load("Eve Other"));
-    EXPECT_TRUE(other.Finish(40).stopped);
-  } else {
-    ASSERT_TRUE(next.Load("Dana Caller"));
-    EXPECT_TRUE(next.Finish(250).stopped);
-  }
+  EXPECT_FALSE(next.Load("Dana Caller"));
+  GameNode other(dir.Path());
+  ASSERT_TRUE(other.Load("Eve Other"));
+  EXPECT_TRUE(other.Finish(40).stopped);
   EXPECT_FALSE(dir.Exists("DPERR.LOG")) << dir.Read("DPERR.LOG");
   const std::string final = dir.Read("ZQ-3.SCO");
-  EXPECT_EQ(TotalOf(final, "Dana Caller"), failing.scoresSaved ? 1000 : 250);
-  EXPECT_EQ(ParseScoreFile(final, kAtLoadScoreFile).rows.size(), failing.scoresSaved ? 22u : 21u);
+  EXPECT_EQ(TotalOf(final, "Dana Caller"), 1000);
+  EXPECT_EQ(TotalOf(final, "Eve Other"), 40);
+  EXPECT_EQ(ParseScoreFile(final, kAtLoadScoreFile).rows.size(), 22u);
+  EXPECT_FALSE(dir.Exists("ZQ-3.PND"));
   EXPECT_NE(dir.Read("ZQ3.SCR").find("Dana Caller"), std::string::npos);
   EXPECT_NE(dir.Read("ZQ3.BBS").find("Dana Caller"), std::string::npos);
 }
@@ -154,6 +155,7 @@ std::string Report(const TempDir& dir, const std::string& oldScores, const Scree
   report += dir.Read("ZQ3.SCR") == kOldColour ? "colour as it was\n" : "colour changed\n";
   report += dir.Read("ZQ3.BBS") == kOldPlain ? "plain as it was\n" : "plain changed\n";
   for (const std::string& name : Names(dir)) report += name + "\n";
+  if (dir.Exists("ZQ-3.PND")) report += "pending " + dir.Read("ZQ-3.PND");
   return report;
 }
 
@@ -268,10 +270,12 @@ INSTANTIATE_TEST_SUITE_P(
     Disk, FullDiskFaults,
     testing::Values(
         // Room for a few pages only: the save's new file cannot be written.
+        // The game is kept pending: a line still fits.
         FullDisk{"FullAtTheSave", false,
                  "status 1\nlog Korvanth ERROR 61 at line 41 on 05-14-1992 at 12:00:00\r\n"
-                 "scores as they were\ncolour as it was\nplain as it was\n" +
-                     kFilesAfter},
+                 "scores as they were\ncolour as it was\nplain as it was\n"
+                 "DOOR.SYS\nDPERR.LOG\nZQ-3.CFG\nZQ-3.PND\nZQ-3.SCO\nZQ3.BBS\nZQ3.SCR\n"
+                 "pending \"Dana Caller\",1000,\"05-14-1992\"\r\n"},
         // Room for the new score file beside the old one, not for the colour bulletin.
         FullDisk{"FullAtTheBulletin", true,
                  "status 1\nlog Korvanth ERROR 61 at line 44 on 05-14-1992 at 12:00:00\r\n"

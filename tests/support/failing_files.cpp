@@ -25,7 +25,16 @@ void FailingFiles::Update(std::string_view name,
                           int location) {
   if (!Due(name)) return inner_.Update(name, change, location);
   // The change is worked out on the file as it stands; only its writing fails.
-  Fail(name, change(inner_.ReadAll(name, location, kDefaultLimit)), location);
+  Fail(name, change(inner_.ReadAll(name, location, kWholeFile)), location);
+}
+
+void FailingFiles::UpdateWithPending(
+    std::string_view name, std::string_view pendingName,
+    const std::function<std::string(const std::string&, const std::string&)>& change,
+    int location) {
+  if (!Due(name)) return inner_.UpdateWithPending(name, pendingName, change, location);
+  // The pending lines stay where they are: the failing write takes none of them.
+  Fail(name, change(inner_.ReadAll(name, location, kWholeFile), ""), location);
 }
 
 }  // namespace zq::test

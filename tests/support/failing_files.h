@@ -1,7 +1,7 @@
-// Files that fail as a disk filling up does: the N-th whole-file write (Replace or
-// Update, counted from 1) puts part of its new bytes into a file beside the target and
-// then fails with 61, disk full, leaving the target as it was. Every other call goes to
-// the files underneath.
+// Files that fail as a disk filling up does: the N-th whole-file write (Replace, Update
+// or UpdateWithPending, counted from 1) puts part of its new bytes into a file beside the target
+// and then fails with 61, disk full, leaving the target as it was. Every other call goes to the
+// files underneath.
 #pragma once
 
 #include <string>
@@ -15,14 +15,26 @@ class FailingFiles : public Files {
  public:
   FailingFiles(Files& inner, int failingWrite) : inner_(inner), failingWrite_(failingWrite) {}
 
-  std::string ReadAll(std::string_view name, int location, std::size_t limit) override {
-    return inner_.ReadAll(name, location, limit);
+  void Read(std::string_view name, int location,
+            const std::function<bool(std::string_view)>& take) override {
+    inner_.Read(name, location, take);
   }
   void Replace(std::string_view name, std::string_view bytes, int location) override;
   void Update(std::string_view name, const std::function<std::string(const std::string&)>& change,
               int location) override;
+  void UpdateWithPending(
+      std::string_view name, std::string_view pendingName,
+      const std::function<std::string(const std::string&, const std::string&)>& change,
+      int location) override;
+  WithPending ReadWithPending(std::string_view name, std::string_view pendingName,
+                              int location) override {
+    return inner_.ReadWithPending(name, pendingName, location);
+  }
   void Append(std::string_view name, std::string_view bytes, int location) override {
     inner_.Append(name, bytes, location);
+  }
+  bool SameFile(std::string_view first, std::string_view second) override {
+    return inner_.SameFile(first, second);
   }
 
   // The names of the whole-file writes asked for, in order, the failing one included.

@@ -111,6 +111,8 @@ class GameProcess {
     return status_;
   }
   std::string Errors() const { return dir_.Read("stderr.txt"); }
+  // For signals sent from the test.
+  pid_t Pid() const { return pid_; }
 
  private:
   const TempDir& dir_;

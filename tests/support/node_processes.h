@@ -7,11 +7,19 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 
 #include "scores/score_table.h"
 
 namespace zq::test {
+
+// The number of rounds of a fault test: ZQ_FAULT_ROUNDS when set (`make faults` sets it
+// for the long form), else `fallback`.
+inline int FaultRoundsOr(int fallback) {
+  const char* rounds = std::getenv("ZQ_FAULT_ROUNDS");
+  return rounds != nullptr && std::atoi(rounds) > 0 ? std::atoi(rounds) : fallback;
+}
 
 inline void WriteByte(int fd) {
   const char byte = 1;

@@ -22,8 +22,9 @@ CallerEnd::CallerEnd() {
   fd_.Reset(master);
   UniqueFd gameSide(slave);
   ::fcntl(fd_.Get(), F_SETFD, FD_CLOEXEC);
-  const char* name = ::ttyname(slave);
-  if (name == nullptr) throw std::runtime_error("ttyname");
+  // ttyname_r: callers may be set up on several threads at once.
+  char name[256];
+  if (::ttyname_r(slave, name, sizeof name) != 0) throw std::runtime_error("ttyname");
   path_ = name;
 }
 

@@ -12,13 +12,18 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/failures.h"
 #include "tests/support/fakes.h"
+#include "tests/support/file_checks.h"
+#include "tests/support/lock_holder.h"
+#include "text/lines.h"
 
 namespace zq {
 namespace {
@@ -29,21 +34,7 @@ constexpr int kLocation = 41;
 
 // The error number `body` failed with, or 0 when it did not fail.
 int FailureOf(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const RuntimeFailure& failure) {
-    EXPECT_EQ(failure.location, kLocation);
-    return failure.number;
-  }
-  return 0;
-}
-
-std::set<std::string> Listing(const fs::path& directory) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(directory)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
+  return test::FailureAt(kLocation, body);
 }
 
 mode_t ModeOf(const fs::path& path) {
@@ -52,76 +43,11 @@ mode_t ModeOf(const fs::path& path) {
   return info.st_mode & 07777;
 }
 
-// Starts `body` in a child process whose exit status is what `body` returns; a child
-// that hangs is ended by its alarm.
-pid_t Spawn(const std::function<int()>& body) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::alarm(60);
-    int status = 1;
-    try {
-      status = body();
-    } catch (...) {
-      status = 2;
-    }
-    ::_exit(status);
-  }
-  return pid;
-}
-
-int ExitOf(pid_t pid) {
-  int status = 0;
-  EXPECT_EQ(::waitpid(pid, &status, 0), pid);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-int InChild(const std::function<int()>& body) {
-  return ExitOf(Spawn(body));
-}
-
-// Another process holding an fcntl lock on `path` until it is released, or until
-// `holdMilliseconds` have passed.
-class LockHolder {
- public:
-  LockHolder(const fs::path& path, short type, int holdMilliseconds = 20000) {
-    int ready[2];
-    int release[2];
-    if (::pipe(ready) != 0 || ::pipe(release) != 0) throw std::runtime_error("pipe");
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(ready[0]);
-      ::close(release[1]);
-      const int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0666);
-      struct flock request {};
-      request.l_type = type;
-      request.l_whence = SEEK_SET;
-      if (fd < 0 || ::fcntl(fd, F_SETLK, &request) != 0) ::_exit(1);
-      if (::write(ready[1], "k", 1) != 1) ::_exit(1);
-      pollfd wait{release[0], POLLIN, 0};
-      ::poll(&wait, 1, holdMilliseconds);
-      ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(release[0]);
-    release_ = release[1];
-    pollfd wait{ready[0], POLLIN, 0};
-    char byte = 0;
-    const bool locked = ::poll(&wait, 1, 10000) == 1 && ::read(ready[0], &byte, 1) == 1;
-    ::close(ready[0]);
-    EXPECT_TRUE(locked) << "the child did not take its lock";
-  }
-  LockHolder(const LockHolder&) = delete;
-  LockHolder& operator=(const LockHolder&) = delete;
-  ~LockHolder() {
-    ::close(release_);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-  }
-
- private:
-  pid_t pid_ = -1;
-  int release_ = -1;
-};
+using test::ExitOf;
+using test::InChild;
+using test::Listing;
+using test::LockHolder;
+using test::Spawn;
 
 // What the fixture's directory holds before any call.
 const std::set<std::string> kUntouched{"loop", "scores.txt", "sub"};
@@ -175,7 +101,7 @@ TEST_F(PosixFilesTest, FailuresCarryTheirNumbers) {
       {"missing file updated", update("MISSING.TXT"), kFileNotFound},
       {"new file, missing directory", replace("NODIR\\NEW.TXT"), kPathNotFound},
       {"append, missing directory", append("NODIR\\LOG.TXT"), kPathNotFound},
-      {"disk full", append("/dev/full"), kDiskFull},
+      {"a device appended to", append("/dev/full"), kBadFileName},
       {"other failure (symlink loop)", read("LOOP"), kFileAccessError},
   };
   for (const auto& c : cases) EXPECT_EQ(FailureOf([&] { c.op(files); }), c.number) << c.what;
@@ -218,6 +144,205 @@ TEST_F(PosixFilesTest, ReadAllStopsAtTheLimit) {
   EXPECT_EQ(files.ReadAll("digits.txt", kLocation, Files::kDefaultLimit), "0123456789");
   EXPECT_EQ(Listing(dir.Path()),
             (std::set<std::string>{"digits.txt", "loop", "scores.txt", "sub"}));
+}
+
+// What SplitLines makes of `bytes`, each line cut to `mostLineBytes`, the first
+// `mostLines` of them: what ReadLines gave when it read the file whole.
+std::vector<std::string> CutLines(const std::string& bytes, std::size_t mostLines,
+                                  std::size_t mostLineBytes) {
+  std::vector<std::string> lines = SplitLines(bytes);
+  if (lines.size() > mostLines) lines.resize(mostLines);
+  for (std::string& line : lines) {
+    if (line.size() > mostLineBytes) line.resize(mostLineBytes);
+  }
+  return lines;
+}
+
+TEST_F(PosixFilesTest, ReadLinesKeepsEveryLineAfterALongOneAndStopsWhenItHasEnough) {
+  const std::size_t piece = Files::kPieceBytes;
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::size_t mostLines;
+  } cases[] = {
+      {"a 100,000-byte line among short ones",
+       "one\r\n" + std::string(100000, 'n') + "\r\nthree\r\nfour\r\n", 81},
+      {"a CR ending one piece, its LF starting the next",
+       std::string(piece - 1, 'a') + "\r\nnext\r\n", 81},
+      {"a CR at the end of a piece, alone", std::string(piece - 1, 'a') + "\rnext\r", 81},
+      {"a lone LF at the start of a piece", std::string(piece, 'a') + "\nnext", 81},
+      {"lines across three pieces",
+       [] {
+         std::string text;
+         for (int i = 0; i < 20000; ++i) text += "line " + std::to_string(i) + "\r\n";
+         return text;
+       }(),
+       100000},
+      {"more lines than are kept", "1\r\n2\r\n3\r\n4\r\n", 2},
+      {"no line end at the end", "first\r\nlast", 81},
+      {"only line ends", "\r\n\r\n\n\r", 81},
+      {"a line cut exactly", std::string(4096, 'c') + "\r\n" + std::string(4097, 'd') + "\n", 81},
+      {"empty", "", 81},
+  };
+  for (const auto& c : cases) {
+    dir.Write("lines.txt", c.bytes);
+    EXPECT_EQ(files.ReadLines("LINES.TXT", kLocation, c.mostLines, 4096),
+              CutLines(c.bytes, c.mostLines, 4096))
+        << c.what;
+  }
+  EXPECT_EQ(FailureOf([&] { files.ReadLines("NONE.TXT", kLocation, 6, 4096); }), kFileNotFound);
+}
+
+TEST_F(PosixFilesTest, AWholeReadTakesAFileOfAnySize) {
+  // Past the 16 MiB that a bounded read keeps.
+  std::string big(Files::kDefaultLimit + 3 * Files::kPieceBytes + 17, 'b');
+  big.back() = 'e';
+  dir.Write("big.txt", big);
+  EXPECT_EQ(files.ReadAll("BIG.TXT", kLocation, Files::kWholeFile), big);
+  EXPECT_EQ(files.ReadAll("BIG.TXT", kLocation).size(), Files::kDefaultLimit);
+}
+
+void MakeFifo(const fs::path& path) {
+  ASSERT_EQ(::mkfifo(path.c_str(), 0666), 0);
+}
+
+bool IsFifo(const fs::path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
+TEST_F(PosixFilesTest, OnlyARegularFileIsOpenedAndNothingWaitsOnAnother) {
+  MakeFifo(dir.Path() / "fifo");
+  fs::create_symlink("fifo", dir.Path() / "fifolink");
+  dir.Write("regular.txt", "r\r\n");
+  MakeFifo(dir.Path() / "pending");
+  const auto same = [](const std::string& s) { return s; };
+  const auto both = [](const std::string& s, const std::string&) { return s; };
+  const struct {
+    const char* what;
+    std::function<void()> op;
+  } cases[] = {
+      {"a FIFO read", [&] { files.ReadAll("FIFO", kLocation); }},
+      {"a FIFO read by lines", [&] { files.ReadLines("FIFO", kLocation, 6, 4096); }},
+      {"a FIFO read with its pending lines",
+       [&] { files.ReadWithPending("FIFO", "NOTHING", kLocation); }},
+      {"a FIFO replaced", [&] { files.Replace("FIFO", "x", kLocation); }},
+      {"a FIFO replaced through a link", [&] { files.Replace("FIFOLINK", "x", kLocation); }},
+      {"a FIFO updated", [&] { files.Update("FIFO", same, kLocation); }},
+      {"a FIFO updated with pending lines",
+       [&] { files.UpdateWithPending("FIFO", "NOTHING", both, kLocation); }},
+      {"a FIFO as the pending file of an update",
+       [&] { files.UpdateWithPending("REGULAR.TXT", "PENDING", both, kLocation); }},
+      {"a FIFO as the pending file of a read",
+       [&] { files.ReadWithPending("REGULAR.TXT", "PENDING", kLocation); }},
+      {"a FIFO without a reader appended to", [&] { files.Append("FIFO", "x", kLocation); }},
+      {"a device read", [&] { files.ReadAll("/dev/zero", kLocation); }},
+      {"a terminal device read", [&] { files.ReadAll("/dev/tty", kLocation); }},
+  };
+  // Should an open wait after all, the alarm ends the test instead of hanging it.
+  ::alarm(30);
+  for (const auto& c : cases) EXPECT_EQ(FailureOf(c.op), kBadFileName) << c.what;
+  {
+    // With both of its ends open elsewhere, a FIFO would not even have waited.
+    const int other = ::open((dir.Path() / "fifo").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(other, 0);
+    EXPECT_EQ(FailureOf([&] { files.ReadAll("FIFO", kLocation); }), kBadFileName);
+    EXPECT_EQ(FailureOf([&] { files.Append("FIFO", "x", kLocation); }), kBadFileName);
+    char byte = 0;
+    EXPECT_EQ(::read(other, &byte, 1), -1) << "something was written into the FIFO";
+    ::close(other);
+  }
+  ::alarm(0);
+  EXPECT_TRUE(IsFifo(dir.Path() / "fifo"));
+  EXPECT_TRUE(IsFifo(dir.Path() / "pending"));
+  EXPECT_EQ(dir.Read("regular.txt"), "r\r\n");
+  EXPECT_EQ(Listing(dir.Path()), (std::set<std::string>{"fifo", "fifolink", "loop", "pending",
+                                                        "regular.txt", "scores.txt", "sub"}));
+}
+
+TEST_F(PosixFilesTest, AnAppendThatFailsLeavesTheFileAsItWas) {
+  dir.Write("log.txt", std::string(1000, 'l'));
+  // The file size limit lets ten bytes of the line in before the write fails.
+  const int number = InChild([&] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit small{1010, 1010};
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    return FailureOf([&] { files.Append("LOG.TXT", std::string(100, 'x') + "\r\n", kLocation); });
+  });
+  EXPECT_EQ(number, kFileAccessError);
+  EXPECT_EQ(dir.Read("log.txt"), std::string(1000, 'l'));
+  files.Append("LOG.TXT", "next\r\n", kLocation);
+  EXPECT_EQ(dir.Read("log.txt"), std::string(1000, 'l') + "next\r\n");
+}
+
+TEST_F(PosixFilesTest, ReplaceThroughASymbolicLinkWritesWhereItLeadsAndKeepsTheLink) {
+  fs::create_directory(dir.Path() / "text");
+  dir.Write("text/bull.scr", "old");
+  fs::permissions(dir.Path() / "text/bull.scr", static_cast<fs::perms>(0644));
+  const fs::path text = dir.Path() / "text";
+  const struct {
+    const char* what;
+    std::string link;
+    std::string target;
+    fs::path written;
+  } cases[] = {
+      {"a relative link", "BULL.SCR", "text/bull.scr", text / "bull.scr"},
+      {"an absolute link", "ABS.SCR", (text / "bull.scr").string(), text / "bull.scr"},
+      {"a link to a link", "CHAIN.SCR", "BULL.SCR", text / "bull.scr"},
+      {"a link to a file not there yet", "NEW.BBS", "text/new.bbs", text / "new.bbs"},
+      {"a link from a directory below", "sub/up.bbs", "../text/up.bbs", text / "up.bbs"},
+  };
+  for (const auto& c : cases) {
+    fs::create_symlink(c.target, dir.Path() / c.link);
+    files.Replace(c.link, std::string("new by ") + c.what, kLocation);
+    EXPECT_TRUE(fs::is_symlink(dir.Path() / c.link)) << c.what;
+    EXPECT_EQ(fs::read_symlink(dir.Path() / c.link), c.target) << c.what;
+    std::ifstream in(c.written, std::ios::binary);
+    const std::string written{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(written, std::string("new by ") + c.what) << c.what;
+  }
+  EXPECT_EQ(ModeOf(text / "bull.scr"), 0644u);
+  files.Update(
+      "BULL.SCR", [](const std::string& s) { return s + ", updated"; }, kLocation);
+  EXPECT_TRUE(fs::is_symlink(dir.Path() / "BULL.SCR"));
+  EXPECT_EQ(dir.Read("text/bull.scr"), "new by a link to a link, updated");
+  // Nothing is left beside the links or the files they lead to.
+  EXPECT_EQ(Listing(text), (std::set<std::string>{"bull.scr", "new.bbs", "up.bbs"}));
+  EXPECT_EQ(Listing(dir.Path() / "sub"), (std::set<std::string>{"up.bbs"}));
+}
+
+TEST_F(PosixFilesTest, SameFileComparesFilesNotSpellings) {
+  fs::create_directory(dir.Path() / "text");
+  fs::create_symlink("scores.txt", dir.Path() / "link.txt");
+  fs::create_symlink(dir.Path() / "text" / "later.txt", dir.Path() / "dangling.txt");
+  fs::create_hard_link(dir.Path() / "scores.txt", dir.Path() / "hard.txt");
+  dir.Write("other.txt", "o");
+  const struct {
+    const char* first;
+    std::string second;
+    bool same;
+  } cases[] = {
+      {"SCORES.TXT", "SCORES.TXT", true},
+      {"SCORES.TXT", "scores.txt", true},
+      {"SCORES.TXT", "C:SCORES.TXT", true},
+      {"SCORES.TXT", ".\\SUB\\..\\Scores.Txt", true},
+      {"SCORES.TXT", (dir.Path() / "scores.txt").string(), true},
+      {"SCORES.TXT", "LINK.TXT", true},
+      {"SCORES.TXT", "HARD.TXT", true},
+      {"SCORES.TXT", "OTHER.TXT", false},
+      {"SCORES.TXT", "SUB", false},
+      {"SCORES.TXT", "", false},
+      // Names of files not there yet: the one a later write would create.
+      {"DPERR.LOG", "dperr.log", true},
+      {"DPERR.LOG", "SUB\\DPERR.LOG", false},
+      {"DPERR.LOG", "DPERR.LOX", false},
+      {"TEXT\\LATER.TXT", "DANGLING.TXT", true},
+      {"NODIR\\A.TXT", "NODIR\\A.TXT", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(files.SameFile(c.first, c.second), c.same) << c.first << " and " << c.second;
+    EXPECT_EQ(files.SameFile(c.second, c.first), c.same) << c.second << " and " << c.first;
+  }
 }
 
 TEST_F(PosixFilesTest, ReplaceWritesTheFileWholeAndKeepsItsMode) {
