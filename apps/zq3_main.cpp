@@ -16,7 +16,7 @@
 #include "platform/os/system_clock.h"
 #include "platform/os/terminal_console.h"
 #include "platform/os/tty_line.h"
-#include "scores/screens.h"
+#include "game/screens.h"
 
 int main(int argc, char** argv) {
   zq::OpenClosedStandardDescriptors();

@@ -135,10 +135,6 @@ std::string CallInfoText() {
   return text;
 }
 
-std::string Bytes(const std::uint8_t* data, std::size_t size) {
-  return std::string(reinterpret_cast<const char*>(data), size);
-}
-
 CallerInput SplitCallerInput(std::string_view input) {
   const std::size_t lineEnd = input.find('\n');
   if (lineEnd == std::string_view::npos) return {std::string(), std::string(input)};
@@ -146,12 +142,6 @@ CallerInput SplitCallerInput(std::string_view input) {
   // A CR would end the drop line early and move every line after it.
   std::erase(screenLength, '\r');
   return {screenLength, std::string(input.substr(lineEnd + 1))};
-}
-
-void Require(bool holds, const char* what) {
-  if (holds) return;
-  std::fprintf(stderr, "fuzz: broken: %s\n", what);
-  std::abort();
 }
 
 void RequireCleanEnd(const FuzzDoor& fuzz, int status) {

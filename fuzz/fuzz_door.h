@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "door/door.h"
+#include "fuzz/fuzz_checks.h"
 #include "tests/support/fakes.h"
 
 namespace zq::fuzz {
@@ -66,8 +67,6 @@ std::string ConfigText(std::string_view dropKind, std::string_view dropName);
 std::string DoorSysText();
 // A CALLINFO.BBS for the same caller: rate code 0 (2400), 8 bits, port 1.
 std::string CallInfoText();
-// The fuzzer's input as bytes.
-std::string Bytes(const std::uint8_t* data, std::size_t size);
 
 // The input of a target for the line reader: up to its first LF, drop line 21 (the
 // caller's screen length, which gives the page limit); after it, what the caller sends.
@@ -80,9 +79,6 @@ CallerInput SplitCallerInput(std::string_view input);
 
 // How many times `piece` occurs in `text`.
 std::size_t Count(std::string_view text, std::string_view piece);
-
-// Stops the fuzzer with a report (libFuzzer keeps the input) when `holds` is false.
-void Require(bool holds, const char* what);
 
 // What every way of ending must leave behind, for a session that ended with `status`:
 // the exit status is one of the program's, DPERR.LOG has one line for a failure and

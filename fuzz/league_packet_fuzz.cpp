@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "fuzz/fuzz_door.h"
+#include "fuzz/fuzz_checks.h"
 #include "league/packet.h"
 #include "league/store.h"
 

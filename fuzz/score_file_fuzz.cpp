@@ -3,7 +3,7 @@
 // that the next visit cannot read.
 #include <cmath>
 
-#include "fuzz/fuzz_door.h"
+#include "fuzz/fuzz_checks.h"
 #include "platform/failures.h"
 #include "scores/score_file.h"
 

@@ -6,7 +6,6 @@
 
 #include "game/pieces.h"
 #include "game/screens.h"
-#include "scores/screens.h"
 #include "text/text_helpers.h"
 
 namespace zq {

@@ -8,7 +8,6 @@
 #include "game/flight_deck.h"
 #include "game/pieces.h"
 #include "game/screens.h"
-#include "scores/screens.h"
 #include "text/text_helpers.h"
 
 namespace zq {

@@ -4,7 +4,7 @@
 // kind from the command line: --connect, --telnet, --terminal=auto.
 #include <gtest/gtest.h>
 
-#include "scores/screens.h"
+#include "game/screens.h"
 #include "tests/scenario/door_scenario.h"
 #include "tests/support/sessions.h"
 

@@ -10,7 +10,6 @@
 #include "game/screens.h"
 #include "scores/bulletins.h"
 #include "scores/score_file.h"
-#include "scores/screens.h"
 #include "tests/support/caller_bytes.h"
 #include "tests/support/file_checks.h"
 #include "tests/support/screen_runs.h"

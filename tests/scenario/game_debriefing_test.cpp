@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "game/screens.h"
-#include "scores/screens.h"
 #include "tests/scenario/game_scenario.h"
 #include "tests/support/caller_bytes.h"
 #include "tests/support/sessions.h"

@@ -14,7 +14,6 @@
 #include "game/screens.h"
 #include "scores/player_record.h"
 #include "scores/score_file.h"
-#include "scores/screens.h"
 #include "tests/support/fakes.h"
 #include "tests/support/node_processes.h"
 #include "tests/support/screen_runs.h"

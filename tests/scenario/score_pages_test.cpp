@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "game/screens.h"
-#include "scores/screens.h"
 #include "tests/support/caller_bytes.h"
 #include "tests/support/screen_runs.h"
 #include "tests/support/sessions.h"

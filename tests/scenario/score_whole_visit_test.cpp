@@ -5,7 +5,7 @@
 
 #include "game/visit_log.h"
 #include "scores/bulletins.h"
-#include "scores/screens.h"
+#include "game/screens.h"
 #include "tests/support/sessions.h"
 
 namespace zq::test {

@@ -13,7 +13,6 @@
 
 #include "game/screens.h"
 #include "platform/cp437.h"
-#include "scores/screens.h"
 #include "tests/support/sessions.h"
 
 namespace zq::test {

@@ -4,7 +4,6 @@
 #include <fstream>
 
 #include "game/screens.h"
-#include "scores/screens.h"
 #include "tests/support/caller_bytes.h"
 #include "tests/support/screen_runs.h"
 #include "tests/support/sessions.h"

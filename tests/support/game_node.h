@@ -7,7 +7,6 @@
 #include <string>
 
 #include "game/screens.h"
-#include "scores/screens.h"
 #include "tests/support/fakes.h"
 #include "tests/support/screen_runs.h"
 

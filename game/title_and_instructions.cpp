@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "game/screens.h"
-#include "scores/screens.h"
 #include "text/lines.h"
 #include "text/text_helpers.h"
 

@@ -5,7 +5,6 @@
 #include "game/screens.h"
 #include "scores/player_record.h"
 #include "scores/score_file.h"
-#include "scores/screens.h"
 #include "text/text_helpers.h"
 
 namespace zq {

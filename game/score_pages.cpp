@@ -4,7 +4,6 @@
 
 #include "game/screens.h"
 #include "scores/score_lines.h"
-#include "scores/screens.h"
 #include "text/text_helpers.h"
 
 namespace zq {

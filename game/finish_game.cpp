@@ -7,7 +7,7 @@
 
 #include "scores/player_record.h"
 #include "scores/score_file.h"
-#include "scores/screens.h"
+#include "game/screens.h"
 
 namespace zq {
 
