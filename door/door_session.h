@@ -14,6 +14,11 @@ namespace zq {
 // --telnet: telnet handling on a socket line.
 enum class TelnetMode { kAuto, kOn, kOff };
 
+// The rates a CALLINFO.BBS line 2 codes, in the order of their codes 0 to 4; they are also
+// the only connect rates the line takes from the drop file.
+inline constexpr std::array<const char*, 5> kCallInfoRates = {"2400", "300", "1200", "9600",
+                                                              "19200"};
+
 struct DoorSession {
   std::string gameTitle = "Korvanth";
   std::string versionText = "Version 2.0";

@@ -59,10 +59,9 @@ void Door::ConvertCallInfo() {
   if (read[6] == "MONO") lines[20] = "NG";
   if (read[6] == "COLOR") lines[20] = "GR";
 
-  static const char* const kRates[] = {"2400", "300", "1200", "9600", "19200"};
   const double code = TextValue(lines[2]);
-  for (int i = 0; i < 5; ++i) {
-    if (code == i) lines[2] = kRates[i];
+  for (std::size_t i = 0; i < kCallInfoRates.size(); ++i) {
+    if (code == static_cast<double>(i)) lines[2] = kCallInfoRates[i];
   }
 }
 

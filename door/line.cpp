@@ -42,7 +42,7 @@ void Door::OpenCallerLine() {
 
   s.connectRate.clear();
   const double rate = TextValue(s.dropLines[2]);
-  for (const char* known : {"2400", "300", "1200", "9600", "19200"}) {
+  for (const char* known : kCallInfoRates) {
     if (rate == TextValue(known)) s.connectRate = known;
   }
 
