@@ -85,7 +85,15 @@ class Door {
 
   DoorSession& Session() { return session_; }
   const DoorSession& Session() const { return session_; }
-  Platform& Machine() { return platform_; }
+  // What screens may use of the machine themselves: the clock and the generator for the
+  // die, the files for the score file, the instructions and the bulletins. Everything else
+  // reaches the machine through the door's operations.
+  struct ScreenMachine {
+    Clock& clock;
+    Random& random;
+    Files& files;
+  };
+  ScreenMachine Machine() { return {platform_.clock, platform_.random, platform_.files}; }
 
   // Start-up (door/startup.cpp).
   void StartSession(const StartOptions& options);

@@ -285,7 +285,7 @@ Next FlyMission(Game& game) {
 }
 
 int RollDie(Game& game, int n) {
-  Platform& machine = game.door.Machine();
+  const Door::ScreenMachine machine = game.door.Machine();
   // The generator is reseeded from the clock's minutes and seconds before every draw.
   const std::string time = machine.clock.TimeText();
   const std::string minutesSeconds = time.substr(3, 2) + time.substr(6, 2);
