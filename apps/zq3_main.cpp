@@ -9,6 +9,7 @@
 #include "door/command_line.h"
 #include "door/failure_report.h"
 #include "game/game.h"
+#include "game/screens.h"
 #include "game/visit_log.h"
 #include "platform/os/posix_files.h"
 #include "platform/os/signal_watch.h"
@@ -16,7 +17,6 @@
 #include "platform/os/system_clock.h"
 #include "platform/os/terminal_console.h"
 #include "platform/os/tty_line.h"
-#include "game/screens.h"
 
 int main(int argc, char** argv) {
   zq::OpenClosedStandardDescriptors();

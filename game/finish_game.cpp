@@ -5,9 +5,9 @@
 // the disk full leaves its own result pending in turn, so no finished game is lost.
 #include <string>
 
+#include "game/screens.h"
 #include "scores/player_record.h"
 #include "scores/score_file.h"
-#include "game/screens.h"
 
 namespace zq {
 

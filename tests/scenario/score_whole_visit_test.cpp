@@ -3,9 +3,9 @@
 
 #include <fstream>
 
+#include "game/screens.h"
 #include "game/visit_log.h"
 #include "scores/bulletins.h"
-#include "game/screens.h"
 #include "tests/support/sessions.h"
 
 namespace zq::test {
