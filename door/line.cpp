@@ -66,18 +66,29 @@ void Door::OpenCallerLine() {
 void Door::WaitForClearToSend() {
   if (session_.localMode || !line_ || !session_.clearToSendWait) return;
   const long start = Now();
+  bool flushed = false;
   while ((line_->ReadModemStatus() & kClearToSend) == 0) {
     if (Now() - start > kMostClearToSendWait) {
       throw RuntimeFailure{kCommPortError, kAtWaitForClearToSend};
     }
+    // What was gathered while the modem could take it goes out before the wait. Only a
+    // real serial port ever reads clear-to-send low.
+    if (!flushed) FlushToCaller();
+    flushed = true;
     // Nothing wakes us when the bit rises, so look again shortly without spinning.
     platform_.clock.WaitForInput({}, kClearToSendPoll);
+    lookForEnd_ = true;
   }
 }
 
 void Door::CheckCarrier() {
   // Told to end from outside (SIGHUP, SIGTERM), any game ends as a lost carrier ends it.
-  if (!platform_.console.EndRequested()) {
+  bool endRequested = false;
+  if (lookForEnd_) {
+    lookForEnd_ = false;
+    endRequested = platform_.console.EndRequested();
+  }
+  if (!endRequested) {
     if (session_.localMode || !line_) return;
     if ((line_->ReadModemStatus() & kCarrierDetect) != 0) return;
   }
@@ -102,6 +113,14 @@ void Door::ReleaseLine(bool readRegisterFirst) {
   if (!line_) return;
   // Taken out first: a line that fails while it is released is gone all the same.
   const std::unique_ptr<CallerLine> line = std::move(line_);
+  // What is gathered goes out before the line is handed back; a failure to send it is
+  // thrown once the line has been handed back all the same, as a failed send would be.
+  std::optional<RuntimeFailure> flushFailure;
+  try {
+    line->Flush();
+  } catch (const RuntimeFailure& failure) {
+    flushFailure = failure;
+  }
   std::optional<std::uint8_t> control;
   if (!session_.localMode && readRegisterFirst) control = line->ReadModemControl();
   line->Close();
@@ -110,6 +129,7 @@ void Door::ReleaseLine(bool readRegisterFirst) {
     // DTR stays raised so that the modem keeps the call for the BBS.
     line->WriteModemControl(static_cast<std::uint8_t>(*control | kDataTerminalReady));
   }
+  if (flushFailure) throw *flushFailure;
 }
 
 void Door::RestorePortTable() {
@@ -123,6 +143,16 @@ void Door::RestorePortTable() {
 void Door::SendToCaller(std::string_view bytes) {
   if (session_.localMode || !line_ || bytes.empty()) return;
   line_->Send(bytes);
+}
+
+void Door::FlushToCaller() {
+  if (line_) line_->Flush();
+}
+
+void Door::Pause(double seconds) {
+  FlushToCaller();
+  platform_.clock.Pause(seconds);
+  lookForEnd_ = true;
 }
 
 }  // namespace zq
