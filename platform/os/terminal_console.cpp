@@ -277,8 +277,7 @@ TerminalConsole::TerminalConsole(SignalWatch* signals, Keys keys)
                              "\" is unknown to terminfo");
   }
   c.del_curterm(*c.currentTerminal);
-  state_->terminal =
-      c.newterm(nullptr, stdout, keys == Keys::kNone ? state_->noKeys.get() : stdin);
+  state_->terminal = c.newterm(nullptr, stdout, keys == Keys::kNone ? state_->noKeys.get() : stdin);
   if (state_->terminal == nullptr) throw std::runtime_error("The terminal cannot be set up");
   c.set_term(state_->terminal);
   state_->active = true;
