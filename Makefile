@@ -58,14 +58,15 @@ package: all
 	$(DEPS) package
 	cd $(BUILD) && cpack
 
-# GCC 12 at -O3 reports overlapping copies inside std::string that cannot happen
-# (a known false positive of -Wrestrict), so that warning is off for this build alone.
+# At the optimisation the programs ship with (that of `make`), with repetitions: the median
+# and the spread of each. BENCH_REPETITIONS=1 for a quick look.
+BENCH_REPETITIONS ?= 10
 bench:
 	$(DEPS) build bench
-	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DZQ_TESTS=OFF -DZQ_BENCH=ON \
-	  -DCMAKE_CXX_FLAGS=-Wno-restrict
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZQ_TESTS=OFF -DZQ_BENCH=ON
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target zq_bench
-	$(BENCH_BUILD)/bench/zq_bench
+	$(BENCH_BUILD)/bench/zq_bench --benchmark_repetitions=$(BENCH_REPETITIONS) \
+	  --benchmark_report_aggregates_only=true
 
 fuzz:
 	$(DEPS) build fuzz

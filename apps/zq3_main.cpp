@@ -63,8 +63,9 @@ int main(int argc, char** argv) {
   // A lock wait in the files ends as soon as one of the signals has come.
   zq::PosixFiles files(".", signals ? signals->Descriptor() : -1);
   // The line watches the same signals, so that it stops sending and stops waiting for
-  // clear-to-send once one has come.
-  zq::TtyLineOpener opener(signals.get());
+  // clear-to-send once one has come. It gathers what the door sends until the door is
+  // about to wait, so that a page goes out in one write.
+  zq::TtyLineOpener opener(signals.get(), zq::TtyLineOpener::Sending::kGathered);
   zq::NullPortTable portTable;
   zq::Door door({screen, *console, clock, random, files, opener, portTable});
   zq::RunReport report;

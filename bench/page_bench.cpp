@@ -1,33 +1,161 @@
 // A whole page, the flight deck, drawn through the door's output operations for a caller
-// with colour on a fake line: the model of the local screen, the housekeeping of every
-// line and the bytes for the caller.
+// with colour, and a key's echo at a prompt: the model of the local screen, the
+// housekeeping of every line and the bytes for the caller. The line and the clock are the
+// benchmark's own and only count, so that the door is what is timed.
 #include <benchmark/benchmark.h>
 
-#include "game/screens.h"
-#include "tests/support/sessions.h"
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
-namespace zq::test {
+#include "game/game.h"
+#include "game/screens.h"
+#include "platform/os/posix_files.h"
+#include "platform/os/system_clock.h"
+#include "platform/os/tty_line.h"
+
+namespace zq {
 namespace {
 
-void DrawFlightDeckPage(benchmark::State& state) {
-  Visit visit;
-  StartRemote(visit.machine, visit.door, DoorSysLines());
-  visit.game.choice = {"Iraq", "Baghdad", "Da Boss Man", 1000000.0f};
-  FakeLineState& line = visit.machine.Line();
+// Keeps a count of what it is sent and of its writes; the caller types what `typed` holds.
+class CountingLine : public CallerLine {
+ public:
+  void Send(std::string_view bytes) override {
+    bytes_ += bytes.size();
+    pending_ += bytes.size();
+  }
+  void Flush() override {
+    if (pending_ > 0) ++writes_;
+    pending_ = 0;
+  }
+  bool NeedsPolling() const override { return false; }
+  std::optional<std::uint8_t> ReadByte() override {
+    if (typed.empty()) return std::nullopt;
+    const auto byte = static_cast<std::uint8_t>(typed.front());
+    typed.erase(0, 1);
+    return byte;
+  }
+  std::uint8_t ReadModemStatus() override { return kClearToSend | kCarrierDetect; }
+  std::uint8_t ReadModemControl() override { return kDataTerminalReady; }
+  void WriteModemControl(std::uint8_t) override {}
+  void Close() override {}
+  int WaitDescriptor() const override { return -1; }
 
+  std::size_t Bytes() const { return bytes_; }
+  std::size_t Writes() const { return writes_; }
+  void Reset() { bytes_ = writes_ = pending_ = 0; }
+  std::string typed;
+
+ private:
+  std::size_t bytes_ = 0;
+  std::size_t writes_ = 0;
+  std::size_t pending_ = 0;
+};
+
+class CountingOpener : public LineOpener {
+ public:
+  std::unique_ptr<CallerLine> Open(std::string_view, std::string_view, std::string_view) override {
+    auto line = std::make_unique<CountingLine>();
+    opened = line.get();
+    return line;
+  }
+  std::unique_ptr<CallerLine> OpenStandardIo() override { return Open({}, {}, {}); }
+  std::unique_ptr<CallerLine> OpenDescriptor(int, bool) override { return Open({}, {}, {}); }
+  CountingLine* opened = nullptr;
+};
+
+// Time that stands still, read as numbers; the text forms are fixed.
+class StillClock : public Clock {
+ public:
+  std::string TimeText() override { return "12:00:00"; }
+  std::string DateText() override { return "05-14-1992"; }
+  double SecondsWithFraction() override { return 43200; }
+  double SteadySeconds() override { return 1000; }
+  void Pause(double) override {}
+  void WaitForInput(std::span<const int>, double) override {}
+};
+
+class NoKeys : public Console {
+ public:
+  void Show(const TextScreen&) override {}
+  std::optional<Key> PollKey() override { return std::nullopt; }
+  int WaitDescriptor() const override { return -1; }
+};
+
+// A remote session of a caller with colour, started from files in a temporary directory.
+std::filesystem::path NewTemporaryDirectory() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "zq-bench-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+  return pattern;
+}
+
+struct Session {
+  Session() {
+    Write("ZQ-3.CFG", "2\r\nTest BBS\r\nAnn\r\nSysop\r\nDOOR.SYS\r\nNO\r\n\r\n\r\n\r\n");
+    std::string drop;
+    for (int n = 1; n <= 21; ++n) {
+      const char* lines[22] = {"", "COM1:", "19200", "8", "", "", "", "", "",   "",   "Dana Caller",
+                               "", "",      "",      "",  "", "", "", "", "60", "GR", ""};
+      drop += std::string(lines[n]) + "\r\n";
+    }
+    Write("DOOR.SYS", drop);
+    door.StartSession({"ZQ-3.CFG"});
+  }
+  ~Session() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
+  void Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+  }
+  CountingLine& Line() { return *opener.opened; }
+
+  std::filesystem::path dir = NewTemporaryDirectory();
+  TextScreen screen;
+  NoKeys console;
+  StillClock clock;
+  StdRandom random;
+  PosixFiles files{dir};
+  CountingOpener opener;
+  NullPortTable portTable;
+  Door door{{screen, console, clock, random, files, opener, portTable}};
+  Game game{door};
+};
+
+void DrawFlightDeckPage(benchmark::State& state) {
+  Session session;
+  session.game.choice = {"Iraq", "Baghdad", "Da Boss Man", 1000000.0f};
+  CountingLine& line = session.Line();
   std::size_t pageBytes = 0;
   for (auto _ : state) {
-    line.sent.clear();
+    line.Reset();
     // The prompt that follows every page starts the line count again.
-    visit.door.Session().lineCount = 0;
-    const Next next = DrawFlightDeck(visit.game);
+    session.door.Session().lineCount = 0;
+    const Next next = DrawFlightDeck(session.game);
+    session.door.FlushToCaller();
     benchmark::DoNotOptimize(next);
-    pageBytes = line.sent.size();
+    pageBytes = line.Bytes();
   }
   state.counters["page_bytes"] = static_cast<double>(pageBytes);
+  state.counters["writes"] = static_cast<double>(line.Writes());
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * pageBytes));
 }
 BENCHMARK(DrawFlightDeckPage);
 
+// A prompt read to its end: 20 keys echoed, then Enter.
+void ReadAnAnswer(benchmark::State& state) {
+  Session session;
+  CountingLine& line = session.Line();
+  for (auto _ : state) {
+    line.typed = "twenty keys typed in\r";
+    session.door.Session().PendingText = "Name? ";
+    session.door.ReadCallerLine();
+    benchmark::DoNotOptimize(session.door.Session().InputText);
+  }
+  state.SetItemsProcessed(state.iterations() * 21);
+}
+BENCHMARK(ReadAnAnswer);
+
 }  // namespace
-}  // namespace zq::test
+}  // namespace zq

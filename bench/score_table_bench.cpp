@@ -1,12 +1,18 @@
 // The score table's three steps at the end of a game, for a busy month (150 players) and
 // for a file far beyond any BBS (10,000): reading the file's bytes, sorting the rows and
-// writing the bytes back.
+// writing the bytes back; and the file itself through the real file layer in a temporary
+// directory: loaded under its shared lock, and one visit's points merged and saved under
+// the exclusive lock, by a new file that reaches the disk and is renamed over the old.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <random>
 
 #include "platform/failures.h"
+#include "platform/os/posix_files.h"
+#include "scores/player_record.h"
 #include "scores/score_file.h"
 
 namespace zq {
@@ -60,6 +66,67 @@ void SaveScoreTable(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 BENCHMARK(SaveScoreTable)->Arg(150)->Arg(10000);
+
+std::filesystem::path NewTemporaryDirectory() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "zq-bench-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+  return pattern;
+}
+
+// A directory of its own under the system's temporary directory, holding a score file.
+class ScoreDirectory {
+ public:
+  explicit ScoreDirectory(const ScoreTable& table) : path_(NewTemporaryDirectory()), files(path_) {
+    files.Replace(kScoreFileName, ScoreFileText(table), kAtSaveScoreFile);
+  }
+  ~ScoreDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  ScoreDirectory(const ScoreDirectory&) = delete;
+  ScoreDirectory& operator=(const ScoreDirectory&) = delete;
+
+ private:
+  std::filesystem::path path_;
+
+ public:
+  PosixFiles files;
+};
+
+void LoadScoreFileFromDisk(benchmark::State& state) {
+  ScoreTable sorted = MakeTable(state.range(0));
+  SortScoreTable(sorted);
+  ScoreDirectory dir(sorted);
+  for (auto _ : state) {
+    ScoreTable table =
+        ParseScoreFile(dir.files.ReadAll(kScoreFileName, kAtLoadScoreFile, Files::kDefaultLimit),
+                       kAtLoadScoreFile);
+    benchmark::DoNotOptimize(table);
+  }
+}
+BENCHMARK(LoadScoreFileFromDisk)->Arg(150)->Arg(10000);
+
+// As the end of a visit saves: read under the exclusive lock, the caller's points added to
+// the caller's row, the rows sorted, and the file replaced.
+void MergeAndSaveScoreFile(benchmark::State& state) {
+  ScoreTable sorted = MakeTable(state.range(0));
+  SortScoreTable(sorted);
+  ScoreDirectory dir(sorted);
+  const std::string name = sorted.rows[sorted.rows.size() / 2].playerName;
+  for (auto _ : state) {
+    dir.files.Update(
+        kScoreFileName,
+        [&](const std::string& bytes) {
+          ScoreTable table = ParseScoreFile(bytes, kAtSaveScoreFile);
+          const int row = FindPlayerRow(table, name);
+          table.rows.at(static_cast<std::size_t>(row - 1)).totalScore += 1;
+          SortScoreTable(table);
+          return ScoreFileText(table);
+        },
+        kAtSaveScoreFile);
+  }
+}
+BENCHMARK(MergeAndSaveScoreFile)->Arg(150)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zq

@@ -122,8 +122,13 @@ class Door {
   void ReleaseLine(bool readRegisterFirst = false, Parting parting = Parting::kUnanswered);
   void RestorePortTable();
   bool LineOpen() const { return line_ != nullptr; }
-  // Sends to the caller when there is a line; nothing in local mode.
+  // Sends to the caller when there is a line; nothing in local mode. The line may gather
+  // the bytes until the next flush.
   void SendToCaller(std::string_view bytes);
+  // Writes what the line has gathered: before anything waits, and before the line goes.
+  void FlushToCaller();
+  // A pause of the game (the flight's animation): what has been drawn goes out first.
+  void Pause(double seconds);
 
   // Dual output (door/output.cpp).
   void EmitLine();
@@ -178,8 +183,10 @@ class Door {
   void Refresh();
   // The console's next key that is not F7 or F10, running their handlers on the way.
   std::optional<Key> NextLocalKey();
-  // Waits for a key from either side, at most until the given moment (in Now() seconds).
-  void WaitForKeys(long until);
+  // Flushes, then waits for a key from either side, at most until the given moment (in
+  // Now() seconds) or, with none, until a key, a hang-up or a signal; on a line that needs
+  // polling a second at most.
+  void WaitForKeys(std::optional<long> until);
   // The terminal kind the caller's client names, where the line can ask it; kBbs for a
   // client that refuses or does not answer within a second. Keys typed meanwhile are
   // kept in `typed`.
@@ -198,6 +205,9 @@ class Door {
   // warning or a chat meanwhile) raises another prompt inside it, however small the page.
   bool pagePromptOpen_ = false;
   bool forcedReturnActive_ = false;
+  // An end asked from outside arrives while the door sleeps, and wakes the sleep: the
+  // console is asked after each wait, not at every carrier check in between.
+  bool lookForEnd_ = true;
   bool sysopKeysArmed_ = false;
   bool f7Armed_ = false;
   // Where Now() counts from: the time of day and the steady clock at its first look.

@@ -105,15 +105,23 @@ void Door::ReadCallerLine() {
   throw SessionEnd{kExitNormal, VisitEnd::kInputTimeOut};
 }
 
-void Door::WaitForKeys(long until) {
-  const long now = Now();
-  // A modem that drops carrier wakes nothing on a line opened without modem control, so
-  // the wait is cut short often enough for CheckCarrier to notice within a second.
-  const double seconds =
-      std::min(kLongestWaitSeconds, until > now ? static_cast<double>(until - now) : 0.0);
+void Door::WaitForKeys(std::optional<long> until) {
+  // The caller sees everything up to the prompt, and every echo, before the door sleeps.
+  FlushToCaller();
+  double seconds = kNoTimeLimit;
+  if (until) {
+    const long now = Now();
+    seconds = *until > now ? static_cast<double>(*until - now) : 0.0;
+  }
   const int descriptors[] = {platform_.console.WaitDescriptor(),
                              line_ ? line_->WaitDescriptor() : -1};
+  // A modem that drops carrier wakes nothing on a line opened without modem control, so
+  // there the wait is cut short often enough for CheckCarrier to notice within a second;
+  // so is a wait that nothing could wake.
+  const bool wakes = descriptors[0] != -1 || descriptors[1] != -1;
+  if ((line_ && line_->NeedsPolling()) || !wakes) seconds = std::min(seconds, kLongestWaitSeconds);
   platform_.clock.WaitForInput(descriptors, seconds);
+  lookForEnd_ = true;
 }
 
 void Door::WaitForEnter() {

@@ -95,6 +95,9 @@ TerminalKind Door::AskTerminalKind(std::string& typed) {
     if ((line_->ReadModemStatus() & kCarrierDetect) == 0) return TerminalKind::kBbs;
     const double left = until - clock.SteadySeconds();
     if (left <= 0) return TerminalKind::kBbs;
+    // The question, and the telnet layer's replies to the client's answers, must reach
+    // the client before the next answer is waited for.
+    line_->Flush();
     // The line alone: the sysop's keys stay queued for the game, and the line's own
     // descriptor wakes on SIGHUP and SIGTERM too.
     const int descriptors[] = {line_->WaitDescriptor()};
@@ -105,18 +108,29 @@ TerminalKind Door::AskTerminalKind(std::string& typed) {
 void Door::WaitForClearToSend() {
   if (session_.localMode || !line_ || !session_.clearToSendWait) return;
   const long start = Now();
+  bool flushed = false;
   while ((line_->ReadModemStatus() & kClearToSend) == 0) {
     if (Now() - start > kMostClearToSendWait) {
       throw RuntimeFailure{kCommPortError, kAtWaitForClearToSend};
     }
+    // What was gathered while the modem could take it goes out before the wait. Only a
+    // real serial port ever reads clear-to-send low.
+    if (!flushed) FlushToCaller();
+    flushed = true;
     // Nothing wakes us when the bit rises, so look again shortly without spinning.
     platform_.clock.WaitForInput({}, kClearToSendPoll);
+    lookForEnd_ = true;
   }
 }
 
 void Door::CheckCarrier() {
   // Told to end from outside (SIGHUP, SIGTERM), any game ends as a lost carrier ends it.
-  if (!platform_.console.EndRequested()) {
+  bool endRequested = false;
+  if (lookForEnd_) {
+    lookForEnd_ = false;
+    endRequested = platform_.console.EndRequested();
+  }
+  if (!endRequested) {
     if (session_.localMode || !line_) return;
     if ((line_->ReadModemStatus() & kCarrierDetect) != 0) return;
   }
@@ -141,7 +155,17 @@ void Door::ReleaseLine(bool readRegisterFirst, Parting parting) {
   if (!line_) return;
   // Taken out first: a line that fails while it is released is gone all the same.
   const std::unique_ptr<CallerLine> line = std::move(line_);
-  if (!session_.localMode && parting != Parting::kAbrupt) SeeCallerOff(*line, parting);
+  // What is gathered goes out before the line is handed back; a failure to send it is
+  // thrown once the line has been handed back all the same, as a failed send would be.
+  std::optional<RuntimeFailure> flushFailure;
+  try {
+    line->Flush();
+  } catch (const RuntimeFailure& failure) {
+    flushFailure = failure;
+  }
+  if (!flushFailure && !session_.localMode && parting != Parting::kAbrupt) {
+    SeeCallerOff(*line, parting);
+  }
   std::optional<std::uint8_t> control;
   if (!session_.localMode && readRegisterFirst) control = line->ReadModemControl();
   line->Close();
@@ -150,6 +174,7 @@ void Door::ReleaseLine(bool readRegisterFirst, Parting parting) {
     // DTR stays raised so that the modem keeps the call for the BBS.
     line->WriteModemControl(static_cast<std::uint8_t>(*control | kDataTerminalReady));
   }
+  if (flushFailure) throw *flushFailure;
 }
 
 void Door::SeeCallerOff(CallerLine& line, Parting parting) {
@@ -187,6 +212,16 @@ void Door::RestorePortTable() {
 void Door::SendToCaller(std::string_view bytes) {
   if (session_.localMode || !line_ || bytes.empty()) return;
   line_->Send(bytes);
+}
+
+void Door::FlushToCaller() {
+  if (line_) line_->Flush();
+}
+
+void Door::Pause(double seconds) {
+  FlushToCaller();
+  platform_.clock.Pause(seconds);
+  lookForEnd_ = true;
 }
 
 }  // namespace zq

@@ -12,9 +12,6 @@ namespace {
 
 constexpr int kChatWrapColumn = 72;
 constexpr std::size_t kLongestMovedWord = 12;
-// How long one pass of the chat loop sleeps at most when nobody types, so that a lost
-// carrier is still noticed on a line whose hang-up wakes nothing.
-constexpr long kChatWakeSeconds = 1;
 
 }  // namespace
 
@@ -83,7 +80,8 @@ void Door::SysopChat() {
       }
     }
     if (!character) {
-      WaitForKeys(Now() + kChatWakeSeconds);
+      // No deadline: a line whose hang-up wakes nothing is looked at every second.
+      WaitForKeys(std::nullopt);
       continue;
     }
     if (*character == kDelete) character = kBackspace;

@@ -94,7 +94,7 @@ void ShowMessage(Door& door, std::string_view message) {
 }
 
 void Pause(Game& game, double seconds) {
-  game.door.Machine().clock.Pause(seconds);
+  game.door.Pause(seconds);
 }
 
 void ReturnMarked(Door& door) {
@@ -286,10 +286,10 @@ Next FlyMission(Game& game) {
 
 int RollDie(Game& game, int n) {
   const Door::ScreenMachine machine = game.door.Machine();
-  // The generator is reseeded from the clock's minutes and seconds before every draw.
-  const std::string time = machine.clock.TimeText();
-  const std::string minutesSeconds = time.substr(3, 2) + time.substr(6, 2);
-  machine.random.Reseed(TextValue(minutesSeconds));
+  // The generator is reseeded from the clock's minutes and seconds before every draw, as
+  // the number MMSS that the time of day's digits make.
+  const long seconds = static_cast<long>(std::floor(machine.clock.SecondsWithFraction()));
+  machine.random.Reseed(static_cast<double>(seconds / 60 % 60 * 100 + seconds % 60));
   const double r = machine.random.Next();
   return static_cast<int>(std::floor(r * n + 1));
 }

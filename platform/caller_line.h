@@ -29,8 +29,18 @@ struct TerminalTypeAnswer {
 class CallerLine {
  public:
   virtual ~CallerLine() = default;
-  // Sends the bytes to the caller. Throws RuntimeFailure{57} when the line fails.
+  // Sends the bytes to the caller. Throws RuntimeFailure{57} when the line fails. A line
+  // may gather what it is sent and write it at Flush(), in the order it was sent.
   virtual void Send(std::string_view bytes) = 0;
+  // Writes whatever has been gathered. The door calls it before every wait (for a key, a
+  // pause, clear-to-send) and before the line is released, so that the caller sees each
+  // page whole before anything waits on the caller. Throws as Send does.
+  virtual void Flush() = 0;
+  // Whether a lost carrier can only be learned by looking at the line again and again:
+  // a serial port opened with CLOCAL, where a dropped carrier wakes nothing. A line that
+  // reports a hang-up itself (a pseudo-terminal, a socket, standard I/O) wakes the wait
+  // on its descriptor, and the door then sleeps until a key or a real deadline.
+  virtual bool NeedsPolling() const = 0;
   // One received byte, or nothing when none is waiting. Never blocks.
   virtual std::optional<std::uint8_t> ReadByte() = 0;
   virtual std::uint8_t ReadModemStatus() = 0;

@@ -1,10 +1,14 @@
 // Time of day, the date, pauses and waiting for input.
 #pragma once
 
+#include <limits>
 #include <span>
 #include <string>
 
 namespace zq {
+
+// A wait with no time limit: it ends only when a descriptor becomes readable.
+inline constexpr double kNoTimeLimit = std::numeric_limits<double>::infinity();
 
 class Clock {
  public:
@@ -22,7 +26,8 @@ class Clock {
   virtual double SteadySeconds() = 0;
   virtual void Pause(double seconds) = 0;
   // Waits until one of the descriptors is readable or the time has passed, whichever
-  // comes first. Descriptors of -1 are skipped. Costs no CPU while waiting.
+  // comes first. Descriptors of -1 are skipped. Costs no CPU while waiting. An infinite
+  // time (kNoTimeLimit) waits for the descriptors alone.
   virtual void WaitForInput(std::span<const int> descriptors, double maxSeconds) = 0;
 };
 

@@ -71,6 +71,8 @@ class TerminalLine : public CallerLine {
   TerminalKind Kind() const { return kind_; }
 
   void Send(std::string_view bytes) override;
+  void Flush() override { line_->Flush(); }
+  bool NeedsPolling() const override { return line_->NeedsPolling(); }
   std::optional<std::uint8_t> ReadByte() override;
   std::uint8_t ReadModemStatus() override { return line_->ReadModemStatus(); }
   std::uint8_t ReadModemControl() override { return line_->ReadModemControl(); }

@@ -18,6 +18,8 @@ namespace {
 constexpr std::uint8_t kRequestToSend = 2;
 constexpr std::uint8_t kDataSetReady = 32;
 constexpr std::uint8_t kRingIndicator = 64;
+// Larger than any page of the game, small beside the memory of a process.
+constexpr std::size_t kMostGathered = 8192;
 
 [[noreturn]] void OpenFailed() {
   throw RuntimeFailure{kCommPortError, kAtOpenCallerLine};
@@ -96,6 +98,14 @@ void FdLine::Start() {
       if (errno != EPERM) OpenFailed();
       epoll_.Reset();
     }
+    // A separate output (standard output) wakes the wait only when its reader has gone,
+    // which nothing else would notice while the door sleeps: no events asked, so only
+    // EPOLLERR and EPOLLHUP. One that cannot be watched is noticed at the next write.
+    if (epoll_.Valid() && writeFd_ != readFd_) {
+      epoll_event output{};
+      output.data.fd = writeFd_;
+      ::epoll_ctl(epoll_.Get(), EPOLL_CTL_ADD, writeFd_, &output);
+    }
   }
 
   if (options_.telnet) WriteAll(TelnetFilter::OpeningRequests());
@@ -107,11 +117,35 @@ FdLine::~FdLine() {
 
 void FdLine::Send(std::string_view bytes) {
   if (closed_ || hungUp_) return;
-  if (options_.telnet) {
-    WriteAll(TelnetFilter::EscapeOutput(bytes));
-  } else {
-    WriteAll(bytes);
+  if (!options_.gather) {
+    if (options_.telnet) {
+      WriteAll(TelnetFilter::EscapeOutput(bytes));
+    } else {
+      WriteAll(bytes);
+    }
+    return;
   }
+  if (options_.telnet) {
+    gathered_ += TelnetFilter::EscapeOutput(bytes);
+  } else {
+    gathered_ += bytes;
+  }
+  // A run of output with no wait in it (a long list without paging) goes out in pieces,
+  // so that what is kept back stays small.
+  if (gathered_.size() >= kMostGathered) Flush();
+}
+
+void FdLine::Flush() {
+  lookNext_ = true;
+  if (gathered_.empty()) return;
+  // The buffer keeps its room for the next page.
+  try {
+    if (!closed_ && !hungUp_) WriteAll(gathered_);
+  } catch (const RuntimeFailure&) {
+    gathered_.clear();
+    throw;
+  }
+  gathered_.clear();
 }
 
 void FdLine::WriteAll(std::string_view bytes) {
@@ -165,7 +199,9 @@ std::optional<std::uint8_t> FdLine::ReadByte() {
     std::string typed;
     std::string replies;
     telnet_.Receive(std::string_view(&byte, 1), typed, replies);
-    if (!replies.empty()) WriteAll(replies);
+    // Behind whatever output is gathered, as the caller would have got them unflushed.
+    if (!replies.empty() && options_.gather) gathered_ += replies;
+    if (!replies.empty() && !options_.gather) WriteAll(replies);
     // One byte in gives at most one byte out, so nothing waits here that the descriptor
     // would not show as readable.
     if (!typed.empty()) return static_cast<std::uint8_t>(typed[0]);
@@ -187,8 +223,12 @@ bool FdLine::FarEndGone() {
 
 std::uint8_t FdLine::ReadModemStatus() {
   if (closed_) return kClearToSend;
-  if (options_.signals && options_.signals->EndRequested()) hungUp_ = true;
-  if (!hungUp_ && FarEndGone()) hungUp_ = true;
+  // Between two flushes nothing waits, so nothing is missed by looking only after one.
+  if (hasModemLines_ || !options_.gather || lookNext_) {
+    lookNext_ = false;
+    if (options_.signals && options_.signals->EndRequested()) hungUp_ = true;
+    if (!hungUp_ && FarEndGone()) hungUp_ = true;
+  }
   // Clear-to-send stays set, so that nothing waits for it on a line that is gone.
   if (hungUp_) return kClearToSend;
   if (!hasModemLines_) return kClearToSend | kCarrierDetect;
@@ -222,6 +262,12 @@ void FdLine::WriteModemControl(std::uint8_t value) {
 
 void FdLine::Close() {
   if (closed_) return;
+  // The door flushes before it releases the line; this is for an end that did not.
+  try {
+    Flush();
+  } catch (const RuntimeFailure&) {
+    // The line is being closed either way; the door reports failures of its own flush.
+  }
   closed_ = true;
   termios settings{};
   if (options_.restoreTerminal) {

@@ -42,6 +42,12 @@ struct FdLineOptions {
   SignalWatch* signals = nullptr;
   // nullptr: the device's own modem lines.
   ModemLines* modemLines = nullptr;
+  // Sends are gathered and written in one write at Flush(), which the door calls before
+  // every wait, so that a page costs one write (one or two packets on a socket). The far
+  // end and the signals are then looked at on the first status read after a flush rather
+  // than on every one; a hang-up that a write or a read meets shows at once. A device
+  // with modem lines is still looked at on every status read.
+  bool gather = false;
 };
 
 class FdLine : public CallerLine {
@@ -57,6 +63,10 @@ class FdLine : public CallerLine {
   FdLine& operator=(const FdLine&) = delete;
 
   void Send(std::string_view bytes) override;
+  void Flush() override;
+  // Only a device with modem lines: a pseudo-terminal, a socket or a pipe wakes the wait
+  // itself when the far end goes.
+  bool NeedsPolling() const override { return hasModemLines_; }
   std::optional<std::uint8_t> ReadByte() override;
   std::uint8_t ReadModemStatus() override;
   std::uint8_t ReadModemControl() override;
@@ -89,6 +99,9 @@ class FdLine : public CallerLine {
   ModemLines defaultModemLines_;
   ModemLines* modemLines_ = &defaultModemLines_;
   TelnetFilter telnet_;
+  // What gather has kept back since the last flush.
+  std::string gathered_;
+  bool lookNext_ = true;
   UniqueFd epoll_;
   int readFlags_ = 0;
   int writeFlags_ = 0;

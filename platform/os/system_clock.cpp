@@ -73,7 +73,9 @@ void SystemClock::WaitForInput(std::span<const int> descriptors, double maxSecon
     if (fd != -1) watched.push_back(pollfd{fd, POLLIN, 0});
   }
   int timeout = 0;
-  if (maxSeconds > 0) {
+  if (maxSeconds == kNoTimeLimit) {
+    timeout = -1;
+  } else if (maxSeconds > 0) {
     const double milliseconds = std::ceil(maxSeconds * 1000.0);
     timeout = milliseconds >= INT_MAX ? INT_MAX : static_cast<int>(milliseconds);
   }

@@ -1,11 +1,13 @@
 #include "platform/os/terminal_console.h"
 
+#include <dlfcn.h>
 #include <langinfo.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -17,12 +19,105 @@
 #include "platform/cp437.h"
 
 // curses and terminfo define macros with common names (OK, ERR, clear, move, lines, ...):
-// they come last.
+// they come last. Only their types and constants are used: the library itself is loaded
+// when a terminal is to be drawn (see Curses).
 #include <curses.h>
 #include <term.h>
 
 namespace zq {
 namespace {
+
+// ncursesw and terminfo, loaded at run time: a game under a BBS usually has no local
+// screen, and then never pays for loading and linking the two libraries at start-up.
+// The library stays loaded once it is: it may have installed signal handlers (SIGWINCH)
+// that point into it.
+struct Curses {
+  decltype(&::setupterm) setupterm = nullptr;
+  decltype(&::tigetstr) tigetstr = nullptr;
+  decltype(&::tigetnum) tigetnum = nullptr;
+  decltype(&::del_curterm) del_curterm = nullptr;
+  decltype(&::newterm) newterm = nullptr;
+  decltype(&::set_term) set_term = nullptr;
+  decltype(&::delscreen) delscreen = nullptr;
+  decltype(&::endwin) endwin = nullptr;
+  decltype(&::raw) raw = nullptr;
+  decltype(&::noecho) noecho = nullptr;
+  decltype(&::nonl) nonl = nullptr;
+  decltype(&::keypad) keypad = nullptr;
+  decltype(&::nodelay) nodelay = nullptr;
+  decltype(&::set_escdelay) set_escdelay = nullptr;
+  decltype(&::typeahead) typeahead = nullptr;
+  decltype(&::has_colors) has_colors = nullptr;
+  decltype(&::start_color) start_color = nullptr;
+  decltype(&::init_pair) init_pair = nullptr;
+  decltype(&::setcchar) setcchar = nullptr;
+  decltype(&::wmove) wmove = nullptr;
+  decltype(&::wadd_wch) wadd_wch = nullptr;
+  decltype(&::wclear) wclear = nullptr;
+  decltype(&::wrefresh) wrefresh = nullptr;
+  decltype(&::curs_set) curs_set = nullptr;
+  decltype(&::wget_wch) wget_wch = nullptr;
+  // The library's variables.
+  WINDOW** standardScreen = nullptr;
+  TERMINAL** currentTerminal = nullptr;
+  int* screenLines = nullptr;
+  int* screenColumns = nullptr;
+  int* colourCount = nullptr;
+  int* pairCount = nullptr;
+};
+
+template <typename T>
+void Find(void* library, const char* name, T*& into, std::string& missing) {
+  into = reinterpret_cast<T*>(::dlsym(library, name));
+  if (into == nullptr && missing.empty()) missing = name;
+}
+
+// Throws std::runtime_error, in words for the sysop, when the library cannot be had.
+Curses LoadCurses() {
+  void* library = ::dlopen("libncursesw.so.6", RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    const char* why = ::dlerror();
+    throw std::runtime_error(std::string("The screen library cannot be loaded (") +
+                             (why ? why : "libncursesw.so.6") + ")");
+  }
+  Curses c;
+  std::string missing;
+  Find(library, "setupterm", c.setupterm, missing);
+  Find(library, "tigetstr", c.tigetstr, missing);
+  Find(library, "tigetnum", c.tigetnum, missing);
+  Find(library, "del_curterm", c.del_curterm, missing);
+  Find(library, "newterm", c.newterm, missing);
+  Find(library, "set_term", c.set_term, missing);
+  Find(library, "delscreen", c.delscreen, missing);
+  Find(library, "endwin", c.endwin, missing);
+  Find(library, "raw", c.raw, missing);
+  Find(library, "noecho", c.noecho, missing);
+  Find(library, "nonl", c.nonl, missing);
+  Find(library, "keypad", c.keypad, missing);
+  Find(library, "nodelay", c.nodelay, missing);
+  Find(library, "set_escdelay", c.set_escdelay, missing);
+  Find(library, "typeahead", c.typeahead, missing);
+  Find(library, "has_colors", c.has_colors, missing);
+  Find(library, "start_color", c.start_color, missing);
+  Find(library, "init_pair", c.init_pair, missing);
+  Find(library, "setcchar", c.setcchar, missing);
+  Find(library, "wmove", c.wmove, missing);
+  Find(library, "wadd_wch", c.wadd_wch, missing);
+  Find(library, "wclear", c.wclear, missing);
+  Find(library, "wrefresh", c.wrefresh, missing);
+  Find(library, "curs_set", c.curs_set, missing);
+  Find(library, "wget_wch", c.wget_wch, missing);
+  Find(library, "stdscr", c.standardScreen, missing);
+  Find(library, "cur_term", c.currentTerminal, missing);
+  Find(library, "LINES", c.screenLines, missing);
+  Find(library, "COLS", c.screenColumns, missing);
+  Find(library, "COLORS", c.colourCount, missing);
+  Find(library, "COLOR_PAIRS", c.pairCount, missing);
+  if (!missing.empty()) {
+    throw std::runtime_error("The screen library has no " + missing);
+  }
+  return c;
+}
 
 using Cells = std::array<std::array<TextScreen::Cell, TextScreen::kColumns>, TextScreen::kRows>;
 
@@ -62,6 +157,7 @@ std::string ScreenText(const Cells& cells) {
 }  // namespace
 
 struct TerminalConsole::State {
+  Curses c;
   SCREEN* terminal = nullptr;
   // Where the screen library reads when the keys are not its own: it must never see stdin.
   std::unique_ptr<FILE, int (*)(FILE*)> noKeys{nullptr, &std::fclose};
@@ -89,8 +185,9 @@ struct TerminalConsole::State {
 
   short PairFor(int foreground, int background) {
     short& pair = pairs[foreground][background];
-    if (pair == 0 && nextPair < COLOR_PAIRS &&
-        init_pair(nextPair, static_cast<short>(foreground), static_cast<short>(background)) == OK) {
+    if (pair == 0 && nextPair < *c.pairCount &&
+        c.init_pair(nextPair, static_cast<short>(foreground), static_cast<short>(background)) ==
+            OK) {
       pair = nextPair++;
     }
     return pair;
@@ -125,28 +222,31 @@ struct TerminalConsole::State {
     }
     const wchar_t glyph[] = {static_cast<wchar_t>(Cp437ToUnicode(cell.glyph)), L'\0'};
     cchar_t character;
-    setcchar(&character, glyph, attributes, pair, nullptr);
-    mvadd_wch(row - 1, column - 1, &character);
+    c.setcchar(&character, glyph, attributes, pair, nullptr);
+    if (c.wmove(*c.standardScreen, row - 1, column - 1) != ERR) {
+      c.wadd_wch(*c.standardScreen, &character);
+    }
   }
 
   void PlaceCursor(bool cursorShown) {
     const int visibility = cursorShown ? 1 : 0;
     if (visibility != cursorVisibility) {
-      curs_set(visibility);
+      c.curs_set(visibility);
       cursorVisibility = visibility;
     }
-    const int terminalRows = LINES;
-    const int terminalColumns = COLS;
+    const int terminalRows = *c.screenLines;
+    const int terminalColumns = *c.screenColumns;
     if (terminalRows > 0 && terminalColumns > 0) {
-      move(std::min(cursorRow, terminalRows) - 1, std::min(cursorColumn, terminalColumns) - 1);
+      c.wmove(*c.standardScreen, std::min(cursorRow, terminalRows) - 1,
+              std::min(cursorColumn, terminalColumns) - 1);
     }
   }
 
   // After the terminal changed size, everything the model shows is drawn again.
   void Redraw() {
-    clear();
-    const int visibleRows = std::min(LINES, TextScreen::kRows);
-    const int visibleColumns = std::min(COLS, TextScreen::kColumns);
+    c.wclear(*c.standardScreen);
+    const int visibleRows = std::min(*c.screenLines, TextScreen::kRows);
+    const int visibleColumns = std::min(*c.screenColumns, TextScreen::kColumns);
     if (drawn) {
       for (int row = 1; row <= visibleRows; ++row) {
         for (int column = 1; column <= visibleColumns; ++column)
@@ -154,7 +254,7 @@ struct TerminalConsole::State {
       }
     }
     PlaceCursor(cursorVisibility != 0);
-    refresh();
+    c.wrefresh(*c.standardScreen);
   }
 };
 
@@ -166,50 +266,52 @@ TerminalConsole::TerminalConsole(SignalWatch* signals, Keys keys)
     state_->noKeys.reset(std::fopen("/dev/null", "re"));
     if (!state_->noKeys) throw std::runtime_error("/dev/null cannot be opened");
   }
+  state_->c = LoadCurses();
+  const Curses& c = state_->c;
   UseUtf8Characters();
   // Asked first on its own, as a failing newterm leaves memory behind.
   int found = 0;
-  if (setupterm(nullptr, STDOUT_FILENO, &found) != OK) {
+  if (c.setupterm(nullptr, STDOUT_FILENO, &found) != OK) {
     const char* type = std::getenv("TERM");
     throw std::runtime_error(std::string("The terminal type \"") + (type ? type : "") +
                              "\" is unknown to terminfo");
   }
-  del_curterm(cur_term);
-  state_->terminal = newterm(nullptr, stdout, keys == Keys::kNone ? state_->noKeys.get() : stdin);
+  c.del_curterm(*c.currentTerminal);
+  state_->terminal = c.newterm(nullptr, stdout, keys == Keys::kNone ? state_->noKeys.get() : stdin);
   if (state_->terminal == nullptr) throw std::runtime_error("The terminal cannot be set up");
-  set_term(state_->terminal);
+  c.set_term(state_->terminal);
   state_->active = true;
   if (keys == Keys::kNone) {
     // A refresh may be cut short by typeahead on the input; there are no keys here.
-    typeahead(-1);
+    c.typeahead(-1);
     // Out of raw mode, Ctrl-C typed at the terminal still interrupts the program.
-    noecho();
+    c.noecho();
   } else {
     state_->keys = true;
-    raw();
-    noecho();
+    c.raw();
+    c.noecho();
     // Enter arrives as 13, as on the PC keyboard.
-    nonl();
-    keypad(stdscr, TRUE);
-    nodelay(stdscr, TRUE);
+    c.nonl();
+    c.keypad(*c.standardScreen, TRUE);
+    c.nodelay(*c.standardScreen, TRUE);
     // A lone ESC is the sysop's F8; waiting long for a sequence to follow it would lag.
-    set_escdelay(25);
+    c.set_escdelay(25);
   }
-  if (has_colors() && start_color() == OK) {
+  if (c.has_colors() && c.start_color() == OK) {
     state_->colours = true;
-    state_->sixteenColours = COLORS >= 16;
+    state_->sixteenColours = *c.colourCount >= 16;
   }
 }
 
 TerminalConsole::~TerminalConsole() {
   Restore();
-  if (state_->terminal != nullptr) delscreen(state_->terminal);
+  if (state_->terminal != nullptr) state_->c.delscreen(state_->terminal);
 }
 
 void TerminalConsole::Restore() {
   if (!state_->active) return;
   state_->active = false;
-  endwin();
+  state_->c.endwin();
   if (reprint_ && state_->drawn) std::fputs(ScreenText(state_->shown).c_str(), stdout);
   std::fflush(stdout);
 }
@@ -218,8 +320,8 @@ void TerminalConsole::Show(const TextScreen& screen) {
   State& s = *state_;
   if (!s.active) return;
   if (s.drawn && s.lastScreen == &screen && s.lastGeneration == screen.Generation()) return;
-  const int visibleRows = std::min(LINES, TextScreen::kRows);
-  const int visibleColumns = std::min(COLS, TextScreen::kColumns);
+  const int visibleRows = std::min(*s.c.screenLines, TextScreen::kRows);
+  const int visibleColumns = std::min(*s.c.screenColumns, TextScreen::kColumns);
   for (int row = 1; row <= TextScreen::kRows; ++row) {
     for (int column = 1; column <= TextScreen::kColumns; ++column) {
       const TextScreen::Cell& cell = screen.At(row, column);
@@ -235,14 +337,14 @@ void TerminalConsole::Show(const TextScreen& screen) {
   s.cursorRow = screen.CursorRow();
   s.cursorColumn = screen.CursorColumn();
   s.PlaceCursor(screen.CursorShown());
-  refresh();
+  s.c.wrefresh(*s.c.standardScreen);
 }
 
 std::optional<Key> TerminalConsole::PollKey() {
   if (!state_->active || !state_->keys) return std::nullopt;
   for (;;) {
     wint_t code = 0;
-    const int kind = wget_wch(stdscr, &code);
+    const int kind = state_->c.wget_wch(*state_->c.standardScreen, &code);
     if (kind == ERR) return std::nullopt;
     if (kind == KEY_CODE_YES) {
       switch (code) {
@@ -308,17 +410,25 @@ std::string ScreenRefusal() {
   const char* type = std::getenv("TERM");
   const std::string name = type ? type : "";
   if (name.empty() || name == "dumb") return "the terminal type is \"" + name + "\"";
+  Curses c;
+  try {
+    c = LoadCurses();
+  } catch (const std::runtime_error& failure) {
+    std::string why = failure.what();
+    why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
+    return why;
+  }
   int found = 0;
-  if (setupterm(nullptr, STDOUT_FILENO, &found) != OK) {
+  if (c.setupterm(nullptr, STDOUT_FILENO, &found) != OK) {
     return "the terminal type \"" + name + "\" is unknown to terminfo";
   }
-  const char* cursorAddress = tigetstr("cup");
+  const char* cursorAddress = c.tigetstr("cup");
   const bool placesCursor =
       cursorAddress != nullptr && cursorAddress != reinterpret_cast<const char*>(-1);
-  const int height = tigetnum("lines");
-  const int width = tigetnum("cols");
-  del_curterm(cur_term);
-  cur_term = nullptr;
+  const int height = c.tigetnum("lines");
+  const int width = c.tigetnum("cols");
+  c.del_curterm(*c.currentTerminal);
+  *c.currentTerminal = nullptr;
   if (!placesCursor) {
     return "the terminal type \"" + name + "\" cannot place the cursor";
   }

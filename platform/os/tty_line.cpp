@@ -108,13 +108,15 @@ bool SetCallerTerminal(int fd, std::optional<int> rate, std::optional<Framing> f
   return !rate || ::cfgetospeed(&taken) == ::cfgetospeed(&settings);
 }
 
-TtyLineOpener::TtyLineOpener(SignalWatch* signals) : signals_(signals) {}
+TtyLineOpener::TtyLineOpener(SignalWatch* signals, Sending sending)
+    : signals_(signals), sending_(sending) {}
 
 TtyLineOpener::~TtyLineOpener() = default;
 
 FdLineOptions TtyLineOpener::Options() {
   FdLineOptions options;
   options.signals = signals_;
+  options.gather = sending_ == Sending::kGathered;
   return options;
 }
 

@@ -28,9 +28,13 @@ bool SetCallerTerminal(int fd, std::optional<int> rate, std::optional<Framing> f
 
 class TtyLineOpener : public LineOpener {
  public:
+  // How the lines it opens send: each Send written at once, or gathered until Flush(),
+  // which the door calls before every wait (see FdLineOptions::gather).
+  enum class Sending { kAtOnce, kGathered };
+
   // With a signal watch, SIGHUP and SIGTERM read as a lost carrier on every line it opens
   // (the watch belongs to the caller and outlives the lines).
-  explicit TtyLineOpener(SignalWatch* signals = nullptr);
+  explicit TtyLineOpener(SignalWatch* signals = nullptr, Sending sending = Sending::kAtOnce);
   ~TtyLineOpener() override;
   TtyLineOpener(const TtyLineOpener&) = delete;
   TtyLineOpener& operator=(const TtyLineOpener&) = delete;
@@ -49,6 +53,7 @@ class TtyLineOpener : public LineOpener {
   FdLineOptions Options();
 
   SignalWatch* signals_;
+  Sending sending_;
 };
 
 // Linux has no BIOS port table: nothing to patch or restore.

@@ -210,7 +210,8 @@ if(DPKG_DEB)
   endif()
   run(${DPKG_DEB} --field ${deb} Package Version Depends Maintainer Section)
   foreach(field "Package: korvanth" "Version: ${version}"
-          "Depends: [^\n]*libc6 \\(>= [^\n]*libncursesw6 \\(>= " "Maintainer: [^\n]+ <[^\n]+@"
+          "Depends: [^\n]*libc6 \\(>= " "Depends: [^\n]*libncursesw6 \\(>= "
+          "Depends: [^\n]*libsodium23 \\(>= " "Maintainer: [^\n]+ <[^\n]+@"
           "Section: games")
     if(NOT output MATCHES "${field}")
       fail("${deb} lacks ${field}:\n${output}")

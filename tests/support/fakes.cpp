@@ -9,12 +9,23 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 namespace zq::test {
 
 void FakeLine::Send(std::string_view bytes) {
   if (state_->failSends) throw RuntimeFailure{kCommPortError, kAtSendToCaller};
   state_->sent.append(bytes);
+  state_->gathered.append(bytes);
+}
+
+void FakeLine::Flush() {
+  ++state_->flushes;
+  if (state_->gathered.empty()) return;
+  std::string bytes;
+  bytes.swap(state_->gathered);
+  if (state_->failFlushes) throw RuntimeFailure{kCommPortError, kAtSendToCaller};
+  state_->writes.push_back(std::move(bytes));
 }
 
 std::optional<std::uint8_t> FakeLine::ReadByte() {
@@ -42,6 +53,7 @@ void FakeLine::WriteModemControl(std::uint8_t value) {
 }
 
 void FakeLine::Close() {
+  state_->gatheredAtClose = state_->gathered;
   state_->open = false;
   state_->events.push_back("close");
 }
@@ -132,15 +144,21 @@ void FakeClock::Advance(double seconds) {
 }
 
 void FakeClock::Pause(double seconds) {
+  if (onWait) onWait();
   pausedSeconds += seconds;
   Advance(seconds);
 }
 
 void FakeClock::WaitForInput(std::span<const int>, double maxSeconds) {
   ++waits;
+  waitLimits.push_back(maxSeconds);
+  if (onWait) onWait();
   // Wake at the next scheduled action if it comes first, as input arriving would.
   double until = now + maxSeconds;
   if (!actions_.empty() && actions_.begin()->first < until) until = actions_.begin()->first;
+  // Nothing scheduled would wake a wait without a time limit: the program would sleep for
+  // good, and the test would spin.
+  if (std::isinf(until)) throw std::logic_error("a wait with no time limit and nothing to come");
   Advance(until - now);
 }
 

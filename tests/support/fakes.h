@@ -33,6 +33,20 @@ struct FakeLineState {
   int statusReads = 0;
   // Called on every status read, so a test can raise CTS or drop carrier mid-wait.
   std::function<void(FakeLineState&)> onStatusRead;
+  // A serial port: a dropped carrier wakes nothing, so the door must keep looking. False
+  // for a line that reports a hang-up itself (a pseudo-terminal, a socket).
+  bool needsPolling = true;
+  // What the line's descriptor for waits is; the fake clock only passes it on.
+  int waitDescriptor = -1;
+  // The line gathers as the real one does: `sent` has every byte at once, `gathered` the
+  // bytes since the last flush, and each flush that had bytes adds them to `writes` as the
+  // one write they would be.
+  std::string gathered;
+  std::vector<std::string> writes;
+  int flushes = 0;
+  bool failFlushes = false;  // every flush with bytes fails as a port failure (57)
+  // What was still gathered when the line was closed.
+  std::string gatheredAtClose;
 
   // How often the door waited for everything sent to leave (FinishSending).
   int finishedSending = 0;
@@ -51,12 +65,14 @@ class FakeLine : public CallerLine {
  public:
   explicit FakeLine(std::shared_ptr<FakeLineState> state) : state_(std::move(state)) {}
   void Send(std::string_view bytes) override;
+  void Flush() override;
+  bool NeedsPolling() const override { return state_->needsPolling; }
   std::optional<std::uint8_t> ReadByte() override;
   std::uint8_t ReadModemStatus() override;
   std::uint8_t ReadModemControl() override;
   void WriteModemControl(std::uint8_t value) override;
   void Close() override;
-  int WaitDescriptor() const override { return -1; }
+  int WaitDescriptor() const override { return state_->waitDescriptor; }
   bool AskTerminalType() override;
   TerminalTypeAnswer TerminalType() const override;
   void FinishSending(std::chrono::milliseconds most) override;
@@ -120,6 +136,10 @@ class FakeClock : public Clock {
   double stepPerRead = 0;
   double pausedSeconds = 0;
   int waits = 0;
+  // The longest time each wait for input was given (kNoTimeLimit for none).
+  std::vector<double> waitLimits;
+  // Called as each wait or pause begins, before the clock moves.
+  std::function<void()> onWait;
 
  private:
   std::multimap<double, std::function<void()>> actions_;

@@ -1,5 +1,6 @@
 #include "platform/os/system_clock.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <regex>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace zq {
@@ -73,6 +75,24 @@ TEST(SystemClock, WaitEndsWhenInputIsReady) {
   const auto start = std::chrono::steady_clock::now();
   clock.WaitForInput(watched, 30);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+  ::close(fds[0]);
+  ::close(fds[1]);
+}
+
+TEST(SystemClock, AWaitWithNoTimeLimitEndsOnlyWithInput) {
+  SystemClock clock;
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  // The key comes a little later; a wait that did not wait for it returns before it.
+  std::thread typist([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(::write(fds[1], "x", 1), 1);
+  });
+  const std::vector<int> watched{fds[0]};
+  clock.WaitForInput(watched, kNoTimeLimit);
+  pollfd ready{fds[0], POLLIN, 0};
+  EXPECT_EQ(::poll(&ready, 1, 0), 1) << "the wait ended before the input came";
+  typist.join();
   ::close(fds[0]);
   ::close(fds[1]);
 }
