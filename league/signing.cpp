@@ -63,8 +63,8 @@ SecretKey SecretKey::Load(const std::filesystem::path& path) {
   std::array<char, 256> buffer{};
   std::size_t got = 0;
   while (got < buffer.size()) {
-    const ssize_t n = ::read(fd.Get(), buffer.data() + got, buffer.size() - got);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = RetryOnInterrupt(
+        [&] { return ::read(fd.Get(), buffer.data() + got, buffer.size() - got); });
     if (n < 0) throw LeagueFailure(ErrnoText(path, "the key file cannot be read"));
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
@@ -100,8 +100,7 @@ void SecretKey::Save(const std::filesystem::path& path) const {
   std::string_view rest = text;
   bool written = true;
   while (!rest.empty()) {
-    const ssize_t n = ::write(fd.Get(), rest.data(), rest.size());
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = RetryOnInterrupt([&] { return ::write(fd.Get(), rest.data(), rest.size()); });
     if (n <= 0) {
       written = false;
       break;

@@ -171,8 +171,7 @@ RunLock::RunLock(const fs::path& store, std::chrono::milliseconds wait) {
   fd_.Reset(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
   if (!fd_.Valid()) throw LeagueFailure(ErrnoText(path, "the lock file cannot be opened"));
   const auto deadline = std::chrono::steady_clock::now() + wait;
-  while (::flock(fd_.Get(), LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EINTR) continue;
+  while (RetryOnInterrupt([&] { return ::flock(fd_.Get(), LOCK_EX | LOCK_NB); }) != 0) {
     if (errno != EWOULDBLOCK) throw LeagueFailure(ErrnoText(path, "cannot be locked"));
     if (std::chrono::steady_clock::now() >= deadline) {
       throw LeagueFailure(path.string() + ": another zqleague is still running");

@@ -8,9 +8,12 @@
 
 #include <cerrno>
 #include <string>
+#include <system_error>
 
 #include "platform/failures.h"
 #include "platform/os/signal_watch.h"
+
+#include "platform/os/wait_set.h"
 
 namespace zq {
 namespace {
@@ -46,13 +49,6 @@ std::uint8_t StatusFrom(int bits) {
   return status;
 }
 
-void AddToEpoll(int epoll, int fd, std::uint32_t events) {
-  epoll_event event{};
-  event.events = events;
-  event.data.fd = fd;
-  if (::epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &event) != 0) OpenFailed();
-}
-
 }  // namespace
 
 bool ModemLines::Get(int fd, int& bits) {
@@ -86,25 +82,27 @@ void FdLine::Start() {
   }
 
   if (options_.signals) {
-    epoll_.Reset(::epoll_create1(EPOLL_CLOEXEC));
-    if (!epoll_.Valid()) OpenFailed();
-    AddToEpoll(epoll_.Get(), options_.signals->Descriptor(), EPOLLIN);
-    // A regular file (standard input from a file) cannot be watched, and needs no
-    // watching: it is always readable, so the door never sleeps on it anyway.
-    epoll_event event{};
-    event.events = EPOLLIN | EPOLLRDHUP;
-    event.data.fd = readFd_;
-    if (::epoll_ctl(epoll_.Get(), EPOLL_CTL_ADD, readFd_, &event) != 0) {
-      if (errno != EPERM) OpenFailed();
-      epoll_.Reset();
-    }
-    // A separate output (standard output) wakes the wait only when its reader has gone,
-    // which nothing else would notice while the door sleeps: no events asked, so only
-    // EPOLLERR and EPOLLHUP. One that cannot be watched is noticed at the next write.
-    if (epoll_.Valid() && writeFd_ != readFd_) {
-      epoll_event output{};
-      output.data.fd = writeFd_;
-      ::epoll_ctl(epoll_.Get(), EPOLL_CTL_ADD, writeFd_, &output);
+    try {
+      WaitSet wait;
+      wait.Add(options_.signals->Descriptor(), EPOLLIN);
+      // A regular file (standard input from a file) cannot be watched, and needs no
+      // watching: it is always readable, so the door never sleeps on it anyway.
+      if (wait.Add(readFd_, EPOLLIN | EPOLLRDHUP)) {
+        // A separate output (standard output) wakes the wait only when its reader has
+        // gone, which nothing else would notice while the door sleeps: no events asked,
+        // so only EPOLLERR and EPOLLHUP. One that cannot be watched is noticed at the next
+        // write instead.
+        if (writeFd_ != readFd_) {
+          try {
+            wait.Add(writeFd_, 0);
+          } catch (const std::system_error&) {
+            // Its reader's going is noticed at the next write instead.
+          }
+        }
+        epoll_ = wait.Release();
+      }
+    } catch (const std::system_error&) {
+      OpenFailed();
     }
   }
 
@@ -152,13 +150,13 @@ void FdLine::WriteAll(std::string_view bytes) {
   using Clock = std::chrono::steady_clock;
   auto lastProgress = Clock::now();
   while (!bytes.empty() && !hungUp_) {
-    const ssize_t written = ::write(writeFd_, bytes.data(), bytes.size());
+    const ssize_t written =
+        RetryOnInterrupt([&] { return ::write(writeFd_, bytes.data(), bytes.size()); });
     if (written > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(written));
       lastProgress = Clock::now();
       continue;
     }
-    if (written < 0 && errno == EINTR) continue;
     if (written < 0 && HangUpError(errno)) {
       hungUp_ = true;
       return;
@@ -187,8 +185,7 @@ void FdLine::WriteAll(std::string_view bytes) {
 std::optional<std::uint8_t> FdLine::ReadByte() {
   while (!closed_ && !hungUp_) {
     char byte = 0;
-    const ssize_t got = ::read(readFd_, &byte, 1);
-    if (got < 0 && errno == EINTR) continue;
+    const ssize_t got = RetryOnInterrupt([&] { return ::read(readFd_, &byte, 1); });
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return std::nullopt;
     // End of file, or a read the line cannot recover from: the far end is gone.
     if (got <= 0) {
@@ -212,10 +209,7 @@ std::optional<std::uint8_t> FdLine::ReadByte() {
 bool FdLine::FarEndGone() {
   pollfd watch[2] = {{readFd_, POLLIN | POLLRDHUP, 0}, {writeFd_, POLLOUT, 0}};
   const nfds_t count = writeFd_ == readFd_ ? 1 : 2;
-  int ready = 0;
-  do {
-    ready = ::poll(watch, count, 0);
-  } while (ready < 0 && errno == EINTR);
+  const int ready = RetryOnInterrupt([&] { return ::poll(watch, count, 0); });
   if (ready <= 0) return false;
   if (watch[0].revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) return true;
   return count == 2 && (watch[1].revents & (POLLHUP | POLLERR | POLLNVAL));

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/failures.h"
+#include "platform/os/unique_fd.h"
 
 namespace zq {
 namespace {
@@ -64,38 +65,9 @@ int ErrorNumberFor(int error, Intent intent) {
   Fail(ErrorNumberFor(errno, intent), location);
 }
 
-class Descriptor {
- public:
-  Descriptor() = default;
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Descriptor& operator=(Descriptor&& other) noexcept {
-    if (this != &other) {
-      Reset();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  ~Descriptor() { Reset(); }
-  int Get() const { return fd_; }
-  bool Valid() const { return fd_ >= 0; }
-  // Closes now and reports the failure that some file systems (NFS) only give at close.
-  bool Close() { return ::close(std::exchange(fd_, -1)) == 0; }
-
- private:
-  void Reset() {
-    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
-  }
-  int fd_ = -1;
-};
-
 int OpenRetrying(const fs::path& path, int flags, mode_t mode = 0) {
-  int fd;
-  do {
-    // A terminal named as a file must not become the program's controlling terminal.
-    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+  // A terminal named as a file must not become the program's controlling terminal.
+  return RetryOnInterrupt([&] { return ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode); });
 }
 
 // Opens what must be a regular file. O_NONBLOCK keeps the open itself from waiting (a
@@ -103,8 +75,8 @@ int OpenRetrying(const fs::path& path, int flags, mode_t mode = 0) {
 // end that wait); anything that is not a regular file is refused as a bad file name
 // before a byte moves, and the flag is taken off again for the file. An invalid
 // descriptor, with errno set, when the open fails.
-Descriptor OpenRegular(const fs::path& path, int flags, int location, mode_t mode = 0) {
-  Descriptor fd(OpenRetrying(path, flags | O_NONBLOCK, mode));
+UniqueFd OpenRegular(const fs::path& path, int flags, int location, mode_t mode = 0) {
+  UniqueFd fd(OpenRetrying(path, flags | O_NONBLOCK, mode));
   if (!fd.Valid()) return fd;
   struct stat info {};
   if (::fstat(fd.Get(), &info) != 0) FailWithErrno(Intent::kRead, location);
@@ -168,8 +140,7 @@ bool PauseUnlessStopped(int stop, std::chrono::milliseconds pause) {
   request.l_type = type;
   request.l_whence = SEEK_SET;
   const auto deadline = std::chrono::steady_clock::now() + wait.longest;
-  while (::fcntl(fd, F_SETLK, &request) != 0) {
-    if (errno == EINTR) continue;
+  while (RetryOnInterrupt([&] { return ::fcntl(fd, F_SETLK, &request); }) != 0) {
     if (errno == ESTALE) return false;
     const bool heldElsewhere = errno == EAGAIN || errno == EACCES;
     if (!heldElsewhere || std::chrono::steady_clock::now() >= deadline) {
@@ -204,8 +175,8 @@ ino_t InodeOf(int fd, int location) {
   return info.st_ino;
 }
 
-Descriptor OpenForReading(const fs::path& path, int location) {
-  Descriptor fd = OpenRegular(path, O_RDONLY, location);
+UniqueFd OpenForReading(const fs::path& path, int location) {
+  UniqueFd fd = OpenRegular(path, O_RDONLY, location);
   if (!fd.Valid()) FailWithErrno(Intent::kRead, location);
   return fd;
 }
@@ -215,11 +186,8 @@ Descriptor OpenForReading(const fs::path& path, int location) {
 void ReadPieces(int fd, const std::function<bool(std::string_view)>& take, int location) {
   std::vector<char> buffer(Files::kPieceBytes);
   for (;;) {
-    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      FailWithErrno(Intent::kRead, location);
-    }
+    const ssize_t got = RetryOnInterrupt([&] { return ::read(fd, buffer.data(), buffer.size()); });
+    if (got < 0) FailWithErrno(Intent::kRead, location);
     if (got == 0) return;
     if (!take(std::string_view(buffer.data(), static_cast<std::size_t>(got)))) return;
   }
@@ -241,11 +209,8 @@ std::string ReadWhole(int fd, int location) {
 
 void WriteAll(int fd, std::string_view bytes, int location) {
   while (!bytes.empty()) {
-    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      FailWithErrno(Intent::kCreate, location);
-    }
+    const ssize_t put = RetryOnInterrupt([&] { return ::write(fd, bytes.data(), bytes.size()); });
+    if (put < 0) FailWithErrno(Intent::kCreate, location);
     if (put == 0) Fail(kFileAccessError, location);
     bytes.remove_prefix(static_cast<std::size_t>(put));
   }
@@ -264,7 +229,7 @@ class TemporaryFile {
       candidate += ".";
       for (int i = 0; i < 6; ++i) candidate += kLetters[pick(entropy)];
       // Created like any new file, so that the umask and the directory's defaults apply.
-      fd_ = Descriptor(OpenRetrying(candidate, O_WRONLY | O_CREAT | O_EXCL, 0666));
+      fd_ = UniqueFd(OpenRetrying(candidate, O_WRONLY | O_CREAT | O_EXCL, 0666));
       if (fd_.Valid()) {
         path_ = std::move(candidate);
         return;
@@ -276,7 +241,7 @@ class TemporaryFile {
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
   ~TemporaryFile() {
-    fd_ = Descriptor();
+    fd_ = UniqueFd();
     if (!path_.empty()) ::unlink(path_.c_str());
   }
 
@@ -286,14 +251,14 @@ class TemporaryFile {
   void Kept() { path_.clear(); }
 
  private:
-  Descriptor fd_;
+  UniqueFd fd_;
   fs::path path_;
 };
 
 void SyncDirectoryOf(const fs::path& path, int location) {
   fs::path directory = path.parent_path();
   if (directory.empty()) directory = ".";
-  Descriptor fd(OpenRetrying(directory, O_RDONLY | O_DIRECTORY));
+  UniqueFd fd(OpenRetrying(directory, O_RDONLY | O_DIRECTORY));
   // A directory that may be written but not read cannot be synced; the rename stands.
   if (!fd.Valid()) return;
   // File systems that cannot sync a directory say EINVAL; the rename stands there too.
@@ -306,10 +271,9 @@ void SyncDirectoryOf(const fs::path& path, int location) {
 // The file at `path` opened for reading and writing and locked against every other
 // program, once the name is seen to still lead to it. For a change that may create the
 // file, an invalid descriptor when there is no file yet: there is nothing to lock.
-Descriptor OpenLockedForChange(const fs::path& path, Intent intent, const Wait& wait,
-                               int location) {
+UniqueFd OpenLockedForChange(const fs::path& path, Intent intent, const Wait& wait, int location) {
   for (;;) {
-    Descriptor file = OpenRegular(path, O_RDWR, location);
+    UniqueFd file = OpenRegular(path, O_RDWR, location);
     if (!file.Valid()) {
       if (errno == ENOENT && intent == Intent::kCreate) return file;
       FailWithErrno(intent, location);
@@ -325,7 +289,7 @@ Descriptor OpenLockedForChange(const fs::path& path, Intent intent, const Wait& 
 // the file open on `old` when there is one (the caller holds its exclusive lock): the old
 // file stays as it was until the rename, and the new one is on disk before it.
 void WriteReplacement(TemporaryFile& temporary, const fs::path& path, std::string_view bytes,
-                      const Descriptor& old, int location) {
+                      const UniqueFd& old, int location) {
   WriteAll(temporary.Get(), bytes, location);
   if (old.Valid()) {
     struct stat info {};
@@ -424,18 +388,18 @@ class Claims {
   };
   struct Taken {
     fs::path path;
-    Descriptor fd;
+    UniqueFd fd;
   };
 
   // The file open for reading; an invalid descriptor when there is none.
-  Descriptor Open(const fs::path& path) {
-    Descriptor fd = OpenRegular(path, O_RDONLY, location_);
+  UniqueFd Open(const fs::path& path) {
+    UniqueFd fd = OpenRegular(path, O_RDONLY, location_);
     if (!fd.Valid() && errno != ENOENT) FailWithErrno(Intent::kRead, location_);
     return fd;
   }
 
   // An append holds its lock while it writes its line: the lines are read once it is done.
-  std::string LinesOf(const Descriptor& fd, const Wait& wait) {
+  std::string LinesOf(const UniqueFd& fd, const Wait& wait) {
     if (!fd.Valid()) return "";
     if (!LockWithWait(fd.Get(), F_RDLCK, wait, location_)) Fail(kPermissionDenied, location_);
     return ReadWhole(fd.Get(), location_);
@@ -444,7 +408,7 @@ class Claims {
   void Take(const fs::path& from, ino_t next) {
     // Opened before the rename, so that what is renamed is what is read. Only a save,
     // under the file's exclusive lock, renames pending files, so nothing comes between.
-    Descriptor fd = Open(from);
+    UniqueFd fd = Open(from);
     if (!fd.Valid()) return;
     const std::string stem = pending_.filename().string() + "." + std::to_string(next) + ".";
     std::string name;
@@ -505,7 +469,7 @@ void PosixFiles::Read(std::string_view name, int location,
                       const std::function<bool(std::string_view)>& take) {
   const fs::path path = Resolve(name, base_, location);
   for (;;) {
-    Descriptor file = OpenForReading(path, location);
+    UniqueFd file = OpenForReading(path, location);
     if (LockWithWait(file.Get(), F_RDLCK, {waits_.lock, stop_}, location) &&
         StillNamed(file.Get(), path, Intent::kRead, location)) {
       ReadPieces(file.Get(), take, location);
@@ -519,7 +483,7 @@ Files::WithPending PosixFiles::ReadWithPending(std::string_view name, std::strin
   const fs::path path = Resolve(name, base_, location);
   const fs::path pending = Resolve(pendingName, base_, location);
   for (;;) {
-    Descriptor file = OpenForReading(path, location);
+    UniqueFd file = OpenForReading(path, location);
     if (LockWithWait(file.Get(), F_RDLCK, {waits_.lock, stop_}, location) &&
         StillNamed(file.Get(), path, Intent::kRead, location)) {
       WithPending read;
@@ -534,7 +498,7 @@ Files::WithPending PosixFiles::ReadWithPending(std::string_view name, std::strin
 void PosixFiles::Replace(std::string_view name, std::string_view bytes, int location) {
   const fs::path path = FollowLinks(Resolve(name, base_, location), location);
   // Closed only after the rename: whoever waits on the old file wakes to find the new one.
-  const Descriptor locked =
+  const UniqueFd locked =
       OpenLockedForChange(path, Intent::kCreate, {waits_.lock, stop_}, location);
   TemporaryFile temporary(path, location);
   WriteReplacement(temporary, path, bytes, locked, location);
@@ -544,8 +508,7 @@ void PosixFiles::Update(std::string_view name,
                         const std::function<std::string(const std::string&)>& change,
                         int location) {
   const fs::path path = FollowLinks(Resolve(name, base_, location), location);
-  const Descriptor locked =
-      OpenLockedForChange(path, Intent::kRead, {waits_.lock, stop_}, location);
+  const UniqueFd locked = OpenLockedForChange(path, Intent::kRead, {waits_.lock, stop_}, location);
   const std::string current = ReadWhole(locked.Get(), location);
   TemporaryFile temporary(path, location);
   WriteReplacement(temporary, path, change(current), locked, location);
@@ -557,7 +520,7 @@ void PosixFiles::UpdateWithPending(
     int location) {
   const fs::path path = FollowLinks(Resolve(name, base_, location), location);
   const fs::path pending = Resolve(pendingName, base_, location);
-  const Descriptor locked =
+  const UniqueFd locked =
       OpenLockedForChange(path, Intent::kRead, {waits_.pendingUpdate, stop_}, location);
   const std::string current = ReadWhole(locked.Get(), location);
   TemporaryFile temporary(path, location);
@@ -571,7 +534,7 @@ void PosixFiles::UpdateWithPending(
 void PosixFiles::Append(std::string_view name, std::string_view bytes, int location) {
   const fs::path path = Resolve(name, base_, location);
   for (;;) {
-    Descriptor file = OpenRegular(path, O_WRONLY | O_APPEND | O_CREAT, location, 0666);
+    UniqueFd file = OpenRegular(path, O_WRONLY | O_APPEND | O_CREAT, location, 0666);
     if (!file.Valid()) FailWithErrno(Intent::kCreate, location);
     // A save may have claimed a pending file while this append waited for its lock.
     if (!LockWithWait(file.Get(), F_WRLCK, {waits_.lock, -1}, location) ||

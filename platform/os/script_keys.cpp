@@ -47,10 +47,9 @@ bool InterruptWatch::Arrived() {
   if (!fd_.Valid()) return false;
   bool arrived = false;
   signalfd_siginfo info;
-  ssize_t got;
-  while ((got = ::read(fd_.Get(), &info, sizeof info)) == static_cast<ssize_t>(sizeof info) ||
-         (got < 0 && errno == EINTR)) {
-    if (got > 0) arrived = true;
+  while (RetryOnInterrupt([&] { return ::read(fd_.Get(), &info, sizeof info); }) ==
+         static_cast<ssize_t>(sizeof info)) {
+    arrived = true;
   }
   return arrived;
 }

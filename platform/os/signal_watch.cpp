@@ -57,14 +57,9 @@ UniqueFd SignalWatch::WakingWith(int fd) const {
 
 bool SignalWatch::EndRequested() {
   signalfd_siginfo info;
-  while (true) {
-    const ssize_t got = ::read(fd_.Get(), &info, sizeof info);
-    if (got == static_cast<ssize_t>(sizeof info)) {
-      ended_ = true;
-      continue;
-    }
-    if (got < 0 && errno == EINTR) continue;
-    break;
+  while (RetryOnInterrupt([&] { return ::read(fd_.Get(), &info, sizeof info); }) ==
+         static_cast<ssize_t>(sizeof info)) {
+    ended_ = true;
   }
   return ended_;
 }

@@ -8,6 +8,8 @@
 
 #include "platform/failures.h"
 
+#include "platform/os/unique_fd.h"
+
 namespace zq {
 namespace {
 
@@ -36,20 +38,15 @@ std::optional<Key> StreamConsole::PollKey() {
 bool StreamConsole::Fill() {
   if (ended_) throw RuntimeFailure{kReadPastEnd, kNoLocation};
   pollfd waiting{descriptor_, POLLIN, 0};
-  int ready;
-  do {
-    ready = ::poll(&waiting, 1, 0);
-  } while (ready < 0 && errno == EINTR);
+  const int ready = RetryOnInterrupt([&] { return ::poll(&waiting, 1, 0); });
   if (ready == 0) return false;
   if (ready < 0) {
     ended_ = true;
     throw RuntimeFailure{kReadPastEnd, kNoLocation};
   }
   std::array<char, 4096> chunk;
-  ssize_t got;
-  do {
-    got = ::read(descriptor_, chunk.data(), chunk.size());
-  } while (got < 0 && errno == EINTR);
+  const ssize_t got =
+      RetryOnInterrupt([&] { return ::read(descriptor_, chunk.data(), chunk.size()); });
   if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
   // A stream that fails to read gives no more keys, just as one that has ended.
   if (got <= 0) {

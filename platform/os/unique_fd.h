@@ -1,8 +1,10 @@
-// A descriptor that is closed when its owner goes.
+// A descriptor that is closed when its owner goes, and the retry of a call that a signal
+// interrupted.
 #pragma once
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <utility>
 
 namespace zq {
@@ -23,6 +25,9 @@ class UniqueFd {
   int Get() const { return fd_; }
   bool Valid() const { return fd_ >= 0; }
   int Release() { return std::exchange(fd_, -1); }
+  // Closes now and says whether the close succeeded: some file systems (NFS) report a
+  // failed write only there. The descriptor is gone either way.
+  [[nodiscard]] bool Close() { return ::close(std::exchange(fd_, -1)) == 0; }
   // A close that fails leaves nothing to retry on Linux: the descriptor is gone either way.
   void Reset(int fd = -1) {
     if (fd_ >= 0) ::close(fd_);
@@ -32,5 +37,14 @@ class UniqueFd {
  private:
   int fd_ = -1;
 };
+
+// Calls `call` again for as long as it fails with EINTR (returns -1 with errno EINTR), and
+// returns its last result: a system call that a signal interrupted is simply made again.
+template <typename Call>
+auto RetryOnInterrupt(Call call) {
+  auto result = call();
+  while (result == -1 && errno == EINTR) result = call();
+  return result;
+}
 
 }  // namespace zq
