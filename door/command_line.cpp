@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/option_words.h"
 #include "text/text_helpers.h"
 
 namespace zq {
@@ -75,22 +76,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       {"version", no_argument, nullptr, 'V'},
       {nullptr, 0, nullptr, 0},
   };
-  // getopt_long permutes and keeps its place in the C library; a copy of the words and a
-  // fresh start each time keep the caller's vector and a second parse unaffected.
-  std::vector<std::string> words{"ZQ-3"};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  optind = 0;
-  opterr = 0;
+  OptionWords words("ZQ-3", arguments);
+  char** argv = words.Vector();
 
   CommandLine line;
   line.options.lingerSeconds = kDefaultLingerSeconds;
-  const int argc = static_cast<int>(words.size());
+  const int argc = words.Count();
   // "+": the first word that is not an option ends them, so the classic argument and
   // whatever follows it are never taken for options; ":" reports a missing value.
-  for (int got; (got = getopt_long(argc, argv.data(), "+:hV", kOptions, nullptr)) != -1;) {
+  for (int got; (got = getopt_long(argc, argv, "+:hV", kOptions, nullptr)) != -1;) {
     switch (got) {
       case kStdio:
         line.options.stdio = true;
@@ -191,7 +185,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   }
   for (int i = optind; i < argc; ++i) {
     if (!line.options.argument.empty()) line.options.argument += ' ';
-    line.options.argument += words[static_cast<std::size_t>(i)];
+    line.options.argument += words[i];
   }
   return line;
 }

@@ -2,6 +2,8 @@
 
 #include <getopt.h>
 
+#include "platform/option_words.h"
+
 namespace zq {
 
 SetupCommandLine ParseSetupCommandLine(const std::vector<std::string>& arguments) {
@@ -10,18 +12,12 @@ SetupCommandLine ParseSetupCommandLine(const std::vector<std::string>& arguments
       {"version", no_argument, nullptr, 'V'},
       {nullptr, 0, nullptr, 0},
   };
-  // getopt_long keeps its place in the C library: a copy of the words and a fresh start.
-  std::vector<std::string> words{"zqsetup"};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  optind = 0;
-  opterr = 0;
+  OptionWords words("zqsetup", arguments);
+  char** argv = words.Vector();
 
   SetupCommandLine line;
-  const int argc = static_cast<int>(words.size());
-  for (int got; (got = getopt_long(argc, argv.data(), "+hV", kOptions, nullptr)) != -1;) {
+  const int argc = words.Count();
+  for (int got; (got = getopt_long(argc, argv, "+hV", kOptions, nullptr)) != -1;) {
     if (got == 'h') {
       line.help = true;
     } else if (got == 'V') {
