@@ -4,6 +4,7 @@
 // benchmark's own and only count, so that the door is what is timed.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +42,9 @@ class CountingLine : public CallerLine {
   void WriteModemControl(std::uint8_t) override {}
   void Close() override {}
   int WaitDescriptor() const override { return -1; }
+  bool AskTerminalType() override { return false; }
+  TerminalTypeAnswer TerminalType() const override { return {}; }
+  void FinishSending(std::chrono::milliseconds) override {}
 
   std::size_t Bytes() const { return bytes_; }
   std::size_t Writes() const { return writes_; }
@@ -62,6 +66,9 @@ class CountingOpener : public LineOpener {
   }
   std::unique_ptr<CallerLine> OpenStandardIo() override { return Open({}, {}, {}); }
   std::unique_ptr<CallerLine> OpenDescriptor(int, bool) override { return Open({}, {}, {}); }
+  std::unique_ptr<CallerLine> Connect(std::string_view, std::string_view, bool, bool) override {
+    return Open({}, {}, {});
+  }
   CountingLine* opened = nullptr;
 };
 
