@@ -70,7 +70,8 @@ TEST(VisitLog, EachVisitAppendsOneLine) {
     GameProcess game(dir, {"--log", log, "ZQ-3.CFG"});
     ASSERT_EQ(game.EndsWithin(10s), 1);
   }
-  InstallGame(dir, "DOOR.SYS", CallerDoorSys("COM1:", "Joe Caller"));
+  InstallGame(dir, "DOOR.SYS",
+              DoorSys{.port = "COM1:", .rate = "19200", .name = "Joe Caller"}.Text());
   {
     // The caller on standard input, which ends at once: the carrier is gone.
     GameProcess game(dir, {"--stdio", "--log=" + log, "ZQ-3.CFG"});

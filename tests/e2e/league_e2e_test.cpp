@@ -194,7 +194,8 @@ class LeagueEndToEnd : public ::testing::Test {
     WriteFile(
         bbs.Game() / "ZQ-3.CFG",
         "2\r\n" + bbs.name + "\r\nAnn\r\nSysop\r\nDOOR.SYS\r\nNO\r\nZQ3.SCR\r\nZQ3.BBS\r\n\r\n");
-    WriteFile(bbs.Game() / "DOOR.SYS", CallerDoorSys("COM1:", "Anybody"));
+    WriteFile(bbs.Game() / "DOOR.SYS",
+              DoorSys{.port = "COM1:", .rate = "19200", .name = "Anybody"}.Text());
     WriteFile(bbs.Game() / "ZQ-3.SCO", ShippedFile("ZQ-3.SCO"));
   }
 

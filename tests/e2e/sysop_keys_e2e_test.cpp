@@ -56,7 +56,10 @@ class SysopAndCaller : public ::testing::Test {
   void SetUp() override {
     ZQ_REQUIRE_PROGRAM("tmux");
     // The game opens the pseudo-terminal by its name, as it finds it in DOOR.SYS.
-    InstallGame(dir, "DOOR.SYS", CallerDoorSys(caller.Path(), "Dana Caller", "24"));
+    InstallGame(
+        dir, "DOOR.SYS",
+        DoorSys{.port = caller.Path(), .rate = "19200", .name = "Dana Caller", .screenLength = "24"}
+            .Text());
     WriteRunScript(dir, "ZQ-3.CFG");
     scores = dir.Read("ZQ-3.SCO");
     ASSERT_TRUE(tmux.Start(RunScript(dir)));

@@ -38,7 +38,7 @@ TEST(DoorEndedFromOutside, AtAPromptEndsAsALostCarrier) {
     EndingConsole console;
     Door door({machine.screen, console, machine.clock, machine.random, machine.files,
                machine.opener, machine.portTable});
-    WriteShortStart(machine.dir);
+    ShortStart().WriteInto(machine.dir);
     door.StartSession(Arg(c.argument));
     machine.screen.MoveCursor(5, 1);
     door.Session().PendingText = "Name? ";

@@ -52,7 +52,7 @@ TEST_F(ExitsTest, ErrorTrapMessagesAndLogLine) {
     SCOPED_TRACE(c.number);
     FakeMachine fresh;
     Door remote(fresh.Machine());
-    WriteShortStart(fresh.dir);
+    ShortStart().WriteInto(fresh.dir);
     fresh.clock.Set(21, 7, 45);
     remote.StartSession(Arg("ZQ-3.CFG"));
     fresh.Line().sent.clear();
@@ -124,7 +124,7 @@ TEST_F(ExitsTest, CarrierLostShowsTheMessageLocallyOnly) {
     SCOPED_TRACE(c.bbsName);
     FakeMachine fresh;
     Door remote(fresh.Machine());
-    WriteShortStart(fresh.dir, StartFiles{}.drop, c.bbsName);
+    ShortStart(ScenarioDrop(), c.bbsName).WriteInto(fresh.dir);
     remote.StartSession(Arg("ZQ-3.CFG"));
     remote.DrawStatusLine();
     fresh.Line().sent.clear();

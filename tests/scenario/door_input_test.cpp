@@ -64,7 +64,7 @@ TEST_F(InputTest, KeysOfALine) {
     SCOPED_TRACE(c.name);
     FakeMachine fresh;
     Door remote(fresh.Machine());
-    WriteShortStart(fresh.dir);
+    ShortStart().WriteInto(fresh.dir);
     remote.StartSession(Arg("ZQ-3.CFG"));
     fresh.Line().sent.clear();
     fresh.screen.MoveCursor(5, 1);
@@ -169,7 +169,7 @@ TEST_F(InputTest, MorePromptAnswers) {
     SCOPED_TRACE(c.typed);
     FakeMachine fresh;
     Door remote(fresh.Machine());
-    WriteShortStart(fresh.dir);
+    ShortStart().WriteInto(fresh.dir);
     remote.StartSession(Arg("ZQ-3.CFG"));
     fresh.Line().sent.clear();
     fresh.Line().Type(c.typed);

@@ -82,7 +82,7 @@ TEST(DoorLastWords, TheLingerFollowsOnlyTheEndsNobodyAnswered) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Machine m;
-    WriteShortStart(m.fake.dir);
+    ShortStart().WriteInto(m.fake.dir);
     m.door.StartSession(Lingering(c.linger));
     const double before = m.fake.clock.now;
     // An input time-out takes its five minutes first; the time limit is two hours away.
@@ -100,7 +100,7 @@ TEST(DoorLastWords, NoneOnceTheCarrierIsGoneOrTheProgramIsToEnd) {
   for (const bool outside : {false, true}) {
     SCOPED_TRACE(outside ? "SIGTERM" : "carrier lost");
     Machine m;
-    WriteShortStart(m.fake.dir);
+    ShortStart().WriteInto(m.fake.dir);
     m.door.StartSession(Lingering(2));
     if (outside) {
       m.console.ended = true;
@@ -118,7 +118,7 @@ TEST(DoorLastWords, AHangUpOrASignalDuringTheLingerEndsItAtOnce) {
   for (const bool outside : {false, true}) {
     SCOPED_TRACE(outside ? "SIGTERM" : "hang-up");
     Machine m;
-    WriteShortStart(m.fake.dir);
+    ShortStart().WriteInto(m.fake.dir);
     m.door.StartSession(Lingering(10));
     const double before = m.fake.clock.now;
     m.fake.clock.At(before + 3, [&] {
@@ -140,7 +140,7 @@ TEST(DoorLastWords, AHangUpOrASignalDuringTheLingerEndsItAtOnce) {
 // The refusal of a second game today leaves through CloseDoor as one nobody answered.
 TEST(DoorLastWords, TheRefusalOfASecondVisitLingers) {
   Visit visit;
-  WriteRemoteSetup(visit.machine.dir, DoorSysLines());
+  WriteRemoteSetup(visit.machine.dir);
   visit.machine.dir.Write("ZQ-3.SCO", "\"BEST\",900\r\n\"John Doe\",100,\"" +
                                           visit.machine.clock.DateText() + "\"\r\n");
   StartOptions options = Arg("ZQ-3.CFG");
@@ -216,7 +216,7 @@ TEST(DoorLastWords, AutoTakesTheKindTheClientNames) {
     SCOPED_TRACE(c.name);
     FakeMachine machine;
     Door door(machine.Machine());
-    WriteShortStart(machine.dir);
+    ShortStart().WriteInto(machine.dir);
     machine.Line().canAskTerminalType = c.canAsk;
     machine.Line().terminalType = c.answer;
     // Typed before the door looks: kept for the first read.

@@ -33,9 +33,9 @@ TEST_F(OutputTest, PlaceCursorPrefixedUsesTheTablesEscape) {
     SCOPED_TRACE(mode);
     FakeMachine fresh;
     Door remote(fresh.Machine());
-    StartFiles files;
-    files.drop[20] = mode;
-    WriteShortStart(fresh.dir, files.drop);
+    StartFiles files = ScenarioStart();
+    files.drop.graphics = mode;
+    ShortStart(files.drop).WriteInto(fresh.dir);
     remote.StartSession(Arg("ZQ-3.CFG"));
     fresh.Line().sent.clear();
 
@@ -93,8 +93,8 @@ TEST_F(OutputTest, EmitInColourSetsTheLocalPairAndSendsTheSequence) {
 }
 
 TEST_F(OutputTest, WithAClearedTableOnlyTheTextIsSent) {
-  StartFiles files;
-  files.drop[20] = "NG";
+  StartFiles files = ScenarioStart();
+  files.drop.graphics = "NG";
   StartWith(files);
   S().PendingText = "plain";
   door.EmitInColour(12);
@@ -200,9 +200,9 @@ TEST_F(OutputTest, NoScreenLengthNeverPages) {
     SCOPED_TRACE(length);
     FakeMachine fresh;
     Door remote(fresh.Machine());
-    StartFiles files;
-    files.drop[21] = length;
-    WriteShortStart(fresh.dir, files.drop);
+    StartFiles files = ScenarioStart();
+    files.drop.screenLength = length;
+    ShortStart(files.drop).WriteInto(fresh.dir);
     remote.StartSession(Arg("ZQ-3.CFG"));
     for (int i = 0; i < 100; ++i) remote.EndLine();
     EXPECT_EQ(fresh.Line().sent.find("More"), std::string::npos);

@@ -94,10 +94,10 @@ constexpr std::size_t kRunaway = kStackBytes / 2;
 Flood FloodOfEnters(const std::string& length, std::size_t enters, double secondsPerClockRead) {
   FakeMachine machine;
   Door door(machine.Machine());
-  StartFiles files;
-  files.drop[21] = length;
-  files.drop[19] = "30";
-  WriteShortStart(machine.dir, files.drop);
+  StartFiles files = ScenarioStart();
+  files.drop.screenLength = length;
+  files.drop.minutes = "30";
+  ShortStart(files.drop).WriteInto(machine.dir);
   door.StartSession(Arg("ZQ-3.CFG"));
   machine.Line().sent.clear();
   machine.Line().Type(std::string(enters, '\r'));
@@ -178,8 +178,8 @@ TEST(PagingTest, TheTimeLimitEndsAFloodOfEnters) {
 class SmallPageTest : public DoorScenario {
  protected:
   void StartWithLength(const std::string& length) {
-    StartFiles files;
-    files.drop[21] = length;
+    StartFiles files = ScenarioStart();
+    files.drop.screenLength = length;
     StartWith(files);
   }
 };
@@ -197,9 +197,9 @@ TEST_F(SmallPageTest, ThePromptsOwnLinesNeverRaiseAnotherPrompt) {
     SCOPED_TRACE("screen length " + c.length + ", line count " + std::to_string(c.lineCount));
     FakeMachine fresh;
     Door remote(fresh.Machine());
-    StartFiles files;
-    files.drop[21] = c.length;
-    WriteShortStart(fresh.dir, files.drop);
+    StartFiles files = ScenarioStart();
+    files.drop.screenLength = c.length;
+    ShortStart(files.drop).WriteInto(fresh.dir);
     remote.StartSession(Arg("ZQ-3.CFG"));
     fresh.Line().sent.clear();
     fresh.Line().Type("\r\r");
@@ -220,9 +220,9 @@ TEST_F(SmallPageTest, AWarningAtThePromptsAnswerRaisesNoPrompt) {
     SCOPED_TRACE("screen length " + length);
     FakeMachine fresh;
     Door remote(fresh.Machine());
-    StartFiles files;
-    files.drop[21] = length;
-    WriteShortStart(fresh.dir, files.drop);
+    StartFiles files = ScenarioStart();
+    files.drop.screenLength = length;
+    ShortStart(files.drop).WriteInto(fresh.dir);
     remote.StartSession(Arg("ZQ-3.CFG"));
     fresh.Line().sent.clear();
     const double deadline = static_cast<double>(*remote.Session().sessionDeadline);
@@ -250,9 +250,9 @@ TEST_F(SmallPageTest, AnIdleCallerIsSentBackAtTheFirstTimeOut) {
       SCOPED_TRACE("screen length " + length + ", typed \"" + c.typed + "\"");
       FakeMachine fresh;
       Door remote(fresh.Machine());
-      StartFiles files;
-      files.drop[21] = length;
-      WriteShortStart(fresh.dir, files.drop);
+      StartFiles files = ScenarioStart();
+      files.drop.screenLength = length;
+      ShortStart(files.drop).WriteInto(fresh.dir);
       remote.StartSession(Arg("ZQ-3.CFG"));
       fresh.Line().sent.clear();
       fresh.Line().Type(c.typed);
@@ -273,9 +273,9 @@ TEST_F(SmallPageTest, AChatRaisesNoPromptInsideIt) {
     SCOPED_TRACE("screen length " + length);
     FakeMachine fresh;
     Door remote(fresh.Machine());
-    StartFiles files;
-    files.drop[21] = length;
-    WriteShortStart(fresh.dir, files.drop);
+    StartFiles files = ScenarioStart();
+    files.drop.screenLength = length;
+    ShortStart(files.drop).WriteInto(fresh.dir);
     remote.StartSession(Arg("ZQ-3.CFG"));
     fresh.Line().sent.clear();
     // The sysop opens a chat during an answer, types two letters and closes it; the caller
@@ -360,9 +360,9 @@ TEST_F(SmallPageTest, NoExitStopsAtAPagePrompt) {
       SCOPED_TRACE("screen length " + length + ": " + c.exit);
       FakeMachine fresh;
       Door remote(fresh.Machine());
-      StartFiles files;
-      files.drop[21] = length;
-      WriteShortStart(fresh.dir, files.drop);
+      StartFiles files = ScenarioStart();
+      files.drop.screenLength = length;
+      ShortStart(files.drop).WriteInto(fresh.dir);
       remote.StartSession(Arg("ZQ-3.CFG"));
       fresh.Line().sent.clear();
       const double start = fresh.clock.now;

@@ -55,13 +55,13 @@ TEST_F(StartupTest, DoorSysStartOpensTheLineWithRateAndFraming) {
     SCOPED_TRACE(c.openText);
     FakeMachine fresh;
     Door remote(fresh.Machine());
-    StartFiles files;
-    files.drop[2] = c.rate;
-    files.drop[3] = c.dataBits;
-    files.lockedRate = c.locked;
+    StartFiles files = ScenarioStart();
+    files.drop.rate = c.rate;
+    files.drop.dataBits = c.dataBits;
+    files.config.lockedRate = c.locked;
     fresh.dir.Write("ZQ-3.CFG", "2\r\nTest BBS\r\nAnn\r\nSysop\r\nDOOR.SYS\r\n" + c.locked +
                                     "\r\nA.SCR\r\nA.BBS\r\n\r\n");
-    fresh.dir.Write("DOOR.SYS", CrLfLines(files.drop, 21));
+    fresh.dir.Write("DOOR.SYS", files.drop.Text());
     remote.StartSession(Arg("zq-3.cfg"));
     const DoorSession& s = remote.Session();
     EXPECT_EQ(fresh.opener.openTexts, std::vector<std::string>{c.openText});
@@ -81,10 +81,10 @@ TEST_F(StartupTest, OnlyGrGivesTheColourTable) {
     SCOPED_TRACE(mode);
     FakeMachine fresh;
     Door remote(fresh.Machine());
-    StartFiles files;
-    files.drop[20] = mode;
+    StartFiles files = ScenarioStart();
+    files.drop.graphics = mode;
     fresh.dir.Write("ZQ-3.CFG", "2\r\nTest BBS\r\nAnn\r\nSysop\r\nDOOR.SYS\r\nNO\r\n\r\n\r\n\r\n");
-    fresh.dir.Write("DOOR.SYS", CrLfLines(files.drop, 21));
+    fresh.dir.Write("DOOR.SYS", files.drop.Text());
     remote.StartSession(Arg("ZQ-3.CFG"));
     const bool colour = std::string(mode) == "GR";
     EXPECT_EQ(remote.Session().ColourTable[1], colour ? kEsc + "[0;34;40m" : "");
@@ -93,8 +93,8 @@ TEST_F(StartupTest, OnlyGrGivesTheColourTable) {
 }
 
 TEST_F(StartupTest, Com0GivesALocalGameWithTheCallersName) {
-  StartFiles files;
-  files.drop[1] = "COM0:";
+  StartFiles files = ScenarioStart();
+  files.drop.port = "COM0:";
   StartWith(files);
   EXPECT_TRUE(S().localMode);
   EXPECT_EQ(S().portName, "COM0:");
@@ -113,7 +113,7 @@ TEST_F(StartupTest, CallInfoIsConvertedAndOpensCom2) {
   machine.dir.Write("ZQ-3.CFG",
                     "1\r\nTest BBS\r\nAnn\r\nSysop\r\nwc\\CallInfo.bbs\r\nNO\r\n\r\n\r\n\r\n");
   std::filesystem::create_directory(machine.dir.Path() / "WC");
-  machine.dir.Write("WC/CALLINFO.BBS", CrLfLines(callInfo, 40));
+  machine.dir.Write("WC/CALLINFO.BBS", NumberedLines(callInfo, 40));
   door.StartSession(Arg("ZQ-3.CFG"));
 
   std::array<std::string, 82> expected{};
@@ -157,8 +157,8 @@ TEST_F(StartupTest, ConvertCallInfoTranslatesRateAndGraphics) {
 }
 
 TEST_F(StartupTest, Com2WithTheUsualTableWritesNothing) {
-  StartFiles files;
-  files.drop[1] = "COM2:";
+  StartFiles files = ScenarioStart();
+  files.drop.port = "COM2:";
   StartWith(files);
   EXPECT_TRUE(machine.portTable.writes.empty());
   EXPECT_EQ(machine.opener.openTexts, std::vector<std::string>{"COM2:2400,N,8,1,CS,DS,CD"});
@@ -210,7 +210,7 @@ TEST_F(StartupTest, FailedStartsAreLoggedAndShownLocally) {
     FakeMachine fresh;
     Door failing(fresh.Machine());
     if (!c.config.empty()) fresh.dir.Write("ZQ-3.CFG", c.config);
-    if (c.dropFile) fresh.dir.Write("DOOR.SYS", CrLfLines(StartFiles{}.drop, 21));
+    if (c.dropFile) fresh.dir.Write("DOOR.SYS", ScenarioDrop().Text());
     fresh.clock.Set(21, 7, 45);
 
     EXPECT_EQ(RunGame(failing, Arg(c.argument), Next{CloseAtOnce}), kExitErrorTrap);
@@ -227,7 +227,7 @@ TEST_F(StartupTest, FailedStartsAreLoggedAndShownLocally) {
 }
 
 TEST_F(StartupTest, APortThatCannotBeOpenedEndsInTheErrorTrap) {
-  WriteFiles(StartFiles{});
+  WriteFiles(ScenarioStart());
   machine.opener.failure = RuntimeFailure{kCommPortError, kAtOpenCallerLine};
   EXPECT_EQ(RunGame(door, Arg("ZQ-3.CFG"), Next{CloseAtOnce}), kExitErrorTrap);
   EXPECT_EQ(Row(1), "Comm Port I/O Error");
@@ -238,10 +238,10 @@ TEST_F(StartupTest, APortThatCannotBeOpenedEndsInTheErrorTrap) {
 TEST_F(StartupTest, ALongDropFileKeepsItsFirst81Lines) {
   std::map<int, std::string> lines = {{1, "COM1:"}, {10, "Joe Caller"}};
   for (int n = 22; n <= 200; ++n) lines[n] = "L" + std::to_string(n);
-  StartFiles files;
-  files.drop = lines;
+  StartFiles files = ScenarioStart();
+  files.drop = {.rate = "", .dataBits = "", .name = "Joe Caller", .minutes = "", .graphics = ""};
   WriteFiles(files);
-  machine.dir.Write("DOOR.SYS", CrLfLines(lines, 200));
+  machine.dir.Write("DOOR.SYS", NumberedLines(lines, 200));
   door.StartSession(Arg("ZQ-3.CFG"));
   EXPECT_EQ(S().dropLines[81], "L81");
   EXPECT_EQ(S().dropLines[10], "Joe Caller");
@@ -326,7 +326,7 @@ TEST_F(StartupTest, EveryLineAfterALongOneIsRead) {
 TEST_F(StartupTest, AConfigurationFileWithALongLineStillGivesItsSixLines) {
   FakeMachine fresh;
   Door remote(fresh.Machine());
-  WriteShortStart(fresh.dir);
+  ShortStart().WriteInto(fresh.dir);
   fresh.dir.Write("ZQ-3.CFG",
                   "2\r\n" + std::string(100000, 'B') + "\r\nAnn\r\nSysop\r\nDOOR.SYS\r\n9600\r\n");
   EXPECT_EQ(ExitStatusOf([&] {

@@ -10,9 +10,9 @@ namespace {
 class TimeTest : public DoorScenario {
  protected:
   void StartWithMinutes(const std::string& minutes, const std::string& name = "Joe Caller") {
-    StartFiles files;
-    files.drop[19] = minutes;
-    files.drop[10] = name;
+    StartFiles files = ScenarioStart();
+    files.drop.minutes = minutes;
+    files.drop.name = name;
     StartWith(files);
   }
   // The 80 cells of a row as they should read: blanks with texts placed at columns.
@@ -64,12 +64,12 @@ TEST_F(TimeTest, ALongNamePushesTheTitleRight) {
     SCOPED_TRACE(c.nameLength);
     FakeMachine fresh;
     Door remote(fresh.Machine());
-    StartFiles files;
-    files.drop[10] = std::string(c.nameLength, 'N');
-    WriteShortStart(fresh.dir, files.drop);
+    StartFiles files = ScenarioStart();
+    files.drop.name = std::string(c.nameLength, 'N');
+    ShortStart(files.drop).WriteInto(fresh.dir);
     remote.StartSession(Arg("ZQ-3.CFG"));
     remote.DrawStatusLine();
-    EXPECT_EQ(fresh.screen.RowText(24), Cells({{2, files.drop[10]},
+    EXPECT_EQ(fresh.screen.RowText(24), Cells({{2, files.drop.name},
                                                {c.titleColumn, "Korvanth Version 2.0"},
                                                {60, "(2400)"},
                                                {76, " 45"}}));
@@ -156,9 +156,9 @@ TEST_F(TimeTest, NoTimeLeftEndsAtTheFirstOutput) {
     SCOPED_TRACE(minutes);
     FakeMachine fresh;
     Door remote(fresh.Machine());
-    StartFiles files;
-    files.drop[19] = minutes;
-    WriteShortStart(fresh.dir, files.drop);
+    StartFiles files = ScenarioStart();
+    files.drop.minutes = minutes;
+    ShortStart(files.drop).WriteInto(fresh.dir);
     remote.StartSession(Arg("ZQ-3.CFG"));
     fresh.Line().sent.clear();
     fresh.Line().control = 8;
@@ -208,9 +208,9 @@ TEST_F(TimeTest, StepsOfTheTimeOfDayMoveNoDeadline) {
     FakeMachine fresh;
     Door remote(fresh.Machine());
     fresh.clock.Set(12, 0, 0);
-    StartFiles files;
-    files.drop[19] = "30";
-    WriteShortStart(fresh.dir, files.drop);
+    StartFiles files = ScenarioStart();
+    files.drop.minutes = "30";
+    ShortStart(files.drop).WriteInto(fresh.dir);
     remote.StartSession(Arg("ZQ-3.CFG"));
 
     fresh.clock.now += 60;

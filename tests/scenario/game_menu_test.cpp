@@ -41,7 +41,7 @@ std::string QuitBytes() {
 class MainMenuTest : public GameScenario {
  protected:
   void SetUp() override {
-    StartRemote(visit.machine, visit.door, DoorSysLines());
+    StartRemote(visit.machine, visit.door);
     Line().sent.clear();
   }
 };
@@ -124,7 +124,7 @@ TEST_F(MainMenuTest, YesToQuitClosesTheDoorAndLeavesTheScoreFileAlone) {
   for (const char* answer : {"Y", "y"}) {
     SCOPED_TRACE(answer);
     Visit fresh;
-    StartRemote(fresh.machine, fresh.door, DoorSysLines());
+    StartRemote(fresh.machine, fresh.door);
     const std::string scores = "\"LAST MONTH\",0\r\n\"JOHN DOE\",1500,\"05-13-1992\"\r\n";
     fresh.machine.dir.Write("ZQ-3.SCO", scores);
     fresh.machine.Line().Type(std::string("4\r") + answer + "\r");

@@ -59,7 +59,7 @@ TEST(ScorePageTest, PageLayoutOnTheLocalScreen) {
 
 TEST(ScorePageTest, PageBytesForARemoteCaller) {
   Visit visit;
-  StartRemote(visit.machine, visit.door, DoorSysLines());
+  StartRemote(visit.machine, visit.door);
   visit.game.scores = {"", 0, {{"John Doe", 12500, "05-14-1992"}}};
   visit.machine.Line().sent.clear();
   visit.machine.Line().Type("\r");
@@ -95,7 +95,7 @@ TEST(GameCompleteQuestionTest, AcceptsYAndNInEitherCaseAndRefusesOtherAnswers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     Visit visit;
-    StartRemote(visit.machine, visit.door, DoorSysLines());
+    StartRemote(visit.machine, visit.door);
     visit.machine.Line().sent.clear();
     visit.machine.Line().Type(c.typed);
     if (c.pageShown) visit.machine.Line().Type("\r");

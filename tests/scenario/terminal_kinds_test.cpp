@@ -21,7 +21,7 @@ namespace {
 // The mission selection's first page, as the caller of this kind is sent it; the sysop's
 // screen is left in `visit`.
 std::string SelectionPage(Visit& visit, std::optional<TerminalKind> kind) {
-  WriteRemoteSetup(visit.machine.dir, DoorSysLines());
+  WriteRemoteSetup(visit.machine.dir);
   StartOptions options;
   options.argument = "ZQ-3.CFG";
   options.terminal = kind;
@@ -202,7 +202,7 @@ TEST(TerminalKinds, KeysAtAPrompt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.typed));
     Visit visit;
-    WriteRemoteSetup(visit.machine.dir, DoorSysLines());
+    WriteRemoteSetup(visit.machine.dir);
     StartOptions options;
     options.argument = "ZQ-3.CFG";
     options.terminal = c.kind;
@@ -219,7 +219,7 @@ TEST(TerminalKinds, KeysAtAPrompt) {
 TEST(TerminalKinds, AUtf8NameInTheDropFile) {
   const std::string name = "Zo\xc3\xab \xc3\x85ngstr\xc3\xb6m";
   Visit visit;
-  WriteRemoteSetup(visit.machine.dir, DoorSysLines({{10, name}}));
+  WriteRemoteSetup(visit.machine.dir, {.name = name});
   visit.machine.dir.Write("ZQ-3.SCO", "\"\",0\r\n");
   StartOptions options;
   options.argument = "ZQ-3.CFG";

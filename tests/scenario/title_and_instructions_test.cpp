@@ -26,7 +26,7 @@ TEST(TitleScreenTest, ShowsTheBbsKindLineForKindsOneAndTwoOnly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
     Visit visit;
-    StartRemote(visit.machine, visit.door, DoorSysLines());
+    StartRemote(visit.machine, visit.door);
     visit.door.Session().dropFileKind = c.kind;
     visit.machine.Line().sent.clear();
     visit.machine.Line().Type("\r");
@@ -110,7 +110,7 @@ TEST(InstructionsTest, PagesByTheViewersCountOrByThePageLength) {
     WatchedVisit visit;
     visit.machine.dir.Write("ZQ-3.TXT", NumberedLines(c.lines));
     if (c.screenLength) {
-      StartRemote(visit.machine, visit.door, DoorSysLines({{21, c.screenLength}}));
+      StartRemote(visit.machine, visit.door, {.screenLength = c.screenLength});
     } else {
       StartLocal(visit.door);
     }
@@ -126,7 +126,7 @@ TEST(InstructionsTest, PagesByTheViewersCountOrByThePageLength) {
 TEST(InstructionsTest, LinesAreShownAsStoredInColourFifteen) {
   Visit visit;
   visit.machine.dir.Write("ZQ-3.TXT", "  First, indented\r\n\r\nThird \xB2\r\n");
-  StartRemote(visit.machine, visit.door, DoorSysLines());
+  StartRemote(visit.machine, visit.door);
   visit.machine.Line().sent.clear();
   visit.machine.Line().Type("\r");
 
