@@ -181,7 +181,7 @@ TEST(DoorLastWords, WhichLineTheCommandLineNames) {
     FakeMachine machine;
     machine.opener.openDescriptors = {7};
     Door door(machine.Machine());
-    machine.dir.Write("ZQ-3.CFG", "2\r\nTest BBS\r\nAnn\r\nSysop\r\nDOOR32.SYS\r\nNO\r\n");
+    machine.dir.Write("ZQ-3.CFG", ConfigFile{.dropPath = "DOOR32.SYS", .bulletins = {}}.Text());
     machine.dir.Write(
         "DOOR32.SYS",
         c.drop + "\r\n19200\r\nBBS\r\n1\r\nJoe Caller\r\njoe\r\n10\r\n60\r\n1\r\n1\r\n");

@@ -59,9 +59,8 @@ TEST_F(StartupTest, DoorSysStartOpensTheLineWithRateAndFraming) {
     files.drop.rate = c.rate;
     files.drop.dataBits = c.dataBits;
     files.config.lockedRate = c.locked;
-    fresh.dir.Write("ZQ-3.CFG", "2\r\nTest BBS\r\nAnn\r\nSysop\r\nDOOR.SYS\r\n" + c.locked +
-                                    "\r\nA.SCR\r\nA.BBS\r\n\r\n");
-    fresh.dir.Write("DOOR.SYS", files.drop.Text());
+    files.config.bulletins = {"A.SCR", "A.BBS", ""};
+    files.WriteInto(fresh.dir);
     remote.StartSession(Arg("zq-3.cfg"));
     const DoorSession& s = remote.Session();
     EXPECT_EQ(fresh.opener.openTexts, std::vector<std::string>{c.openText});
@@ -83,8 +82,8 @@ TEST_F(StartupTest, OnlyGrGivesTheColourTable) {
     Door remote(fresh.Machine());
     StartFiles files = ScenarioStart();
     files.drop.graphics = mode;
-    fresh.dir.Write("ZQ-3.CFG", "2\r\nTest BBS\r\nAnn\r\nSysop\r\nDOOR.SYS\r\nNO\r\n\r\n\r\n\r\n");
-    fresh.dir.Write("DOOR.SYS", files.drop.Text());
+    files.config.bulletins = kNoBulletins;
+    files.WriteInto(fresh.dir);
     remote.StartSession(Arg("ZQ-3.CFG"));
     const bool colour = std::string(mode) == "GR";
     EXPECT_EQ(remote.Session().ColourTable[1], colour ? kEsc + "[0;34;40m" : "");
@@ -107,13 +106,19 @@ TEST_F(StartupTest, Com0GivesALocalGameWithTheCallersName) {
 }
 
 TEST_F(StartupTest, CallInfoIsConvertedAndOpensCom2) {
-  std::map<int, std::string> callInfo = {{1, "Jane Doe"}, {2, "1"},  {3, "extra"}, {5, "30"},
-                                         {6, "COLOR"},    {27, "8"}, {29, "COM2"}};
+  const CallInfo callInfo{.name = "Jane Doe",
+                          .rate = "1",
+                          .minutes = "30",
+                          .port = "COM2",
+                          .other = {{3, "extra"}},
+                          .lineCount = 40};
   machine.portTable.bytes = {{2, 0}, {3, 0}};
-  machine.dir.Write("ZQ-3.CFG",
-                    "1\r\nTest BBS\r\nAnn\r\nSysop\r\nwc\\CallInfo.bbs\r\nNO\r\n\r\n\r\n\r\n");
+  machine.dir.Write(
+      "ZQ-3.CFG",
+      ConfigFile{.dropKind = "1", .dropPath = "wc\\CallInfo.bbs", .bulletins = kNoBulletins}
+          .Text());
   std::filesystem::create_directory(machine.dir.Path() / "WC");
-  machine.dir.Write("WC/CALLINFO.BBS", NumberedLines(callInfo, 40));
+  machine.dir.Write("WC/CALLINFO.BBS", callInfo.Text());
   door.StartSession(Arg("ZQ-3.CFG"));
 
   std::array<std::string, 82> expected{};
@@ -176,7 +181,7 @@ TEST_F(StartupTest, FailedStartsAreLoggedAndShownLocally) {
   };
   const std::string general = "Please notify SYSOP: Pgm failure in Korvanth";
   const std::string closing = "\xae Closing Door and Returning to your BBS -- Please Wait \xaf";
-  const std::string config = "2\r\nTest BBS\r\nAnn\r\nSysop\r\nDOOR.SYS\r\nNO\r\n\r\n\r\n\r\n";
+  const std::string config = ConfigFile{.bulletins = kNoBulletins}.Text();
   const Case cases[] = {
       {"empty argument",
        "  ",
@@ -270,7 +275,7 @@ TEST_F(StartupTest, DropFileLineEndsAndGarbage) {
     SCOPED_TRACE(c.name);
     FakeMachine fresh;
     Door remote(fresh.Machine());
-    fresh.dir.Write("ZQ-3.CFG", "2\r\nTest BBS\r\nAnn\r\nSysop\r\nDOOR.SYS\r\nNO\r\n");
+    fresh.dir.Write("ZQ-3.CFG", ConfigFile{.bulletins = {}}.Text());
     fresh.dir.Write("DOOR.SYS", c.bytes);
     EXPECT_EQ(ExitStatusOf([&] {
                 remote.StartSession(Arg("ZQ-3.CFG"));
@@ -305,7 +310,7 @@ TEST_F(StartupTest, EveryLineAfterALongOneIsRead) {
     SCOPED_TRACE(c.name);
     FakeMachine fresh;
     Door remote(fresh.Machine());
-    fresh.dir.Write("ZQ-3.CFG", "2\r\nTest BBS\r\nAnn\r\nSysop\r\nDOOR.SYS\r\nNO\r\n");
+    fresh.dir.Write("ZQ-3.CFG", ConfigFile{.bulletins = {}}.Text());
     fresh.dir.Write("DOOR.SYS", c.bytes);
     EXPECT_EQ(ExitStatusOf([&] {
                 remote.StartSession(Arg("ZQ-3.CFG"));

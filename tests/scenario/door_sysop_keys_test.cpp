@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/fakes.h"
+#include "tests/support/start_files.h"
 
 namespace zq::test {
 namespace {
@@ -12,20 +13,9 @@ const std::string kColour9 = "\x1b[1;34;40m";   // the sysop's side
 class SysopKeysTest : public ::testing::Test {
  protected:
   void StartRemote() {
-    machine.dir.Write("ZQ-3.CFG",
-                      "2\r\nTest BBS\r\nAnn\r\nSysop\r\nDOOR.SYS\r\nNO\r\n\r\n\r\n\r\n");
-    std::string drop;
-    for (int line = 1; line <= 21; ++line) {
-      std::string text;
-      if (line == 1) text = "COM1:";
-      if (line == 2) text = "19200";
-      if (line == 3) text = "8";
-      if (line == 10) text = "Joe Caller";
-      if (line == 19) text = "60";
-      if (line == 20) text = "GR";
-      drop += text + "\r\n";
-    }
-    machine.dir.Write("DOOR.SYS", drop);
+    StartFiles{.config = {.bulletins = kNoBulletins},
+               .drop = {.rate = "19200", .name = "Joe Caller"}}
+        .WriteInto(machine.dir);
     door.StartSession({"ZQ-3.CFG"});
     machine.Line().sent.clear();
   }

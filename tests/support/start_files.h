@@ -21,14 +21,15 @@ inline std::string EndedLines(const std::vector<std::string>& lines,
   return text;
 }
 
-// Lines 1 to `count` by number, each ended with CR LF; missing lines are empty.
-inline std::string NumberedLines(const std::map<int, std::string>& lines, int count) {
+// Lines 1 to `count` by number, each ended with `end`; missing lines are empty.
+inline std::string NumberedLines(const std::map<int, std::string>& lines, int count,
+                                 const std::string& end = "\r\n") {
   std::vector<std::string> all(static_cast<std::size_t>(count));
   for (const auto& [number, text] : lines) {
     if (static_cast<std::size_t>(number) > all.size()) all.resize(static_cast<std::size_t>(number));
     all[static_cast<std::size_t>(number - 1)] = text;
   }
-  return EndedLines(all);
+  return EndedLines(all, end);
 }
 
 // ZQ-3.CFG, as the set-up program writes it.
@@ -65,6 +66,7 @@ struct DoorSys {
   std::string screenLength;       // line 21; empty means no page prompts
   std::map<int, std::string> other;
   int lineCount = 21;
+  std::string end = "\r\n";
 
   std::map<int, std::string> Lines() const {
     std::map<int, std::string> lines = {{1, port},         {2, rate},     {3, dataBits},
@@ -74,7 +76,7 @@ struct DoorSys {
     if (lineCount < 21) lines.erase(lines.upper_bound(lineCount), lines.end());
     return lines;
   }
-  std::string Text() const { return NumberedLines(Lines(), lineCount); }
+  std::string Text() const { return NumberedLines(Lines(), lineCount, end); }
 };
 
 // CALLINFO.BBS, by the lines the door reads; `other` sets any further line by its number.
