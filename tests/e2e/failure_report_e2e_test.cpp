@@ -36,7 +36,8 @@ TEST(FailureReport, EachFailedStartSaysWhatFailedOnStandardError) {
        "ZQ-3.CFG"},
       {"a drop file that is not there",
        {"ZQ-3.CFG"},
-       "2\r\nBBS\r\nAnn\r\nSysop\r\nNODE7\\DOOR.SYS\r\nNO\r\nA.SCR\r\nA.BBS\r\n",
+       ConfigFile{.bbsName = "BBS", .dropPath = "NODE7\\DOOR.SYS", .bulletins = {"A.SCR", "A.BBS"}}
+           .Text(),
        "error 53 (file not found) at line 20, reading the drop file: NODE7\\DOOR.SYS"},
   };
   for (const Case& c : cases) {

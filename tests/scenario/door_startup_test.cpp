@@ -332,8 +332,10 @@ TEST_F(StartupTest, AConfigurationFileWithALongLineStillGivesItsSixLines) {
   FakeMachine fresh;
   Door remote(fresh.Machine());
   ShortStart().WriteInto(fresh.dir);
-  fresh.dir.Write("ZQ-3.CFG",
-                  "2\r\n" + std::string(100000, 'B') + "\r\nAnn\r\nSysop\r\nDOOR.SYS\r\n9600\r\n");
+  fresh.dir.Write(
+      "ZQ-3.CFG",
+      ConfigFile{.bbsName = std::string(100000, 'B'), .lockedRate = "9600", .bulletins = {}}
+          .Text());
   EXPECT_EQ(ExitStatusOf([&] {
               remote.StartSession(Arg("ZQ-3.CFG"));
               remote.CloseDoor();
