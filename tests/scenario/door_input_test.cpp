@@ -201,8 +201,8 @@ TEST_F(InputTest, WaitForEnterAcceptsAnyText) {
   StartRemote();
   machine.Line().Type("whatever\r");
   door.WaitForEnter();
-  EXPECT_EQ(Sent(), kEsc + "[1;37;40mPress [" + kEsc + "[1;32;40mENTER" + kEsc +
-                        "[1;37;40m] to continue...whatever\r\n");
+  EXPECT_EQ(Sent(), kColour15 + "Press [" + kColour10 + "ENTER" + kColour15 +
+                        "] to continue...whatever\r\n");
 }
 
 TEST_F(InputTest, LocalGameReadsTheKeyboardOnly) {

@@ -186,10 +186,9 @@ TEST_F(OutputTest, PagingWithScreenLengthOf24PromptsAfterThe22ndLine) {
   Sent().clear();
   S().PendingText = "line 22";
   door.EmitLine();
-  const std::string prompt = "\r\n" + kEsc + "[1;37;40mMore: (" + kEsc + "[1;32;40mEnter" + kEsc +
-                             "[1;37;40m) or (" + kEsc + "[1;32;40mC" + kEsc +
-                             "[1;37;40m)ontinue, or (" + kEsc + "[1;32;40mN" + kEsc +
-                             "[1;37;40m)onstop? ";
+  const std::string prompt = "\r\n" + kColour15 + "More: (" + kColour10 + "Enter" + kColour15 +
+                             ") or (" + kColour10 + "C" + kColour15 + ")ontinue, or (" + kColour10 +
+                             "N" + kColour15 + ")onstop? ";
   EXPECT_EQ(Sent(), "line 22\r\n" + prompt + "\r\n");
   EXPECT_EQ(S().lineCount, 0);
   EXPECT_TRUE(machine.Line().incoming.empty());
@@ -212,7 +211,7 @@ TEST_F(OutputTest, NoScreenLengthNeverPages) {
 TEST_F(OutputTest, ScreenSteps) {
   StartRemote();
   door.PutItem(Positioning::kPlain, 4, 10, "Item", 14);
-  EXPECT_EQ(Sent(), kEsc + "[4;10H" + kEsc + "[1;33;40mItem\r\n");
+  EXPECT_EQ(Sent(), kEsc + "[4;10H" + kColour14 + "Item\r\n");
   EXPECT_EQ(Row(4), std::string(9, ' ') + "Item");
   EXPECT_EQ(machine.screen.At(4, 10).foreground, 14);
 
@@ -223,7 +222,7 @@ TEST_F(OutputTest, ScreenSteps) {
 
   Sent().clear();
   door.SelectAnswerColour(11);
-  EXPECT_EQ(Sent(), kEsc + "[1;36;40m");
+  EXPECT_EQ(Sent(), kColour11);
   EXPECT_EQ(machine.screen.Foreground(), 11);
 }
 
@@ -232,7 +231,7 @@ TEST_F(OutputTest, ClearScreenSendsFormFeedAndDrawsTheStatusLine) {
   door.ShowInColour("old text", 7);
   Sent().clear();
   door.ClearScreen();
-  EXPECT_EQ(Sent(), "\x0c\r\n" + kEsc + "[1;33;40m" + std::string(79, ' ') + "\r\n");
+  EXPECT_EQ(Sent(), "\x0c\r\n" + kColour14 + std::string(79, ' ') + "\r\n");
   EXPECT_EQ(Row(1), "");
   EXPECT_EQ(Row(24).substr(0, 11), " Joe Caller");
 }

@@ -17,11 +17,10 @@ namespace {
 const std::string kScreenLengths[] = {"1", "2", "3", "4"};
 
 const std::string kTimeOut = "No input in 5 minutes!  Returning to BBS.";
-const std::string kTimeLimit = kEsc + "[1;31;40mTIME LIMIT EXCEEDED!\r";
-const std::string kPrompt = kEsc + "[1;37;40mMore: (" + kEsc + "[1;32;40mEnter" + kEsc +
-                            "[1;37;40m) or (" + kEsc + "[1;32;40mC" + kEsc +
-                            "[1;37;40m)ontinue, or (" + kEsc + "[1;32;40mN" + kEsc +
-                            "[1;37;40m)onstop? ";
+const std::string kTimeLimit = kColour12 + "TIME LIMIT EXCEEDED!\r";
+const std::string kPrompt = kColour15 + "More: (" + kColour10 + "Enter" + kColour15 + ") or (" +
+                            kColour10 + "C" + kColour15 + ")ontinue, or (" + kColour10 + "N" +
+                            kColour15 + ")onstop? ";
 
 std::size_t Count(const std::string& text, const std::string& piece) {
   std::size_t count = 0;
@@ -299,13 +298,13 @@ TEST_F(SmallPageTest, AChatRaisesNoPromptInsideIt) {
 
 TEST_F(SmallPageTest, NoExitStopsAtAPagePrompt) {
   const std::string forcedReturn =
-      "\r\n\r\n" + kEsc + "[1;31;40mSysop has requested that you return to " + kEsc +
-      "[1;33;40mTest BBS\r\n\r\n\r\n" + kEsc +
-      "[1;37;40m\xae Closing Door and Returning you to your BBS -- Please Wait \xaf\r\n";
+      "\r\n\r\n" + kColour12 + "Sysop has requested that you return to " + kColour14 +
+      "Test BBS\r\n\r\n\r\n" + kColour15 +
+      "\xae Closing Door and Returning you to your BBS -- Please Wait \xaf\r\n";
   const std::string errorTrap =
       "File not found\r\nPlease notify SYSOP: Pgm failure in Korvanth\r\nError  53 in line  "
       "0\r\n\r\n" +
-      kEsc + "[1;37;40m\xae Closing Door and Returning to your BBS -- Please Wait \xaf\r\n";
+      kColour15 + kClosingDoor + "\r\n";
   struct Case {
     std::string exit;
     // Brings the exit about, within a second, while the caller sends nothing more.

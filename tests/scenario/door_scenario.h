@@ -8,12 +8,11 @@
 #include <string>
 
 #include "game/game.h"
+#include "tests/support/caller_bytes.h"
 #include "tests/support/fakes.h"
 #include "tests/support/start_files.h"
 
 namespace zq::test {
-
-inline const std::string kEsc = "\x1b";
 
 // A command line of one argument.
 inline StartOptions Arg(std::string argument) {

@@ -86,7 +86,7 @@ TEST_F(StartupTest, OnlyGrGivesTheColourTable) {
     files.WriteInto(fresh.dir);
     remote.StartSession(Arg("ZQ-3.CFG"));
     const bool colour = std::string(mode) == "GR";
-    EXPECT_EQ(remote.Session().ColourTable[1], colour ? kEsc + "[0;34;40m" : "");
+    EXPECT_EQ(remote.Session().ColourTable[1], colour ? kColour1 : "");
     EXPECT_EQ(remote.Session().ansiEscape, colour ? kEsc : "");
   }
 }
@@ -133,7 +133,7 @@ TEST_F(StartupTest, CallInfoIsConvertedAndOpensCom2) {
   EXPECT_EQ(S().modemControlPort, 764);
   EXPECT_EQ(S().modemStatusPort, 766);
   EXPECT_EQ(machine.portTable.bytes, (std::map<int, std::uint8_t>{{2, 248}, {3, 2}}));
-  EXPECT_EQ(S().ColourTable[10], kEsc + "[1;32;40m");
+  EXPECT_EQ(S().ColourTable[10], kColour10);
 }
 
 TEST_F(StartupTest, ConvertCallInfoTranslatesRateAndGraphics) {
@@ -179,8 +179,8 @@ TEST_F(StartupTest, FailedStartsAreLoggedAndShownLocally) {
     std::string logLine;
     std::vector<std::string> rows;  // from row 1
   };
-  const std::string general = "Please notify SYSOP: Pgm failure in Korvanth";
-  const std::string closing = "\xae Closing Door and Returning to your BBS -- Please Wait \xaf";
+  const std::string& general = kTrapNotice;
+  const std::string& closing = kClosingDoor;
   const std::string config = ConfigFile{.bulletins = kNoBulletins}.Text();
   const Case cases[] = {
       {"empty argument",

@@ -1,14 +1,14 @@
 // The sysop's keys on a remote session: F7 chat (ended with F8), F10 forced return.
 #include <gtest/gtest.h>
 
+#include "tests/support/caller_bytes.h"
 #include "tests/support/fakes.h"
 #include "tests/support/start_files.h"
 
 namespace zq::test {
 namespace {
 
-const std::string kColour12 = "\x1b[1;31;40m";  // the caller's side of a chat
-const std::string kColour9 = "\x1b[1;34;40m";   // the sysop's side
+// In a chat the caller's side is kColour12, the sysop's kColour9.
 
 class SysopKeysTest : public ::testing::Test {
  protected:
@@ -54,10 +54,10 @@ TEST_F(SysopKeysTest, ChatDuringAnAnswerEmptiesItAndGivesFourMinutes) {
 
   EXPECT_EQ(door.Session().InputText, "1");
   const std::string& sent = machine.Line().sent;
-  const std::string chatText =
-      "\r\n\r\n" + std::string("\x1b[1;32;40m") + "Sysop CHAT active...\r\n\r\n" + kColour9 + "h" +
-      kColour9 + "i" + "\r\n" + "\x1b[1;32;40m" +
-      "Sysop CHAT Deactivated.  Press <ENTER> to continue...\r\n\r\n" + "b\r\n";
+  const std::string chatText = "\r\n\r\n" + kColour10 + "Sysop CHAT active...\r\n\r\n" + kColour9 +
+                               "h" + kColour9 + "i" + "\r\n" + kColour10 +
+                               "Sysop CHAT Deactivated.  Press <ENTER> to continue...\r\n\r\n" +
+                               "b\r\n";
   EXPECT_NE(sent.find("ab" + chatText + "1\r\n"), std::string::npos) << sent;
   // The chat took no time on the fake clock, so only the wait for the answer counts.
   EXPECT_EQ(*door.Session().sessionDeadline - door.Now(), secondsBefore - 200);

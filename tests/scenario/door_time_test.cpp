@@ -47,7 +47,7 @@ TEST_F(TimeTest, StatusLineCells) {
   EXPECT_EQ(S().shownMinutes, " 45");
   // Row 1 holds the yellow blanks; the caller got them after colour 14.
   EXPECT_EQ(machine.screen.At(1, 1), (TextScreen::Cell{' ', 14, 0}));
-  EXPECT_EQ(Sent(), kEsc + "[1;33;40m" + std::string(79, ' ') + "\r\n");
+  EXPECT_EQ(Sent(), kColour14 + std::string(79, ' ') + "\r\n");
   EXPECT_EQ(machine.screen.CursorRow(), 1);
   EXPECT_EQ(machine.screen.CursorColumn(), 1);
   EXPECT_TRUE(machine.screen.CursorShown());
@@ -135,7 +135,7 @@ TEST_F(TimeTest, WarningsInTheLastThreeMinutes) {
   machine.clock.now = start + 1741;
   Sent().clear();
   EXPECT_EQ(ExitStatusOf([&] { door.EndLine(); }), kExitNormal);
-  EXPECT_EQ(Sent(), "\r\n" + kEsc + "[1;31;40mTIME LIMIT EXCEEDED!\r");
+  EXPECT_EQ(Sent(), "\r\n" + kColour12 + "TIME LIMIT EXCEEDED!\r");
 }
 
 TEST_F(TimeTest, TwoMinutesWarnAtTheFirstOutput) {
@@ -169,7 +169,7 @@ TEST_F(TimeTest, NoTimeLeftEndsAtTheFirstOutput) {
                 remote.EmitLine();
               }),
               kExitNormal);
-    EXPECT_EQ(fresh.Line().sent, "hello\r\n" + kEsc + "[1;31;40mTIME LIMIT EXCEEDED!\r");
+    EXPECT_EQ(fresh.Line().sent, "hello\r\n" + kColour12 + "TIME LIMIT EXCEEDED!\r");
     std::string row = fresh.screen.RowText(4);
     EXPECT_EQ(row.substr(0, 20), "TIME LIMIT EXCEEDED!");
     EXPECT_EQ(fresh.screen.At(4, 1).foreground, 12);
@@ -197,7 +197,7 @@ TEST_F(TimeTest, ASessionRunningPastMidnightStillTimesOut) {
   machine.clock.now = 86400 + 19 * 60 + 1;
   Sent().clear();
   EXPECT_EQ(ExitStatusOf([&] { door.EndLine(); }), kExitNormal);
-  EXPECT_EQ(Sent(), "\r\n" + kEsc + "[1;31;40mTIME LIMIT EXCEEDED!\r");
+  EXPECT_EQ(Sent(), "\r\n" + kColour12 + "TIME LIMIT EXCEEDED!\r");
 }
 
 TEST_F(TimeTest, StepsOfTheTimeOfDayMoveNoDeadline) {

@@ -18,9 +18,8 @@ TEST(TitleScreenTest, ShowsTheBbsKindLineForKindsOneAndTwoOnly) {
     std::string line;  // the caller's bytes of the kind line, with its line end
   };
   const Case cases[] = {
-      {"1", kEsc + "[0;31;40m" + CentreText("A door game for Wildcat Version 1.xx/2.xx") + "\r\n"},
-      {"2", kEsc + "[0;31;40m" + CentreText("A door game for Wildcat Version 3.0 & Other BBS'") +
-                "\r\n"},
+      {"1", kColour4 + CentreText("A door game for Wildcat Version 1.xx/2.xx") + "\r\n"},
+      {"2", kColour4 + CentreText("A door game for Wildcat Version 3.0 & Other BBS'") + "\r\n"},
       {"3", ""},
   };
   for (const Case& c : cases) {

@@ -8,6 +8,7 @@ namespace zq::test {
 
 inline const std::string kEsc = "\x1b";
 // Colour sequences of the colour table, by number.
+inline const std::string kColour1 = kEsc + "[0;34;40m";
 inline const std::string kColour2 = kEsc + "[0;32;40m";
 inline const std::string kColour3 = kEsc + "[0;36;40m";
 inline const std::string kColour4 = kEsc + "[0;31;40m";
@@ -55,5 +56,10 @@ inline std::string Trimmed(std::string text) {
 
 // The bell, and the line end that carries it.
 inline const std::string kBell = "\a\r\n";
+
+// The error trap's lines: the notice to the sysop and the closing line, in code page 437.
+inline const std::string kTrapNotice = "Please notify SYSOP: Pgm failure in Korvanth";
+inline const std::string kClosingDoor =
+    "\xae Closing Door and Returning to your BBS -- Please Wait \xaf";
 
 }  // namespace zq::test
