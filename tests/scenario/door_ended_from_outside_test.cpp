@@ -53,7 +53,7 @@ TEST(DoorEndedFromOutside, AtAPromptEndsAsALostCarrier) {
     std::string row5 = machine.screen.RowText(5);
     row5.erase(row5.find_last_not_of(' ') + 1);
     EXPECT_EQ(row5, c.row5);
-    EXPECT_EQ(machine.Line().sent, c.sent);
+    EXPECT_CALLER_BYTES(machine.Line().sent, c.sent);
     EXPECT_EQ(machine.Line().events, c.lineEvents);
     EXPECT_FALSE(machine.dir.Exists("DPERR.LOG"));
   }

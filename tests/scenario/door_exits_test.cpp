@@ -15,8 +15,9 @@ TEST_F(ExitsTest, CloseDoorTextsAndLineOrder) {
   StartRemote();
   machine.screen.MoveCursor(10, 1);
   EXPECT_EQ(ExitStatusOf([&] { door.CloseDoor(); }), kExitNormal);
-  EXPECT_EQ(Sent(), "\r\n" + kColour15 + "\xae " + kColour9 + "Closing Door and Returning to " +
-                        kColour12 + "BBS" + kColour9 + " ...." + kColour15 + " \xaf\r\n");
+  EXPECT_CALLER_BYTES(Sent(), "\r\n" + kColour15 + "\xae " + kColour9 +
+                                  "Closing Door and Returning to " + kColour12 + "BBS" + kColour9 +
+                                  " ...." + kColour15 + " \xaf\r\n");
   EXPECT_EQ(Row(11), "\xae Closing Door and Returning to BBS .... \xaf");
   const std::pair<int, int> colours[] = {{1, 15},  {2, 15}, {3, 9},  {32, 9},  {33, 12},
                                          {35, 12}, {36, 9}, {40, 9}, {41, 15}, {42, 15}};
@@ -60,8 +61,8 @@ TEST_F(ExitsTest, ErrorTrapMessagesAndLogLine) {
                                                " at line " + std::to_string(c.location) +
                                                " on 05-14-1992 at 21:07:45\r\n");
     const std::string first = c.message.empty() ? "" : c.message + "\r\n";
-    EXPECT_EQ(fresh.Line().sent, first + kTrapNotice + "\r\n" + c.errorLine + "\r\n\r\n" +
-                                     kColour15 + kClosingDoor + "\r\n");
+    EXPECT_CALLER_BYTES(fresh.Line().sent, first + kTrapNotice + "\r\n" + c.errorLine + "\r\n\r\n" +
+                                               kColour15 + kClosingDoor + "\r\n");
     std::vector<std::string> rows;
     if (!c.message.empty()) rows.push_back(c.message);
     for (const std::string& row : {kTrapNotice, c.errorLine, std::string(), kClosingDoor}) {
@@ -106,8 +107,9 @@ TEST_F(ExitsTest, ClearToSendThatNeverComesEndsInTheTrapWhichSendsWithoutWaiting
   EXPECT_EQ(machine.dir.Read("DPERR.LOG").substr(0, 28), "Korvanth ERROR 57 at line 32");
   // The wait gave up before anything of the line was sent; the trap's texts went out
   // without waiting.
-  EXPECT_EQ(Sent(), "Comm Port I/O Error\r\n" + kTrapNotice + "\r\nError  57 in line  32\r\n\r\n" +
-                        kColour15 + kClosingDoor + "\r\n");
+  EXPECT_CALLER_BYTES(Sent(), "Comm Port I/O Error\r\n" + kTrapNotice +
+                                  "\r\nError  57 in line  32\r\n\r\n" + kColour15 + kClosingDoor +
+                                  "\r\n");
 }
 
 TEST_F(ExitsTest, CarrierLostShowsTheMessageLocallyOnly) {
@@ -130,7 +132,7 @@ TEST_F(ExitsTest, CarrierLostShowsTheMessageLocallyOnly) {
                 remote.EmitLine();
               }),
               kExitNormal);
-    EXPECT_EQ(fresh.Line().sent, "hello\r\n");
+    EXPECT_CALLER_BYTES(fresh.Line().sent, "hello\r\n");
     for (int row = 1; row <= 4; ++row) EXPECT_EQ(fresh.screen.RowText(row), std::string(80, ' '));
     const std::string message = "Carrier Dropped - Returning to " + c.bbsName;
     EXPECT_EQ(fresh.screen.RowText(5).substr(static_cast<std::size_t>(c.column) - 1, 31),
@@ -204,8 +206,9 @@ TEST_F(ExitsTest, ALogThatCannotBeWrittenIsSaidLocally) {
   EXPECT_EQ(Row(1), "File not found");
   EXPECT_EQ(Row(5), kClosingDoor);
   EXPECT_EQ(Row(6), "DPERR.LOG could not be written.");
-  EXPECT_EQ(Sent(), "File not found\r\n" + kTrapNotice + "\r\nError  53 in line  0\r\n\r\n" +
-                        kColour15 + kClosingDoor + "\r\n");
+  EXPECT_CALLER_BYTES(Sent(), "File not found\r\n" + kTrapNotice +
+                                  "\r\nError  53 in line  0\r\n\r\n" + kColour15 + kClosingDoor +
+                                  "\r\n");
   EXPECT_EQ(machine.Line().events.back(), "control=1");
 }
 

@@ -205,7 +205,7 @@ TEST_F(SmallPageTest, ThePromptsOwnLinesNeverRaiseAnotherPrompt) {
     remote.Session().lineCount = c.lineCount;
     remote.MorePrompt();
     // One prompt, answered by one Enter; the second Enter is the next read's.
-    EXPECT_EQ(fresh.Line().sent, "\r\n" + kPrompt + "\r\n");
+    EXPECT_CALLER_BYTES(fresh.Line().sent, "\r\n" + kPrompt + "\r\n");
     EXPECT_EQ(fresh.Line().incoming.size(), 1u);
     EXPECT_EQ(remote.Session().lineCount, 0);
     EXPECT_FALSE(remote.Session().nonStop);
@@ -229,8 +229,8 @@ TEST_F(SmallPageTest, AWarningAtThePromptsAnswerRaisesNoPrompt) {
     fresh.clock.At(deadline - 170, [&fresh] { fresh.Line().Type("\r"); });
     remote.Session().lineCount = 0;
     remote.MorePrompt();
-    EXPECT_EQ(fresh.Line().sent,
-              "\r\n" + kPrompt + "\r\n** You have 2 minutes remaining! **\n\x07\r\n");
+    EXPECT_CALLER_BYTES(fresh.Line().sent,
+                        "\r\n" + kPrompt + "\r\n** You have 2 minutes remaining! **\n\x07\r\n");
     EXPECT_EQ(remote.Session().lineCount, 0);
   }
 }
@@ -259,7 +259,7 @@ TEST_F(SmallPageTest, AnIdleCallerIsSentBackAtTheFirstTimeOut) {
       remote.Session().lineCount = 5;
       const double start = fresh.clock.now;
       EXPECT_EQ(ExitStatusOf([&] { remote.ReadCallerLine(); }), kExitNormal);
-      EXPECT_EQ(fresh.Line().sent, c.sent);
+      EXPECT_CALLER_BYTES(fresh.Line().sent, c.sent);
       EXPECT_GE(fresh.clock.now, start + 301);
       EXPECT_LT(fresh.clock.now, start + 303);
       EXPECT_EQ(fresh.Line().events, (std::vector<std::string>{"open", "close", "control=1"}));
@@ -368,7 +368,7 @@ TEST_F(SmallPageTest, NoExitStopsAtAPagePrompt) {
       EXPECT_EQ(ExitStatusOf([&] { c.run(fresh, remote); }), c.status);
       const std::string& sent = fresh.Line().sent;
       if (c.whole) {
-        EXPECT_EQ(sent, c.sent);
+        EXPECT_CALLER_BYTES(sent, c.sent);
       } else {
         EXPECT_TRUE(EndsWith(sent, c.sent)) << sent;
         EXPECT_EQ(Count(sent, kPrompt), 0u);

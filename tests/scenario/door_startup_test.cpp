@@ -227,7 +227,7 @@ TEST_F(StartupTest, FailedStartsAreLoggedAndShownLocally) {
       EXPECT_EQ(row, c.rows[i]) << "row " << i + 1;
     }
     EXPECT_TRUE(fresh.opener.openTexts.empty());
-    EXPECT_EQ(fresh.Line().sent, "");
+    EXPECT_CALLER_BYTES(fresh.Line().sent, "");
   }
 }
 
@@ -237,7 +237,7 @@ TEST_F(StartupTest, APortThatCannotBeOpenedEndsInTheErrorTrap) {
   EXPECT_EQ(RunGame(door, Arg("ZQ-3.CFG"), Next{CloseAtOnce}), kExitErrorTrap);
   EXPECT_EQ(Row(1), "Comm Port I/O Error");
   EXPECT_EQ(Row(3), "Error  57 in line  30");
-  EXPECT_EQ(Sent(), "");
+  EXPECT_CALLER_BYTES(Sent(), "");
 }
 
 TEST_F(StartupTest, ALongDropFileKeepsItsFirst81Lines) {

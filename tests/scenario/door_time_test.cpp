@@ -47,7 +47,7 @@ TEST_F(TimeTest, StatusLineCells) {
   EXPECT_EQ(S().shownMinutes, " 45");
   // Row 1 holds the yellow blanks; the caller got them after colour 14.
   EXPECT_EQ(machine.screen.At(1, 1), (TextScreen::Cell{' ', 14, 0}));
-  EXPECT_EQ(Sent(), kColour14 + std::string(79, ' ') + "\r\n");
+  EXPECT_CALLER_BYTES(Sent(), kColour14 + std::string(79, ' ') + "\r\n");
   EXPECT_EQ(machine.screen.CursorRow(), 1);
   EXPECT_EQ(machine.screen.CursorColumn(), 1);
   EXPECT_TRUE(machine.screen.CursorShown());
@@ -127,7 +127,7 @@ TEST_F(TimeTest, WarningsInTheLastThreeMinutes) {
     machine.clock.now = start + step.at;
     Sent().clear();
     door.EndLine();
-    EXPECT_EQ(Sent(), step.sent);
+    EXPECT_CALLER_BYTES(Sent(), step.sent);
   }
   EXPECT_EQ(RowsWith("** You have 2 minutes remaining! **").size(), 1u);
   EXPECT_EQ(RowsWith("** You have 0 minutes remaining! **").size(), 1u);
@@ -135,20 +135,20 @@ TEST_F(TimeTest, WarningsInTheLastThreeMinutes) {
   machine.clock.now = start + 1741;
   Sent().clear();
   EXPECT_EQ(ExitStatusOf([&] { door.EndLine(); }), kExitNormal);
-  EXPECT_EQ(Sent(), "\r\n" + kColour12 + "TIME LIMIT EXCEEDED!\r");
+  EXPECT_CALLER_BYTES(Sent(), "\r\n" + kColour12 + "TIME LIMIT EXCEEDED!\r");
 }
 
 TEST_F(TimeTest, TwoMinutesWarnAtTheFirstOutput) {
   StartWithMinutes("2");
   door.EndLine();
-  EXPECT_EQ(Sent(), "\r\n** You have 1 minutes remaining! **\n\x07\r\n");
+  EXPECT_CALLER_BYTES(Sent(), "\r\n** You have 1 minutes remaining! **\n\x07\r\n");
 }
 
 TEST_F(TimeTest, LessThanAMinuteAtTheFirstCheckGivesNoWarning) {
   StartWithMinutes("46");
   machine.clock.now += 45 * 60 - 30;
   door.EndLine();
-  EXPECT_EQ(Sent(), "\r\n");
+  EXPECT_CALLER_BYTES(Sent(), "\r\n");
 }
 
 TEST_F(TimeTest, NoTimeLeftEndsAtTheFirstOutput) {
@@ -169,7 +169,7 @@ TEST_F(TimeTest, NoTimeLeftEndsAtTheFirstOutput) {
                 remote.EmitLine();
               }),
               kExitNormal);
-    EXPECT_EQ(fresh.Line().sent, "hello\r\n" + kColour12 + "TIME LIMIT EXCEEDED!\r");
+    EXPECT_CALLER_BYTES(fresh.Line().sent, "hello\r\n" + kColour12 + "TIME LIMIT EXCEEDED!\r");
     std::string row = fresh.screen.RowText(4);
     EXPECT_EQ(row.substr(0, 20), "TIME LIMIT EXCEEDED!");
     EXPECT_EQ(fresh.screen.At(4, 1).foreground, 12);
@@ -197,7 +197,7 @@ TEST_F(TimeTest, ASessionRunningPastMidnightStillTimesOut) {
   machine.clock.now = 86400 + 19 * 60 + 1;
   Sent().clear();
   EXPECT_EQ(ExitStatusOf([&] { door.EndLine(); }), kExitNormal);
-  EXPECT_EQ(Sent(), "\r\n" + kColour12 + "TIME LIMIT EXCEEDED!\r");
+  EXPECT_CALLER_BYTES(Sent(), "\r\n" + kColour12 + "TIME LIMIT EXCEEDED!\r");
 }
 
 TEST_F(TimeTest, StepsOfTheTimeOfDayMoveNoDeadline) {

@@ -53,7 +53,7 @@ TEST_F(DebriefingTest, ThePageReportsTheMissionAndAsksForAnother) {
       "     Fair work Commander John Doe!\r\n" + " \r\n" + kColour15 + "Press [" + kColour10 +
       "ENTER" + kColour15 + "] to continue..." + "seen\r\n" + ClearScreenBytes() + kAnotherMission +
       "n\r\n";
-  EXPECT_EQ(Line().sent, expected);
+  EXPECT_CALLER_BYTES(Line().sent, expected);
   EXPECT_EQ(visit.machine.screen.RowText(12).substr(27, 24), "Another mission (Y/N)? n");
   EXPECT_EQ(game.callerTotal, 7500);
 }

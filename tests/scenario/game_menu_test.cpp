@@ -49,7 +49,7 @@ class MainMenuTest : public GameScenario {
 TEST_F(MainMenuTest, DrawsTheFramedMenuAndThePromptByteForByte) {
   Line().Type("2\r");
   EXPECT_EQ(MainMenu(game).run, &ShowScores);
-  EXPECT_EQ(Line().sent, MenuBytes() + "2\r\n");
+  EXPECT_CALLER_BYTES(Line().sent, MenuBytes() + "2\r\n");
 
   EXPECT_EQ(Screen().RowText(8).substr(25, 30),
             Repeat(kTopLeft, 1) + Repeat(kRule, 28) + Repeat(kTopRight, 1));
@@ -95,10 +95,10 @@ TEST_F(MainMenuTest, AnythingButAKeyRingsTheBellAndRedrawsTheWholeMenu) {
     Line().sent.clear();
     Line().Type(answer + "\r2\r");
     EXPECT_EQ(MainMenu(game).run, &MainMenu);
-    EXPECT_EQ(Line().sent, MenuBytes() + answer + "\r\n" + kBell);
+    EXPECT_CALLER_BYTES(Line().sent, MenuBytes() + answer + "\r\n" + kBell);
     Line().sent.clear();
     EXPECT_EQ(MainMenu(game).run, &ShowScores);
-    EXPECT_EQ(Line().sent, MenuBytes() + "2\r\n");
+    EXPECT_CALLER_BYTES(Line().sent, MenuBytes() + "2\r\n");
   }
 }
 
@@ -115,7 +115,7 @@ TEST_F(MainMenuTest, QuitQuestionTakesOnlyASingleYOrN) {
     Line().sent.clear();
     Line().Type(std::string(c.answer) + "\r");
     EXPECT_EQ(QuitConfirmation(game).run, c.next);
-    EXPECT_EQ(Line().sent, QuitBytes() + c.answer + "\r\n" + (c.bell ? kBell : ""));
+    EXPECT_CALLER_BYTES(Line().sent, QuitBytes() + c.answer + "\r\n" + (c.bell ? kBell : ""));
     EXPECT_EQ(Screen().RowText(12).substr(19, 34), "Do you really want to quit <Y/N>? ");
   }
 }

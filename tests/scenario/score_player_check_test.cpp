@@ -154,10 +154,11 @@ TEST(PlayerCheckTest, GreetingPageBytesForARemoteCaller) {
 
   EXPECT_TRUE(RunScreens(visit.game, {LoadScoreFile}, MainMenu).stopped);
 
-  EXPECT_EQ(visit.machine.Line().sent,
-            At(9, 11) + kColour9 + "Since your total score was zero, one of two things has" +
-                "\r\n" + kGreeting[1] + "\r\n" + kGreeting[2] + "\r\n" + At(22, 1) + kColour15 +
-                "Press [" + kColour10 + "ENTER" + kColour15 + "] to continue..." + "\r\n");
+  EXPECT_CALLER_BYTES(
+      visit.machine.Line().sent,
+      At(9, 11) + kColour9 + "Since your total score was zero, one of two things has" + "\r\n" +
+          kGreeting[1] + "\r\n" + kGreeting[2] + "\r\n" + At(22, 1) + kColour15 + "Press [" +
+          kColour10 + "ENTER" + kColour15 + "] to continue..." + "\r\n");
 }
 
 TEST(PlayerCheckTest, RefusalWithoutColourSendsThePositionWithoutEscape) {

@@ -13,6 +13,7 @@
 
 #include "game/screens.h"
 #include "platform/cp437.h"
+#include "tests/support/caller_bytes.h"
 #include "tests/support/sessions.h"
 
 namespace zq::test {
@@ -211,7 +212,7 @@ TEST(TerminalKinds, KeysAtAPrompt) {
     visit.machine.Line().Type(c.typed);
     visit.door.ReadCallerLine();
     EXPECT_EQ(visit.door.Session().InputText, c.kept);
-    EXPECT_EQ(visit.machine.Line().sent, c.echoed + "\r\n");
+    EXPECT_CALLER_BYTES(visit.machine.Line().sent, c.echoed + "\r\n");
   }
 }
 

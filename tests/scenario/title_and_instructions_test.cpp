@@ -32,13 +32,13 @@ TEST(TitleScreenTest, ShowsTheBbsKindLineForKindsOneAndTwoOnly) {
 
     EXPECT_TRUE(RunScreens(visit.game, {TitleScreen}, LoadScoreFile).stopped);
 
-    EXPECT_EQ(visit.machine.Line().sent,
-              ClearScreenBytes() + At(5, 1) + kColour9 +
-                  CentreText("Quillmere Systems International") + "\r\n\r\n" + kColour15 +
-                  CentreText("presents...") + "\r\n\r\n" + kColour10 + CentreText("KORVANTH") +
-                  "\r\n\r\n" + kColour9 + CentreText("Version 2.0") + "\r\n\r\n" + c.line + "\r\n" +
-                  At(22, 1) + kColour15 + "Press [" + kColour10 + "ENTER" + kColour15 +
-                  "] to continue..." + "\r\n" + ClearScreenBytes());
+    EXPECT_CALLER_BYTES(
+        visit.machine.Line().sent,
+        ClearScreenBytes() + At(5, 1) + kColour9 + CentreText("Quillmere Systems International") +
+            "\r\n\r\n" + kColour15 + CentreText("presents...") + "\r\n\r\n" + kColour10 +
+            CentreText("KORVANTH") + "\r\n\r\n" + kColour9 + CentreText("Version 2.0") +
+            "\r\n\r\n" + c.line + "\r\n" + At(22, 1) + kColour15 + "Press [" + kColour10 + "ENTER" +
+            kColour15 + "] to continue..." + "\r\n" + ClearScreenBytes());
   }
 }
 
@@ -131,10 +131,11 @@ TEST(InstructionsTest, LinesAreShownAsStoredInColourFifteen) {
 
   EXPECT_TRUE(RunScreens(visit.game, {ShowInstructions}, MainMenu).stopped);
 
-  EXPECT_EQ(visit.machine.Line().sent, ClearScreenBytes() + kColour15 + "  First, indented\r\n" +
-                                           kColour15 + "\r\n" + kColour15 + "Third \xB2\r\n" +
-                                           At(22, 1) + kColour15 + "Press [" + kColour10 + "ENTER" +
-                                           kColour15 + "] to continue..." + "\r\n");
+  EXPECT_CALLER_BYTES(visit.machine.Line().sent, ClearScreenBytes() + kColour15 +
+                                                     "  First, indented\r\n" + kColour15 + "\r\n" +
+                                                     kColour15 + "Third \xB2\r\n" + At(22, 1) +
+                                                     kColour15 + "Press [" + kColour10 + "ENTER" +
+                                                     kColour15 + "] to continue..." + "\r\n");
 }
 
 TEST(InstructionsTest, AMissingFileEndsThroughTheErrorTrap) {
