@@ -9,6 +9,7 @@
 
 #include "setup/setup_dialogue.h"
 #include "tests/support/fakes.h"
+#include "tests/support/screen_picture.h"
 
 namespace zq::test {
 namespace {
@@ -348,35 +349,44 @@ TEST(SetupDialogue, ScreensStandAtTheirRowsColumnsAndColours) {
   SetupRig rig;
   rig.WhenWaiting(
       [&] {
-        rig.ExpectText(11, 1, std::string(21, ' ') + "Set-up Program for Korvanth door game.", 9);
-        rig.ExpectText(
-            13, 1, std::string(13, ' ') + "Used to create ZQ-3.CFG and DOORxx or LIVExx.BAT files",
-            15);
-        rig.ExpectText(22, 1, "Press ", 15);
-        rig.ExpectText(22, 7, "any key ", 10);
-        rig.ExpectText(22, 15, "to continue", 15);
-        rig.ExpectText(22, 26, "...", 9);
+        EXPECT_TRUE(
+            ScreenShows(rig.screen, 11,
+                        {"                     Set-up Program for Korvanth door game.", "",
+                         "             Used to create ZQ-3.CFG and DOORxx or LIVExx.BAT files", "",
+                         "", "", "", "", "", "", "", "Press any key to continue..."},
+                        {"99999999999999999999999999999999999999999999999999999999999", "",
+                         "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF", "",
+                         "", "", "", "", "", "", "", "FFFFFFAAAAAAAAFFFFFFFFFFF999"}));
       },
       kAnyKey + "3");
   rig.WhenWaiting(
       [&] {
-        rig.ExpectText(8, 22, "\xC9" + std::string(34, '\xCD') + "\xBB", 1);
-        rig.ExpectText(9, 22, "\xBA", 1);
-        rig.ExpectText(9, 57, "\xBA", 1);
-        rig.ExpectText(10, 22, "\xCC\xCD\xCD\xCD\xD1" + std::string(30, '\xCD') + "\xB9", 1);
-        rig.ExpectText(12, 22, "\xC7\xC4\xC4\xC4\xC5" + std::string(30, '\xC4') + "\xB6", 1);
-        rig.ExpectText(15, 22, "\xBA", 1);
-        rig.ExpectText(15, 26, "\xB3", 1);
-        rig.ExpectText(15, 57, "\xBA", 1);
-        rig.ExpectText(16, 22, "\xC8\xCD\xCD\xCD\xCF" + std::string(30, '\xCD') + "\xBC", 1);
-        rig.ExpectText(9, 32, "BBS CONFIGURATION", 10);
-        rig.ExpectText(13, 24, "2", 12);
-        rig.ExpectText(11, 28, "Wildcat Version 1.xx or 2.xx", 11);
-        rig.ExpectText(13, 28, "Wildcat Version 3.xx", 11);
-        rig.ExpectText(15, 28, "Other BBS Than Wildcat", 11);
-        rig.ExpectText(18, 30, "Enter Your Choice: ", 15);
-        // The answer is echoed in colour 12 here.
-        rig.ExpectText(18, 49, "3", 12);
+        // The menu's box in colour 1, its numbers in 12, its choices in 11; the answer is
+        // echoed in colour 12.
+        const std::string left = Blanks(21);
+        const std::string double34 = Repeat(0xCD, 34);
+        const std::string single3 = Repeat(0xC4, 3);
+        const std::string single30 = Repeat(0xC4, 30);
+        const std::string rule = left + "\xC7" + single3 + "\xC5" + single30 + "\xB6";
+        EXPECT_TRUE(ScreenShows(
+            rig.screen, 8,
+            {left + "\xC9" + double34 + "\xBB", left + "\xBA         BBS CONFIGURATION        \xBA",
+             left + "\xCC" + Repeat(0xCD, 3) + "\xD1" + Repeat(0xCD, 30) + "\xB9",
+             left + "\xBA 1 \xB3 Wildcat Version 1.xx or 2.xx \xBA", rule,
+             left + "\xBA 2 \xB3 Wildcat Version 3.xx         \xBA", rule,
+             left + "\xBA 3 \xB3 Other BBS Than Wildcat       \xBA",
+             left + "\xC8" + Repeat(0xCD, 3) + "\xCF" + Repeat(0xCD, 30) + "\xBC", "",
+             "                             Enter Your Choice: 3"},
+            {".....................111111111111111111111111111111111111",
+             ".....................1.........AAAAAAAAAAAAAAAAA........1",
+             ".....................111111111111111111111111111111111111",
+             ".....................1.C.1.BBBBBBBBBBBBBBBBBBBBBBBBBBBB.1",
+             ".....................111111111111111111111111111111111111",
+             ".....................1.C.1.BBBBBBBBBBBBBBBBBBBB.........1",
+             ".....................111111111111111111111111111111111111",
+             ".....................1.C.1.BBBBBBBBBBBBBBBBBBBBBB.......1",
+             ".....................111111111111111111111111111111111111", "",
+             ".............................FFFFFFFFFFFFFFFFFFFC"}));
       },
       "\rA\r");
   rig.WhenWaiting(
