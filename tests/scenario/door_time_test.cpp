@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/scenario/door_scenario.h"
+#include "tests/support/screen_picture.h"
 
 namespace zq::test {
 namespace {
@@ -34,9 +35,10 @@ class TimeTest : public DoorScenario {
 TEST_F(TimeTest, StatusLineCells) {
   StartWithMinutes("46");
   door.DrawStatusLine();
-  EXPECT_EQ(machine.screen.RowText(24),
-            Cells({{2, "Joe Caller"}, {29, "Korvanth Version 2.0"}, {60, "(2400)"}, {76, " 45"}}));
-  EXPECT_EQ(machine.screen.RowText(25), Cells({{2, "[F7]=Chat On"}, {61, "[F10]=Return to BBS "}}));
+  EXPECT_TRUE(ScreenShows(
+      machine.screen, 24,
+      {" Joe Caller                 Korvanth Version 2.0           (2400)           45",
+       " [F7]=Chat On                                               [F10]=Return to BBS"}));
   for (int row : {24, 25}) {
     for (int column = 1; column <= 80; ++column) {
       const TextScreen::Cell& cell = machine.screen.At(row, column);
@@ -79,8 +81,9 @@ TEST_F(TimeTest, ALongNamePushesTheTitleRight) {
 TEST_F(TimeTest, LocalGameShowsLocalAnd998Minutes) {
   StartLocal();
   door.DrawStatusLine();
-  EXPECT_EQ(machine.screen.RowText(24),
-            Cells({{2, "SysOp"}, {29, "Korvanth Version 2.0"}, {60, "(Local)"}, {76, " 998"}}));
+  EXPECT_TRUE(ScreenShows(
+      machine.screen, 24,
+      {" SysOp                      Korvanth Version 2.0           (Local)          998"}));
 }
 
 TEST_F(TimeTest, AChangeOfMinutesRedrawsThemAndTurnsTheRestYellow) {
