@@ -8,6 +8,7 @@
 #include "game/game.h"
 #include "game/screens.h"
 #include "tests/scenario/door_scenario.h"
+#include "tests/support/exit_status.h"
 #include "tests/support/sessions.h"
 
 namespace zq::test {

@@ -6,6 +6,7 @@
 
 #include "game/screens.h"
 #include "tests/scenario/door_scenario.h"
+#include "tests/support/exit_status.h"
 #include "tests/support/sessions.h"
 
 namespace zq::test {

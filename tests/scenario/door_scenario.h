@@ -9,6 +9,7 @@
 
 #include "game/game.h"
 #include "tests/support/caller_bytes.h"
+#include "tests/support/exit_status.h"
 #include "tests/support/fakes.h"
 #include "tests/support/start_files.h"
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/caller_bytes.h"
+#include "tests/support/exit_status.h"
 #include "tests/support/fakes.h"
 #include "tests/support/start_files.h"
 

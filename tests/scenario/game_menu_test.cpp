@@ -4,6 +4,7 @@
 #include "game/screens.h"
 #include "tests/scenario/game_scenario.h"
 #include "tests/support/caller_bytes.h"
+#include "tests/support/exit_status.h"
 #include "tests/support/sessions.h"
 
 namespace zq::test {
