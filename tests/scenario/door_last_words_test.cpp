@@ -162,19 +162,20 @@ TEST(DoorLastWords, TheRefusalOfASecondVisitLingers) {
 TEST(DoorLastWords, WhichLineTheCommandLineNames) {
   struct Case {
     const char* name;
-    std::string drop;  // DOOR32.SYS comm type and handle
+    std::string lineType;  // DOOR32.SYS comm type
+    std::string handle;
     TelnetMode telnet;
     std::string connect;
     bool stdio;
     std::string opened;
   } const cases[] = {
-      {"telnet socket", "2\r\n7", TelnetMode::kAuto, "", false, "fd 7 telnet"},
-      {"telnet socket, --telnet=off", "2\r\n7", TelnetMode::kOff, "", false, "fd 7"},
-      {"plain socket, --telnet", "1\r\n7", TelnetMode::kOn, "", false, "fd 7 telnet"},
-      {"--connect", "2\r\n-1", TelnetMode::kAuto, "127.0.0.1", false, "connect 127.0.0.1 2323"},
-      {"--connect --telnet", "2\r\n-1", TelnetMode::kOn, "::1", false, "connect ::1 2323 telnet"},
+      {"telnet socket", "2", "7", TelnetMode::kAuto, "", false, "fd 7 telnet"},
+      {"telnet socket, --telnet=off", "2", "7", TelnetMode::kOff, "", false, "fd 7"},
+      {"plain socket, --telnet", "1", "7", TelnetMode::kOn, "", false, "fd 7 telnet"},
+      {"--connect", "2", "-1", TelnetMode::kAuto, "127.0.0.1", false, "connect 127.0.0.1 2323"},
+      {"--connect --telnet", "2", "-1", TelnetMode::kOn, "::1", false, "connect ::1 2323 telnet"},
       // A local logon in the drop file still plays on the connection.
-      {"--connect, comm type 0", "0\r\n0", TelnetMode::kAuto, "localhost", false,
+      {"--connect, comm type 0", "0", "0", TelnetMode::kAuto, "localhost", false,
        "connect localhost 2323"},
   };
   for (const Case& c : cases) {
@@ -183,9 +184,19 @@ TEST(DoorLastWords, WhichLineTheCommandLineNames) {
     machine.opener.openDescriptors = {7};
     Door door(machine.Machine());
     machine.dir.Write("ZQ-3.CFG", ConfigFile{.dropPath = "DOOR32.SYS", .bulletins = {}}.Text());
-    machine.dir.Write(
-        "DOOR32.SYS",
-        c.drop + "\r\n19200\r\nBBS\r\n1\r\nJoe Caller\r\njoe\r\n10\r\n60\r\n1\r\n1\r\n");
+    machine.dir.Write("DOOR32.SYS", Door32Sys{.lineType = c.lineType,
+                                              .handle = c.handle,
+                                              .rate = "19200",
+                                              .software = "BBS",
+                                              .userNumber = "1",
+                                              .name = "Joe Caller",
+                                              .alias = "joe",
+                                              .security = "10",
+                                              .minutes = "60",
+                                              .emulation = "1",
+                                              .node = "1",
+                                              .end = "\r\n"}
+                                        .Text());
     StartOptions options = Arg("ZQ-3.CFG");
     options.dropFile = "DOOR32.SYS";
     options.telnet = c.telnet;
