@@ -15,6 +15,7 @@
 #include "platform/os/posix_files.h"
 #include "platform/os/system_clock.h"
 #include "platform/os/tty_line.h"
+#include "tests/support/start_files.h"
 
 namespace zq {
 namespace {
@@ -99,14 +100,8 @@ std::filesystem::path NewTemporaryDirectory() {
 
 struct Session {
   Session() {
-    Write("ZQ-3.CFG", "2\r\nTest BBS\r\nAnn\r\nSysop\r\nDOOR.SYS\r\nNO\r\n\r\n\r\n\r\n");
-    std::string drop;
-    for (int n = 1; n <= 21; ++n) {
-      const char* lines[22] = {"", "COM1:", "19200", "8", "", "", "", "", "",   "",   "Dana Caller",
-                               "", "",      "",      "",  "", "", "", "", "60", "GR", ""};
-      drop += std::string(lines[n]) + "\r\n";
-    }
-    Write("DOOR.SYS", drop);
+    Write("ZQ-3.CFG", test::ConfigFile{.bulletins = test::kNoBulletins}.Text());
+    Write("DOOR.SYS", test::DoorSys{.rate = "19200", .name = "Dana Caller"}.Text());
     door.StartSession({"ZQ-3.CFG"});
   }
   ~Session() {

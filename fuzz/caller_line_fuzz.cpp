@@ -25,8 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace zq::fuzz;
   const CallerInput input = SplitCallerInput(Bytes(data, size));
   FuzzDoor fuzz;
-  fuzz.files.contents["ZQ-3.CFG"] = ConfigText("2", "DOOR.SYS");
-  fuzz.files.contents["DOOR.SYS"] = DoorSysText() + input.screenLength + "\r\n";
+  fuzz.files.contents["ZQ-3.CFG"] = FuzzConfig("2", "DOOR.SYS").Text();
+  fuzz.files.contents["DOOR.SYS"] =
+      test::DoorSys{.lineCount = 20}.Text() + input.screenLength + "\r\n";
   StartOptions options;
   options.argument = "ZQ-3.CFG";
   try {

@@ -7,8 +7,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace zq::fuzz;
   FuzzDoor fuzz;
   fuzz.files.contents["ZQ-3.CFG"] = Bytes(data, size);
-  fuzz.files.contents["DOOR.SYS"] = DoorSysText();
-  fuzz.files.contents["CALLINFO.BBS"] = CallInfoText();
+  fuzz.files.contents["DOOR.SYS"] = test::DoorSys{.lineCount = 20}.Text();
+  fuzz.files.contents["CALLINFO.BBS"] = test::CallInfo{}.Text();
   StartOptions options;
   options.argument = "ZQ-3.CFG";
   RunFirstPage(fuzz, options);

@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   FuzzDoor fuzz;
   fuzz.opener.openDescriptors = {3, 4, 5, 6, 7, 8, 9};
-  fuzz.files.contents["ZQ-3.CFG"] = ConfigText("2", "DOOR.SYS");
+  fuzz.files.contents["ZQ-3.CFG"] = FuzzConfig("2", "DOOR.SYS").Text();
   fuzz.files.contents["door32.sys"] = Bytes(data + 1, size - 1);
   StartOptions options;
   options.argument = "ZQ-3.CFG";

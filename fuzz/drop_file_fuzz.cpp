@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool callInfo = (data[0] & 1) != 0;
   const char* dropName = callInfo ? "CALLINFO.BBS" : "DOOR.SYS";
   FuzzDoor fuzz;
-  fuzz.files.contents["ZQ-3.CFG"] = ConfigText(callInfo ? "1" : "2", dropName);
+  fuzz.files.contents["ZQ-3.CFG"] = FuzzConfig(callInfo ? "1" : "2", std::string(dropName)).Text();
   fuzz.files.contents[dropName] = Bytes(data + 1, size - 1);
   StartOptions options;
   options.argument = "ZQ-3.CFG";

@@ -14,15 +14,6 @@ namespace {
 // The drop and configuration readers keep at most this much of a line.
 constexpr std::size_t kMostLineBytes = 4 * 1024;
 
-std::string CrLfLines(std::initializer_list<std::string_view> lines) {
-  std::string text;
-  for (std::string_view line : lines) {
-    text += line;
-    text += "\r\n";
-  }
-  return text;
-}
-
 // Far above the few kilobytes a game's deepest call needs, far below the fuzzer's stack.
 constexpr std::size_t kMostStackBytes = 64 * 1024;
 
@@ -109,30 +100,6 @@ bool MemoryFiles::SameFile(std::string_view first, std::string_view second) {
 FuzzDoor::FuzzDoor(LineOpener* lineOpener)
     : door({screen, console, clock, random, files, lineOpener ? *lineOpener : opener, portTable}) {
   console.top = FrameAddress();
-}
-
-std::string ConfigText(std::string_view dropKind, std::string_view dropName) {
-  return CrLfLines(
-      {dropKind, "Test BBS", "Sam", "Sysop", dropName, "NO", "ZQ3BULL.SCR", "ZQ3BULL.BBS"});
-}
-
-std::string DoorSysText() {
-  return CrLfLines({"COM1:", "2400", "8", "", "", "", "", "", "",   "John Doe",
-                    "",      "",     "",  "", "", "", "", "", "60", "GR"});
-}
-
-std::string CallInfoText() {
-  std::string text;
-  for (int n = 1; n <= 30; ++n) {
-    if (n == 1) text += "John Doe";
-    if (n == 2) text += "0";
-    if (n == 5) text += "60";
-    if (n == 6) text += "COLOR";
-    if (n == 27) text += "8";
-    if (n == 29) text += "COM1";
-    text += "\r\n";
-  }
-  return text;
 }
 
 CallerInput SplitCallerInput(std::string_view input) {

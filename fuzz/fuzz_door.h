@@ -13,6 +13,7 @@
 #include "door/door.h"
 #include "fuzz/fuzz_checks.h"
 #include "tests/support/fakes.h"
+#include "tests/support/start_files.h"
 
 namespace zq::fuzz {
 
@@ -61,12 +62,16 @@ struct FuzzDoor {
   Door door;
 };
 
-// The configuration file the set-up program writes, with the drop file's kind and name.
-std::string ConfigText(std::string_view dropKind, std::string_view dropName);
-// A DOOR.SYS for a caller on COM1: at 2400 with colour and 60 minutes.
-std::string DoorSysText();
-// A CALLINFO.BBS for the same caller: rate code 0 (2400), 8 bits, port 1.
-std::string CallInfoText();
+// The configuration file of the fuzz runs: the set-up program's, with the drop file's kind
+// and name. The drop files the runs start from are tests/support/start_files.h's
+// DoorSys{.lineCount = 20} and CallInfo{}: John Doe on COM1: at 2400 with colour and 60
+// minutes.
+inline test::ConfigFile FuzzConfig(const std::string& dropKind, const std::string& dropName) {
+  return {.dropKind = dropKind,
+          .sysopFirst = "Sam",
+          .dropPath = dropName,
+          .bulletins = {"ZQ3BULL.SCR", "ZQ3BULL.BBS"}};
+}
 
 // The input of a target for the line reader: up to its first LF, drop line 21 (the
 // caller's screen length, which gives the page limit); after it, what the caller sends.

@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     TtyLineOpener realOpener;
     FuzzDoor fuzz(&realOpener);
-    fuzz.files.contents["ZQ-3.CFG"] = ConfigText("2", "DOOR.SYS");
+    fuzz.files.contents["ZQ-3.CFG"] = FuzzConfig("2", "DOOR.SYS").Text();
     fuzz.files.contents["DOOR32.SYS"] = "2\r\n" + std::to_string(doorEnd) +
                                         "\r\n2400\r\nTest BBS\r\n1\r\nJohn Doe\r\nJD\r\n10\r\n"
                                         "60\r\n1\r\n1\r\n";

@@ -184,7 +184,7 @@ void SaveOnce(const TempDir& dir, const std::string& name) {
 TEST(BuiltNodeFaults, SavesKilledInsideAndAroundTheSaveCountEveryGameOnce) {
   const int rounds = FaultRoundsOr(18);
   TempDir dir;
-  InstallGame(dir, "DOOR.SYS", CallerDoorSys("COM0:", "Nobody"));
+  InstallGame(dir, "DOOR.SYS", DoorSys{.port = "COM0:", .rate = "19200", .name = "Nobody"}.Text());
   const ScoreTable month = PlayersOfThisMonth(3000);
   dir.Write("ZQ-3.SCO", ScoreFileText(month));
   PosixFiles files(dir.Path());
@@ -296,7 +296,7 @@ TEST(BuiltNodeFaults, EightNodesFinishingTogetherLoseNoGameAndCountNoneTwice) {
   constexpr int kNodes = 8;
   const int games = std::max(2, FaultRoundsOr(40) / 20);
   TempDir dir;
-  InstallGame(dir, "DOOR.SYS", CallerDoorSys("COM0:", "Nobody"));
+  InstallGame(dir, "DOOR.SYS", DoorSys{.port = "COM0:", .rate = "19200", .name = "Nobody"}.Text());
   const ScoreTable month = PlayersOfThisMonth(150);
   dir.Write("ZQ-3.SCO", ScoreFileText(month));
 
@@ -380,7 +380,7 @@ class StoppedHolderFaults : public testing::TestWithParam<StoppedHolder> {};
 TEST_P(StoppedHolderFaults, TheOtherNodesGameIsNeitherLostNorCountedTwice) {
   const StoppedHolder& c = GetParam();
   TempDir dir;
-  InstallGame(dir, "DOOR.SYS", CallerDoorSys("COM0:", "Nobody"));
+  InstallGame(dir, "DOOR.SYS", DoorSys{.port = "COM0:", .rate = "19200", .name = "Nobody"}.Text());
   // A table large enough that the stop lands before the save is done with it.
   const ScoreTable month = PlayersOfThisMonth(20000);
   dir.Write("ZQ-3.SCO", ScoreFileText(month));

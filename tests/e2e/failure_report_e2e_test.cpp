@@ -36,7 +36,8 @@ TEST(FailureReport, EachFailedStartSaysWhatFailedOnStandardError) {
        "ZQ-3.CFG"},
       {"a drop file that is not there",
        {"ZQ-3.CFG"},
-       "2\r\nBBS\r\nAnn\r\nSysop\r\nNODE7\\DOOR.SYS\r\nNO\r\nA.SCR\r\nA.BBS\r\n",
+       ConfigFile{.bbsName = "BBS", .dropPath = "NODE7\\DOOR.SYS", .bulletins = {"A.SCR", "A.BBS"}}
+           .Text(),
        "error 53 (file not found) at line 20, reading the drop file: NODE7\\DOOR.SYS"},
   };
   for (const Case& c : cases) {
@@ -70,7 +71,8 @@ TEST(VisitLog, EachVisitAppendsOneLine) {
     GameProcess game(dir, {"--log", log, "ZQ-3.CFG"});
     ASSERT_EQ(game.EndsWithin(10s), 1);
   }
-  InstallGame(dir, "DOOR.SYS", CallerDoorSys("COM1:", "Joe Caller"));
+  InstallGame(dir, "DOOR.SYS",
+              DoorSys{.port = "COM1:", .rate = "19200", .name = "Joe Caller"}.Text());
   {
     // The caller on standard input, which ends at once: the carrier is gone.
     GameProcess game(dir, {"--stdio", "--log=" + log, "ZQ-3.CFG"});

@@ -47,7 +47,7 @@ class FifoFiles : public testing::TestWithParam<FifoCase> {};
 TEST_P(FifoFiles, AreRefusedAsBadFileNamesAndTheGameEnds) {
   const FifoCase& c = GetParam();
   TempDir dir;
-  InstallGame(dir, "DOOR.SYS", CallerDoorSys("COM0:", "Nobody"));
+  InstallGame(dir, "DOOR.SYS", DoorSys{.port = "COM0:", .rate = "19200", .name = "Nobody"}.Text());
   const bool isLog = c.file == "DPERR.LOG";
   // Without its score file the visit fails, and the trap appends to the log.
   if (isLog) fs::remove(dir.Path() / "ZQ-3.SCO");
@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LockWaits, SigtermEndsTheWaitForAScoreFileLockedElsewhere) {
   TempDir dir;
-  InstallGame(dir, "DOOR.SYS", CallerDoorSys("COM0:", "Nobody"));
+  InstallGame(dir, "DOOR.SYS", DoorSys{.port = "COM0:", .rate = "19200", .name = "Nobody"}.Text());
   BuiltVisit visit(dir, "node", "Dana Caller");
   ASSERT_TRUE(visit.At({"] to continue..."}));
   // Another node saving: the load waits for it, up to three seconds.

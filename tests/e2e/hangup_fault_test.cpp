@@ -157,7 +157,8 @@ TEST_P(HangUpAtEveryPrompt, TheGameLeavesQuietlyAndKeepsTheFiles) {
   for (int attempt = 1;; ++attempt) {
     TempDir dir;
     CallerEnd caller;
-    InstallGame(dir, "DOOR.SYS", CallerDoorSys(caller.Path(), "Dana Caller"));
+    InstallGame(dir, "DOOR.SYS",
+                DoorSys{.port = caller.Path(), .rate = "19200", .name = "Dana Caller"}.Text());
     dir.Write("ZQ3.SCR", "old colour bulletin\r\n");
     dir.Write("ZQ3.BBS", "old plain bulletin\r\n");
     const std::string installed = dir.Read("ZQ-3.SCO");
@@ -232,7 +233,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HangUpAtEveryPrompt, TheWholeVisitEndsNormallyAndSaves) {
   TempDir dir;
   CallerEnd caller;
-  InstallGame(dir, "DOOR.SYS", CallerDoorSys(caller.Path(), "Dana Caller"));
+  InstallGame(dir, "DOOR.SYS",
+              DoorSys{.port = caller.Path(), .rate = "19200", .name = "Dana Caller"}.Text());
   GameProcess game(dir, {"ZQ-3.CFG"});
   ScriptedVisit visit(caller, "");
   ASSERT_TRUE(visit.Play());

@@ -191,10 +191,9 @@ class LeagueEndToEnd : public ::testing::Test {
   }
 
   void InstallGameFiles(const Bbs& bbs) {
-    WriteFile(
-        bbs.Game() / "ZQ-3.CFG",
-        "2\r\n" + bbs.name + "\r\nAnn\r\nSysop\r\nDOOR.SYS\r\nNO\r\nZQ3.SCR\r\nZQ3.BBS\r\n\r\n");
-    WriteFile(bbs.Game() / "DOOR.SYS", CallerDoorSys("COM1:", "Anybody"));
+    WriteFile(bbs.Game() / "ZQ-3.CFG", ConfigFile{.bbsName = bbs.name}.Text());
+    WriteFile(bbs.Game() / "DOOR.SYS",
+              DoorSys{.port = "COM1:", .rate = "19200", .name = "Anybody"}.Text());
     WriteFile(bbs.Game() / "ZQ-3.SCO", ShippedFile("ZQ-3.SCO"));
   }
 

@@ -84,7 +84,10 @@ void PlayToTheQuitQuestion(const TempDir& dir, GameProcess& game, CallerEnd& cal
 TEST(LineEndToEnd, ACallerOnAPseudoTerminalNamedInDoorSys) {
   TempDir dir;
   CallerEnd caller;
-  InstallGame(dir, "DOOR.SYS", CallerDoorSys(caller.Path(), "Dana Caller", "24"));
+  InstallGame(
+      dir, "DOOR.SYS",
+      DoorSys{.port = caller.Path(), .rate = "19200", .name = "Dana Caller", .screenLength = "24"}
+          .Text());
   GameProcess game(dir, {"ZQ-3.CFG"});
   PlayToTheQuitQuestion(dir, game, caller, "\r", Leaving::kHangUp);
 }
@@ -92,7 +95,9 @@ TEST(LineEndToEnd, ACallerOnAPseudoTerminalNamedInDoorSys) {
 // The pseudo-terminal as a BBS hands it over: cooked, and the game's controlling terminal,
 // as forkpty makes it, so that the caller's hang-up also arrives as SIGHUP.
 void StandardIoGame(const TempDir& dir, Leaving leaving) {
-  InstallGame(dir, "DOOR.SYS", CallerDoorSys("COM1:", "Dana Caller", "24"));
+  InstallGame(dir, "DOOR.SYS",
+              DoorSys{.port = "COM1:", .rate = "19200", .name = "Dana Caller", .screenLength = "24"}
+                  .Text());
   Pty pty;
   const int master = pty.master.Get();
   const int slave = pty.slave.Get();
@@ -275,7 +280,10 @@ TEST(LineEndToEnd, TheRefusalIsSeenBeforeTheLineCloses) {
     SCOPED_TRACE(c.linger.count());
     TempDir dir;
     CallerEnd caller;
-    InstallGame(dir, "DOOR.SYS", CallerDoorSys(caller.Path(), "Dana Caller", "24"));
+    InstallGame(
+        dir, "DOOR.SYS",
+        DoorSys{.port = caller.Path(), .rate = "19200", .name = "Dana Caller", .screenLength = "24"}
+            .Text());
     dir.Write("ZQ-3.SCO", "\"\",0\r\n\"Dana Caller\",100,\"" + Today() + "\"\r\n");
     std::vector<std::string> arguments = c.options;
     arguments.push_back("ZQ-3.CFG");
@@ -300,7 +308,10 @@ TEST(LineEndToEnd, TheRefusalIsSeenBeforeTheLineCloses) {
 TEST(LineEndToEnd, NoLingerAfterTheCallersQuit) {
   TempDir dir;
   CallerEnd caller;
-  InstallGame(dir, "DOOR.SYS", CallerDoorSys(caller.Path(), "Dana Caller", "24"));
+  InstallGame(
+      dir, "DOOR.SYS",
+      DoorSys{.port = caller.Path(), .rate = "19200", .name = "Dana Caller", .screenLength = "24"}
+          .Text());
   GameProcess game(dir, {"--linger=10", "ZQ-3.CFG"});
   for (const char* answer : {"\r", "\r", "4\r", "Y\r"}) {
     std::size_t mark = caller.received.size();

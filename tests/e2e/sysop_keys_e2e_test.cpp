@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/caller_bytes.h"
 #include "tests/support/game_process.h"
 #include "tests/support/pty_caller.h"
 #include "tests/support/required_program.h"
@@ -18,11 +19,8 @@
 namespace zq::test {
 namespace {
 
-const std::string kColour9 = "\x1b[1;34;40m";   // the sysop's side of a chat
-const std::string kColour10 = "\x1b[1;32;40m";  // the chat's own lines
-const std::string kColour12 = "\x1b[1;31;40m";  // the caller's side
-const std::string kColour14 = "\x1b[1;33;40m";
-const std::string kColour15 = "\x1b[1;37;40m";
+// In a chat the sysop's side is kColour9, the chat's own lines kColour10, the caller's
+// side kColour12.
 
 // The script the pane runs: the game on the sysop's terminal with the one argument, then
 // the terminal's modes and the exit status. The game's process id is that of the shell
@@ -56,7 +54,10 @@ class SysopAndCaller : public ::testing::Test {
   void SetUp() override {
     ZQ_REQUIRE_PROGRAM("tmux");
     // The game opens the pseudo-terminal by its name, as it finds it in DOOR.SYS.
-    InstallGame(dir, "DOOR.SYS", CallerDoorSys(caller.Path(), "Dana Caller", "24"));
+    InstallGame(
+        dir, "DOOR.SYS",
+        DoorSys{.port = caller.Path(), .rate = "19200", .name = "Dana Caller", .screenLength = "24"}
+            .Text());
     WriteRunScript(dir, "ZQ-3.CFG");
     scores = dir.Read("ZQ-3.SCO");
     ASSERT_TRUE(tmux.Start(RunScript(dir)));

@@ -8,6 +8,7 @@
 
 #include "game/game.h"
 #include "tests/support/fakes.h"
+#include "tests/support/start_files.h"
 
 namespace zq::test {
 namespace {
@@ -16,32 +17,11 @@ Next CloseAtOnce(Game& game) {
   game.door.CloseDoor();
 }
 
-// Lines joined with `end` after each one.
-std::string Lines(const std::vector<std::string>& lines, const std::string& end) {
-  std::string text;
-  for (const std::string& line : lines) text += line + end;
-  return text;
-}
-
-// A DOOR.SYS of 21 lines, with lines 1, 2, 19 and 20 as given.
-std::string DoorSys(const std::string& port, const std::string& rate, const std::string& minutes,
-                    const std::string& graphics, const std::string& end) {
-  std::vector<std::string> lines(21);
-  lines[0] = port;
-  lines[1] = rate;
-  lines[2] = "8";
-  lines[9] = "Dana Caller";
-  lines[18] = minutes;
-  lines[19] = graphics;
-  lines[20] = "24";
-  return Lines(lines, end);
-}
-
-std::string Door32(const std::string& type, const std::string& handle, const std::string& minutes,
-                   const std::string& emulation) {
-  return Lines({type, handle, "38400", "Some BBS 3.20", "12", "Robin Caller", "robin", "50",
-                minutes, emulation, "3"},
-               "\n");
+// Dana's DOOR.SYS, on a screen of 24 lines.
+std::string DanasDoorSys(DoorSys drop) {
+  drop.name = "Dana Caller";
+  drop.screenLength = "24";
+  return drop.Text();
 }
 
 struct Case {
@@ -63,7 +43,7 @@ TEST(BbsDropFiles, DropFilesAsTodaysBbsProgramsWriteThem) {
   const Case cases[] = {
       {"DOOR.SYS with LF line ends and COM1 without its colon",
        "DOOR.SYS",
-       DoorSys("COM1", "19200", "55", "GR", "\n"),
+       DanasDoorSys({.port = "COM1", .rate = "19200", .minutes = "55", .end = "\n"}),
        false,
        {},
        {"COM1:19200,N,8,1,CS,DS,CD"},
@@ -74,7 +54,7 @@ TEST(BbsDropFiles, DropFilesAsTodaysBbsProgramsWriteThem) {
        "19200"},
       {"DOOR.SYS with COM0 without its colon",
        "door.sys",
-       DoorSys("COM0", "0", "30", "GR", "\r\n"),
+       DanasDoorSys({.port = "COM0", .rate = "0", .minutes = "30"}),
        false,
        {},
        {},
@@ -85,7 +65,7 @@ TEST(BbsDropFiles, DropFilesAsTodaysBbsProgramsWriteThem) {
        "Local"},
       {"placeholder minutes far beyond a day",
        "DOOR.SYS",
-       DoorSys("COM1:", "2400", "15360", "NG", "\r\n"),
+       DanasDoorSys({.port = "COM1:", .rate = "2400", .minutes = "15360", .graphics = "NG"}),
        false,
        {},
        {"COM1:2400,N,8,1,CS,DS,CD"},
@@ -96,7 +76,7 @@ TEST(BbsDropFiles, DropFilesAsTodaysBbsProgramsWriteThem) {
        "2400"},
       {"DOOR.SYS naming COM1: with the caller on standard input and output",
        "DOOR.SYS",
-       DoorSys("COM1:", "38400", "60", "GR", "\n"),
+       DanasDoorSys({.port = "COM1:", .rate = "38400", .minutes = "60", .end = "\n"}),
        true,
        {},
        {"stdio"},
@@ -107,7 +87,7 @@ TEST(BbsDropFiles, DropFilesAsTodaysBbsProgramsWriteThem) {
        ""},
       {"DOOR.SYS naming COM0: with the caller on standard input and output",
        "DOOR.SYS",
-       DoorSys("COM0:", "0", "60", "GR", "\n"),
+       DanasDoorSys({.port = "COM0:", .rate = "0", .minutes = "60", .end = "\n"}),
        true,
        {},
        {"stdio"},
@@ -118,7 +98,7 @@ TEST(BbsDropFiles, DropFilesAsTodaysBbsProgramsWriteThem) {
        ""},
       {"DOOR32.SYS, a telnet socket",
        "DOOR32.SYS",
-       Door32("2", "5", "45", "1"),
+       Door32Sys{.lineType = "2", .handle = "5", .minutes = "45"}.Text(),
        false,
        {5},
        {"fd 5 telnet"},
@@ -129,7 +109,7 @@ TEST(BbsDropFiles, DropFilesAsTodaysBbsProgramsWriteThem) {
        ""},
       {"door32.sys, a serial line, ASCII only",
        "door32.sys",
-       Door32("1", "7", "20", "0"),
+       Door32Sys{.lineType = "1", .handle = "7", .minutes = "20", .emulation = "0"}.Text(),
        false,
        {7},
        {"fd 7"},
@@ -140,7 +120,7 @@ TEST(BbsDropFiles, DropFilesAsTodaysBbsProgramsWriteThem) {
        ""},
       {"DOOR32.SYS, local",
        "Door32.Sys",
-       Door32("0", "0", "90", "1"),
+       Door32Sys{.lineType = "0", .handle = "0", .minutes = "90"}.Text(),
        false,
        {},
        {},
@@ -151,7 +131,7 @@ TEST(BbsDropFiles, DropFilesAsTodaysBbsProgramsWriteThem) {
        "Local"},
       {"DOOR32.SYS whose handle names no descriptor, with --stdio",
        "door32.sys",
-       Door32("2", "-1", "256", "2"),
+       Door32Sys{.lineType = "2", .handle = "-1", .minutes = "256", .emulation = "2"}.Text(),
        true,
        {},
        {"fd -1 telnet", "stdio"},
@@ -162,7 +142,7 @@ TEST(BbsDropFiles, DropFilesAsTodaysBbsProgramsWriteThem) {
        ""},
       {"DOOR32.SYS whose handle is standard output, with --stdio",
        "door32.sys",
-       Door32("2", "1", "10", "1"),
+       Door32Sys{.lineType = "2", .handle = "1", .minutes = "10"}.Text(),
        true,
        {1},
        {"stdio"},
@@ -173,7 +153,7 @@ TEST(BbsDropFiles, DropFilesAsTodaysBbsProgramsWriteThem) {
        ""},
       {"DOOR32.SYS with a handle and --stdio: the handle wins",
        "door32.sys",
-       Door32("2", "4", "10", "1"),
+       Door32Sys{.lineType = "2", .handle = "4", .minutes = "10"}.Text(),
        true,
        {4},
        {"fd 4 telnet"},
@@ -189,9 +169,9 @@ TEST(BbsDropFiles, DropFilesAsTodaysBbsProgramsWriteThem) {
     Door door(machine.Machine());
     machine.opener.openDescriptors = c.openDescriptors;
     // Line 5 names a drop file that is not there: --dropfile is read in its place.
-    machine.dir.Write("ZQ-3.CFG",
-                      "2\r\nTest BBS\r\nAnn\r\nSysop\r\nC:\\NODE9\\DOOR.SYS\r\nNO\r\n"
-                      "A.SCR\r\nA.BBS\r\n\r\n");
+    machine.dir.Write(
+        "ZQ-3.CFG",
+        ConfigFile{.dropPath = "C:\\NODE9\\DOOR.SYS", .bulletins = {"A.SCR", "A.BBS", ""}}.Text());
     std::filesystem::create_directory(machine.dir.Path() / "node1");
     machine.dir.Write("node1/" + c.dropName, c.drop);
     door.StartSession({"ZQ-3.CFG", c.stdio, (machine.dir.Path() / "node1" / c.dropName).string()});
@@ -210,15 +190,11 @@ TEST(BbsDropFiles, DropFilesAsTodaysBbsProgramsWriteThem) {
 TEST(BbsDropFiles, CallInfoNamedOnTheCommandLineIsConverted) {
   FakeMachine machine;
   Door door(machine.Machine());
-  machine.dir.Write("ZQ-3.CFG", "2\r\nTest BBS\r\nAnn\r\nSysop\r\nDOOR.SYS\r\nNO\r\n\r\n\r\n");
-  std::vector<std::string> lines(29);
-  lines[0] = "Lee Caller";
-  lines[1] = "3";
-  lines[4] = "40";
-  lines[5] = "COLOR";
-  lines[26] = "8";
-  lines[28] = "COM2";
-  machine.dir.Write("callinfo.bbs", Lines(lines, "\r\n"));
+  machine.dir.Write("ZQ-3.CFG", ConfigFile{.bulletins = {"", ""}}.Text());
+  machine.dir.Write(
+      "callinfo.bbs",
+      CallInfo{.name = "Lee Caller", .rate = "3", .minutes = "40", .port = "COM2", .lineCount = 29}
+          .Text());
   door.StartSession({"ZQ-3.CFG", false, "callinfo.bbs"});
   EXPECT_EQ(door.Session().dropFileKind, "1");
   EXPECT_EQ(machine.opener.openTexts, std::vector<std::string>{"COM2:9600,N,8,1,CS,DS,CD"});
@@ -228,8 +204,9 @@ TEST(BbsDropFiles, CallInfoNamedOnTheCommandLineIsConverted) {
 TEST(BbsDropFiles, AHandleThatNamesNoDescriptorIsAPortFailure) {
   FakeMachine machine;
   Door door(machine.Machine());
-  machine.dir.Write("ZQ-3.CFG", "2\r\nTest BBS\r\nAnn\r\nSysop\r\nDOOR32.SYS\r\nNO\r\n\r\n\r\n");
-  machine.dir.Write("DOOR32.SYS", Door32("2", "-1", "60", "1"));
+  machine.dir.Write("ZQ-3.CFG", ConfigFile{.dropPath = "DOOR32.SYS", .bulletins = {"", ""}}.Text());
+  machine.dir.Write("DOOR32.SYS",
+                    Door32Sys{.lineType = "2", .handle = "-1", .minutes = "60"}.Text());
   machine.clock.Set(9, 30, 0);
   EXPECT_EQ(RunGame(door, {"ZQ-3.CFG", false, "DOOR32.SYS"}, Next{CloseAtOnce}), kExitErrorTrap);
   EXPECT_EQ(machine.dir.Read("DPERR.LOG"),

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/scenario/door_scenario.h"
+#include "tests/support/exit_status.h"
 
 namespace zq::test {
 namespace {
@@ -38,7 +39,7 @@ TEST(DoorEndedFromOutside, AtAPromptEndsAsALostCarrier) {
     EndingConsole console;
     Door door({machine.screen, console, machine.clock, machine.random, machine.files,
                machine.opener, machine.portTable});
-    WriteShortStart(machine.dir);
+    ShortStart().WriteInto(machine.dir);
     door.StartSession(Arg(c.argument));
     machine.screen.MoveCursor(5, 1);
     door.Session().PendingText = "Name? ";
@@ -53,7 +54,7 @@ TEST(DoorEndedFromOutside, AtAPromptEndsAsALostCarrier) {
     std::string row5 = machine.screen.RowText(5);
     row5.erase(row5.find_last_not_of(' ') + 1);
     EXPECT_EQ(row5, c.row5);
-    EXPECT_EQ(machine.Line().sent, c.sent);
+    EXPECT_CALLER_BYTES(machine.Line().sent, c.sent);
     EXPECT_EQ(machine.Line().events, c.lineEvents);
     EXPECT_FALSE(machine.dir.Exists("DPERR.LOG"));
   }

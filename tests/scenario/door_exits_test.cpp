@@ -5,13 +5,10 @@
 #include <filesystem>
 
 #include "tests/scenario/door_scenario.h"
+#include "tests/support/exit_status.h"
 
 namespace zq::test {
 namespace {
-
-const std::string kGeneral = "Please notify SYSOP: Pgm failure in Korvanth";
-const std::string kTrapClosing = "\xae Closing Door and Returning to your BBS -- Please Wait \xaf";
-const std::string kColour15 = "\x1b[1;37;40m";
 
 using ExitsTest = DoorScenario;
 
@@ -19,9 +16,9 @@ TEST_F(ExitsTest, CloseDoorTextsAndLineOrder) {
   StartRemote();
   machine.screen.MoveCursor(10, 1);
   EXPECT_EQ(ExitStatusOf([&] { door.CloseDoor(); }), kExitNormal);
-  EXPECT_EQ(Sent(), "\r\n" + kColour15 + "\xae " + kEsc +
-                        "[1;34;40mClosing Door and Returning to " + kEsc + "[1;31;40mBBS" + kEsc +
-                        "[1;34;40m ...." + kColour15 + " \xaf\r\n");
+  EXPECT_CALLER_BYTES(Sent(), "\r\n" + kColour15 + "\xae " + kColour9 +
+                                  "Closing Door and Returning to " + kColour12 + "BBS" + kColour9 +
+                                  " ...." + kColour15 + " \xaf\r\n");
   EXPECT_EQ(Row(11), "\xae Closing Door and Returning to BBS .... \xaf");
   const std::pair<int, int> colours[] = {{1, 15},  {2, 15}, {3, 9},  {32, 9},  {33, 12},
                                          {35, 12}, {36, 9}, {40, 9}, {41, 15}, {42, 15}};
@@ -52,7 +49,7 @@ TEST_F(ExitsTest, ErrorTrapMessagesAndLogLine) {
     SCOPED_TRACE(c.number);
     FakeMachine fresh;
     Door remote(fresh.Machine());
-    WriteShortStart(fresh.dir);
+    ShortStart().WriteInto(fresh.dir);
     fresh.clock.Set(21, 7, 45);
     remote.StartSession(Arg("ZQ-3.CFG"));
     fresh.Line().sent.clear();
@@ -65,11 +62,11 @@ TEST_F(ExitsTest, ErrorTrapMessagesAndLogLine) {
                                                " at line " + std::to_string(c.location) +
                                                " on 05-14-1992 at 21:07:45\r\n");
     const std::string first = c.message.empty() ? "" : c.message + "\r\n";
-    EXPECT_EQ(fresh.Line().sent, first + kGeneral + "\r\n" + c.errorLine + "\r\n\r\n" + kColour15 +
-                                     kTrapClosing + "\r\n");
+    EXPECT_CALLER_BYTES(fresh.Line().sent, first + kTrapNotice + "\r\n" + c.errorLine + "\r\n\r\n" +
+                                               kColour15 + kClosingDoor + "\r\n");
     std::vector<std::string> rows;
     if (!c.message.empty()) rows.push_back(c.message);
-    for (const std::string& row : {kGeneral, c.errorLine, std::string(), kTrapClosing}) {
+    for (const std::string& row : {kTrapNotice, c.errorLine, std::string(), kClosingDoor}) {
       rows.push_back(row);
     }
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -111,8 +108,9 @@ TEST_F(ExitsTest, ClearToSendThatNeverComesEndsInTheTrapWhichSendsWithoutWaiting
   EXPECT_EQ(machine.dir.Read("DPERR.LOG").substr(0, 28), "Korvanth ERROR 57 at line 32");
   // The wait gave up before anything of the line was sent; the trap's texts went out
   // without waiting.
-  EXPECT_EQ(Sent(), "Comm Port I/O Error\r\n" + kGeneral + "\r\nError  57 in line  32\r\n\r\n" +
-                        kColour15 + kTrapClosing + "\r\n");
+  EXPECT_CALLER_BYTES(Sent(), "Comm Port I/O Error\r\n" + kTrapNotice +
+                                  "\r\nError  57 in line  32\r\n\r\n" + kColour15 + kClosingDoor +
+                                  "\r\n");
 }
 
 TEST_F(ExitsTest, CarrierLostShowsTheMessageLocallyOnly) {
@@ -124,7 +122,7 @@ TEST_F(ExitsTest, CarrierLostShowsTheMessageLocallyOnly) {
     SCOPED_TRACE(c.bbsName);
     FakeMachine fresh;
     Door remote(fresh.Machine());
-    WriteShortStart(fresh.dir, StartFiles{}.drop, c.bbsName);
+    ShortStart(ScenarioDrop(), c.bbsName).WriteInto(fresh.dir);
     remote.StartSession(Arg("ZQ-3.CFG"));
     remote.DrawStatusLine();
     fresh.Line().sent.clear();
@@ -135,7 +133,7 @@ TEST_F(ExitsTest, CarrierLostShowsTheMessageLocallyOnly) {
                 remote.EmitLine();
               }),
               kExitNormal);
-    EXPECT_EQ(fresh.Line().sent, "hello\r\n");
+    EXPECT_CALLER_BYTES(fresh.Line().sent, "hello\r\n");
     for (int row = 1; row <= 4; ++row) EXPECT_EQ(fresh.screen.RowText(row), std::string(80, ' '));
     const std::string message = "Carrier Dropped - Returning to " + c.bbsName;
     EXPECT_EQ(fresh.screen.RowText(5).substr(static_cast<std::size_t>(c.column) - 1, 31),
@@ -207,10 +205,11 @@ TEST_F(ExitsTest, ALogThatCannotBeWrittenIsSaidLocally) {
   machine.screen.MoveCursor(1, 1);
   EXPECT_EQ(ExitStatusOf([&] { door.ErrorTrap(53, 0); }), kExitErrorTrap);
   EXPECT_EQ(Row(1), "File not found");
-  EXPECT_EQ(Row(5), kTrapClosing);
+  EXPECT_EQ(Row(5), kClosingDoor);
   EXPECT_EQ(Row(6), "DPERR.LOG could not be written.");
-  EXPECT_EQ(Sent(), "File not found\r\n" + kGeneral + "\r\nError  53 in line  0\r\n\r\n" +
-                        kColour15 + kTrapClosing + "\r\n");
+  EXPECT_CALLER_BYTES(Sent(), "File not found\r\n" + kTrapNotice +
+                                  "\r\nError  53 in line  0\r\n\r\n" + kColour15 + kClosingDoor +
+                                  "\r\n");
   EXPECT_EQ(machine.Line().events.back(), "control=1");
 }
 
@@ -225,9 +224,9 @@ TEST_F(ExitsTest, ALineFailingInsideTheTrapLeavesTheRestToTheLocalScreen) {
   EXPECT_EQ(status, kExitErrorTrap);
   EXPECT_EQ(Row(1), "lost");
   EXPECT_EQ(Row(2), "Comm Port I/O Error");
-  EXPECT_EQ(Row(3), kGeneral);
+  EXPECT_EQ(Row(3), kTrapNotice);
   EXPECT_EQ(Row(4), "Error  57 in line  31");
-  EXPECT_EQ(Row(6), kTrapClosing);
+  EXPECT_EQ(Row(6), kClosingDoor);
   EXPECT_EQ(machine.dir.Read("DPERR.LOG").substr(0, 28), "Korvanth ERROR 57 at line 31");
   EXPECT_EQ(machine.Line().events, (std::vector<std::string>{"open", "close", "control=1"}));
   EXPECT_FALSE(door.LineOpen());

@@ -8,6 +8,7 @@
 #include "game/game.h"
 #include "game/screens.h"
 #include "tests/scenario/door_scenario.h"
+#include "tests/support/exit_status.h"
 #include "tests/support/sessions.h"
 
 namespace zq::test {
@@ -16,7 +17,7 @@ namespace {
 // A remote session on the fakes with what its line wrote so far forgotten.
 struct Rig {
   Rig() {
-    WriteShortStart(machine.dir);
+    ShortStart().WriteInto(machine.dir);
     door.StartSession(Arg("ZQ-3.CFG"));
     FakeLineState& line = machine.Line();
     line.sent.clear();
@@ -101,7 +102,7 @@ TEST(GatheredOutput, AWholeMissionPausesAndWaitsWithNothingHeldBack) {
   // The flight's animation pauses between its frames; every pause and every prompt of a
   // mission must find the line flushed.
   Visit visit;
-  StartRemote(visit.machine, visit.door, DoorSysLines());
+  StartRemote(visit.machine, visit.door);
   ResetTargets(visit.game);
   visit.game.choice = {"Iraq", "Basra", "Da Boss Man", 1000000};
   std::vector<std::string> gatheredAtWaits;

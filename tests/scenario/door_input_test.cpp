@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "tests/scenario/door_scenario.h"
+#include "tests/support/exit_status.h"
 
 namespace zq::test {
 namespace {
@@ -27,12 +28,12 @@ TEST_F(InputTest, TypeAheadServesTheFollowingReads) {
   machine.Line().Type("2;1;Y\r");
   EXPECT_EQ(Read(), "2");
   EXPECT_EQ(S().stackedInput, "1\rY\r");
-  EXPECT_EQ(Sent(), "2;1;Y\r\n");
+  EXPECT_CALLER_BYTES(Sent(), "2;1;Y\r\n");
   Sent().clear();
   const double before = machine.clock.now;
   EXPECT_EQ(Read(), "1");
   EXPECT_EQ(Read(), "Y");
-  EXPECT_EQ(Sent(), "1\r\nY\r\n");
+  EXPECT_CALLER_BYTES(Sent(), "1\r\nY\r\n");
   EXPECT_EQ(S().stackedInput, "");
   EXPECT_EQ(machine.clock.now, before);
 
@@ -64,14 +65,14 @@ TEST_F(InputTest, KeysOfALine) {
     SCOPED_TRACE(c.name);
     FakeMachine fresh;
     Door remote(fresh.Machine());
-    WriteShortStart(fresh.dir);
+    ShortStart().WriteInto(fresh.dir);
     remote.StartSession(Arg("ZQ-3.CFG"));
     fresh.Line().sent.clear();
     fresh.screen.MoveCursor(5, 1);
     fresh.Line().Type(c.typed);
     remote.ReadCallerLine();
     EXPECT_EQ(remote.Session().InputText, c.line);
-    EXPECT_EQ(fresh.Line().sent, c.sent);
+    EXPECT_CALLER_BYTES(fresh.Line().sent, c.sent);
     std::string row = fresh.screen.RowText(5);
     row.erase(row.find_last_not_of(' ') + 1);
     EXPECT_EQ(row, c.line);
@@ -83,7 +84,7 @@ TEST_F(InputTest, The256thCharacterIsEchoedAndDropped) {
   const std::string full(255, 'a');
   machine.Line().Type(full + "bc\r");
   EXPECT_EQ(Read(), full);
-  EXPECT_EQ(Sent(), full + "bc\r\n");
+  EXPECT_CALLER_BYTES(Sent(), full + "bc\r\n");
 }
 
 TEST_F(InputTest, LocalKeysComeFirstAndSpecialKeysAreIgnored) {
@@ -91,7 +92,7 @@ TEST_F(InputTest, LocalKeysComeFirstAndSpecialKeysAreIgnored) {
   machine.console.keys = {Key::Other(), Key::F8(), Key::Byte('L'), Key::Byte('\r')};
   machine.Line().Type("R\r");
   EXPECT_EQ(Read(), "L");
-  EXPECT_EQ(Sent(), "L\r\n");
+  EXPECT_CALLER_BYTES(Sent(), "L\r\n");
   EXPECT_EQ(Read(), "R");
 }
 
@@ -100,7 +101,7 @@ TEST_F(InputTest, PromptGoesOutFirstWithoutALineEnd) {
   S().PendingText = "Your choice? ";
   machine.Line().Type("3\r");
   EXPECT_EQ(Read(), "3");
-  EXPECT_EQ(Sent(), "Your choice? 3\r\n");
+  EXPECT_CALLER_BYTES(Sent(), "Your choice? 3\r\n");
   EXPECT_EQ(S().lineCount, 1);
 }
 
@@ -133,7 +134,7 @@ TEST_F(InputTest, TimeOutAfterFiveMinutes) {
     const double start = fresh.clock.now;
 
     EXPECT_EQ(ExitStatusOf([&] { remote.ReadCallerLine(); }), kExitNormal);
-    EXPECT_EQ(fresh.Line().sent, c.sent);
+    EXPECT_CALLER_BYTES(fresh.Line().sent, c.sent);
     // Gives up at the first reading past the deadline.
     EXPECT_GE(fresh.clock.now, start + 301);
     EXPECT_LT(fresh.clock.now, start + 303);
@@ -149,7 +150,7 @@ TEST_F(InputTest, TimeOutAcrossMidnight) {
   StartRemote();
   FailAfter(3600);
   EXPECT_EQ(ExitStatusOf([&] { door.ReadCallerLine(); }), kExitNormal);
-  EXPECT_EQ(Sent(), "No input in 5 minutes!  Returning to BBS.\r\n");
+  EXPECT_CALLER_BYTES(Sent(), "No input in 5 minutes!  Returning to BBS.\r\n");
   // 00:03:01 of the next day.
   EXPECT_GE(machine.clock.now, 86400 + 181);
   EXPECT_LT(machine.clock.now, 86400 + 183);
@@ -169,7 +170,7 @@ TEST_F(InputTest, MorePromptAnswers) {
     SCOPED_TRACE(c.typed);
     FakeMachine fresh;
     Door remote(fresh.Machine());
-    WriteShortStart(fresh.dir);
+    ShortStart().WriteInto(fresh.dir);
     remote.StartSession(Arg("ZQ-3.CFG"));
     fresh.Line().sent.clear();
     fresh.Line().Type(c.typed);
@@ -194,15 +195,15 @@ TEST_F(InputTest, MorePromptInNonStopReturnsAtOnce) {
   S().lineCount = 22;
   door.MorePrompt();
   EXPECT_EQ(S().lineCount, 0);
-  EXPECT_EQ(Sent(), "");
+  EXPECT_CALLER_BYTES(Sent(), "");
 }
 
 TEST_F(InputTest, WaitForEnterAcceptsAnyText) {
   StartRemote();
   machine.Line().Type("whatever\r");
   door.WaitForEnter();
-  EXPECT_EQ(Sent(), kEsc + "[1;37;40mPress [" + kEsc + "[1;32;40mENTER" + kEsc +
-                        "[1;37;40m] to continue...whatever\r\n");
+  EXPECT_CALLER_BYTES(Sent(), kColour15 + "Press [" + kColour10 + "ENTER" + kColour15 +
+                                  "] to continue...whatever\r\n");
 }
 
 TEST_F(InputTest, LocalGameReadsTheKeyboardOnly) {
@@ -210,7 +211,7 @@ TEST_F(InputTest, LocalGameReadsTheKeyboardOnly) {
   machine.console.Type("hi\r");
   EXPECT_EQ(Read(), "hi");
   EXPECT_EQ(Row(1), "hi");
-  EXPECT_EQ(Sent(), "");
+  EXPECT_CALLER_BYTES(Sent(), "");
 }
 
 }  // namespace

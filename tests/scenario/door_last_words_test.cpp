@@ -6,6 +6,7 @@
 
 #include "game/screens.h"
 #include "tests/scenario/door_scenario.h"
+#include "tests/support/exit_status.h"
 #include "tests/support/sessions.h"
 
 namespace zq::test {
@@ -82,7 +83,7 @@ TEST(DoorLastWords, TheLingerFollowsOnlyTheEndsNobodyAnswered) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Machine m;
-    WriteShortStart(m.fake.dir);
+    ShortStart().WriteInto(m.fake.dir);
     m.door.StartSession(Lingering(c.linger));
     const double before = m.fake.clock.now;
     // An input time-out takes its five minutes first; the time limit is two hours away.
@@ -100,7 +101,7 @@ TEST(DoorLastWords, NoneOnceTheCarrierIsGoneOrTheProgramIsToEnd) {
   for (const bool outside : {false, true}) {
     SCOPED_TRACE(outside ? "SIGTERM" : "carrier lost");
     Machine m;
-    WriteShortStart(m.fake.dir);
+    ShortStart().WriteInto(m.fake.dir);
     m.door.StartSession(Lingering(2));
     if (outside) {
       m.console.ended = true;
@@ -118,7 +119,7 @@ TEST(DoorLastWords, AHangUpOrASignalDuringTheLingerEndsItAtOnce) {
   for (const bool outside : {false, true}) {
     SCOPED_TRACE(outside ? "SIGTERM" : "hang-up");
     Machine m;
-    WriteShortStart(m.fake.dir);
+    ShortStart().WriteInto(m.fake.dir);
     m.door.StartSession(Lingering(10));
     const double before = m.fake.clock.now;
     m.fake.clock.At(before + 3, [&] {
@@ -140,7 +141,7 @@ TEST(DoorLastWords, AHangUpOrASignalDuringTheLingerEndsItAtOnce) {
 // The refusal of a second game today leaves through CloseDoor as one nobody answered.
 TEST(DoorLastWords, TheRefusalOfASecondVisitLingers) {
   Visit visit;
-  WriteRemoteSetup(visit.machine.dir, DoorSysLines());
+  WriteRemoteSetup(visit.machine.dir);
   visit.machine.dir.Write("ZQ-3.SCO", "\"BEST\",900\r\n\"John Doe\",100,\"" +
                                           visit.machine.clock.DateText() + "\"\r\n");
   StartOptions options = Arg("ZQ-3.CFG");
@@ -161,19 +162,20 @@ TEST(DoorLastWords, TheRefusalOfASecondVisitLingers) {
 TEST(DoorLastWords, WhichLineTheCommandLineNames) {
   struct Case {
     const char* name;
-    std::string drop;  // DOOR32.SYS comm type and handle
+    std::string lineType;  // DOOR32.SYS comm type
+    std::string handle;
     TelnetMode telnet;
     std::string connect;
     bool stdio;
     std::string opened;
   } const cases[] = {
-      {"telnet socket", "2\r\n7", TelnetMode::kAuto, "", false, "fd 7 telnet"},
-      {"telnet socket, --telnet=off", "2\r\n7", TelnetMode::kOff, "", false, "fd 7"},
-      {"plain socket, --telnet", "1\r\n7", TelnetMode::kOn, "", false, "fd 7 telnet"},
-      {"--connect", "2\r\n-1", TelnetMode::kAuto, "127.0.0.1", false, "connect 127.0.0.1 2323"},
-      {"--connect --telnet", "2\r\n-1", TelnetMode::kOn, "::1", false, "connect ::1 2323 telnet"},
+      {"telnet socket", "2", "7", TelnetMode::kAuto, "", false, "fd 7 telnet"},
+      {"telnet socket, --telnet=off", "2", "7", TelnetMode::kOff, "", false, "fd 7"},
+      {"plain socket, --telnet", "1", "7", TelnetMode::kOn, "", false, "fd 7 telnet"},
+      {"--connect", "2", "-1", TelnetMode::kAuto, "127.0.0.1", false, "connect 127.0.0.1 2323"},
+      {"--connect --telnet", "2", "-1", TelnetMode::kOn, "::1", false, "connect ::1 2323 telnet"},
       // A local logon in the drop file still plays on the connection.
-      {"--connect, comm type 0", "0\r\n0", TelnetMode::kAuto, "localhost", false,
+      {"--connect, comm type 0", "0", "0", TelnetMode::kAuto, "localhost", false,
        "connect localhost 2323"},
   };
   for (const Case& c : cases) {
@@ -181,10 +183,20 @@ TEST(DoorLastWords, WhichLineTheCommandLineNames) {
     FakeMachine machine;
     machine.opener.openDescriptors = {7};
     Door door(machine.Machine());
-    machine.dir.Write("ZQ-3.CFG", "2\r\nTest BBS\r\nAnn\r\nSysop\r\nDOOR32.SYS\r\nNO\r\n");
-    machine.dir.Write(
-        "DOOR32.SYS",
-        c.drop + "\r\n19200\r\nBBS\r\n1\r\nJoe Caller\r\njoe\r\n10\r\n60\r\n1\r\n1\r\n");
+    machine.dir.Write("ZQ-3.CFG", ConfigFile{.dropPath = "DOOR32.SYS", .bulletins = {}}.Text());
+    machine.dir.Write("DOOR32.SYS", Door32Sys{.lineType = c.lineType,
+                                              .handle = c.handle,
+                                              .rate = "19200",
+                                              .software = "BBS",
+                                              .userNumber = "1",
+                                              .name = "Joe Caller",
+                                              .alias = "joe",
+                                              .security = "10",
+                                              .minutes = "60",
+                                              .emulation = "1",
+                                              .node = "1",
+                                              .end = "\r\n"}
+                                        .Text());
     StartOptions options = Arg("ZQ-3.CFG");
     options.dropFile = "DOOR32.SYS";
     options.telnet = c.telnet;
@@ -216,7 +228,7 @@ TEST(DoorLastWords, AutoTakesTheKindTheClientNames) {
     SCOPED_TRACE(c.name);
     FakeMachine machine;
     Door door(machine.Machine());
-    WriteShortStart(machine.dir);
+    ShortStart().WriteInto(machine.dir);
     machine.Line().canAskTerminalType = c.canAsk;
     machine.Line().terminalType = c.answer;
     // Typed before the door looks: kept for the first read.

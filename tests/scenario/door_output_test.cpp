@@ -20,7 +20,7 @@ TEST_F(OutputTest, PlaceCursorSendsOnlyTheSequenceAndMovesTheLocalCursor) {
   StartRemote();
   const int lines = S().lineCount;
   door.PlaceCursor(20, 1);
-  EXPECT_EQ(Sent(), kEsc + "[20;1H");
+  EXPECT_CALLER_BYTES(Sent(), kEsc + "[20;1H");
   EXPECT_EQ(machine.screen.CursorRow(), 20);
   EXPECT_EQ(machine.screen.CursorColumn(), 1);
   EXPECT_EQ(S().lineCount, lines);
@@ -33,16 +33,16 @@ TEST_F(OutputTest, PlaceCursorPrefixedUsesTheTablesEscape) {
     SCOPED_TRACE(mode);
     FakeMachine fresh;
     Door remote(fresh.Machine());
-    StartFiles files;
-    files.drop[20] = mode;
-    WriteShortStart(fresh.dir, files.drop);
+    StartFiles files = ScenarioStart();
+    files.drop.graphics = mode;
+    ShortStart(files.drop).WriteInto(fresh.dir);
     remote.StartSession(Arg("ZQ-3.CFG"));
     fresh.Line().sent.clear();
 
     remote.PlaceCursorPrefixed(5, 12);
     remote.PlaceCursor(6, 1);
     const std::string prefix = std::string(mode) == "GR" ? kEsc : "";
-    EXPECT_EQ(fresh.Line().sent, prefix + "[5;12H" + kEsc + "[6;1H");
+    EXPECT_CALLER_BYTES(fresh.Line().sent, prefix + "[5;12H" + kEsc + "[6;1H");
     remote.PlaceCursorPrefixed(7, 3);
     EXPECT_EQ(fresh.screen.CursorRow(), 7);
     EXPECT_EQ(fresh.screen.CursorColumn(), 3);
@@ -54,7 +54,7 @@ TEST_F(OutputTest, SoundBellRingsTheCallerAndEndsTheLocalLine) {
   door.PlaceCursor(10, 30);
   Sent().clear();
   door.SoundBell();
-  EXPECT_EQ(Sent(), "\x07\r\n");
+  EXPECT_CALLER_BYTES(Sent(), "\x07\r\n");
   EXPECT_EQ(Row(10), "");
   EXPECT_EQ(machine.screen.CursorRow(), 11);
   EXPECT_EQ(machine.screen.CursorColumn(), 1);
@@ -67,7 +67,7 @@ TEST_F(OutputTest, EmitInColourSetsTheLocalPairAndSendsTheSequence) {
   S().PendingAnsi = kEsc + "[9;9H";  // lost: colour replaces it
   S().PendingText = "Alert";
   door.EmitInColour(25);
-  EXPECT_EQ(Sent(), kEsc + "[5;31;40mAlert");
+  EXPECT_CALLER_BYTES(Sent(), kEsc + "[5;31;40mAlert");
   EXPECT_EQ(machine.screen.At(3, 1), (TextScreen::Cell{'A', 20, 0}));
   EXPECT_EQ(S().PendingText, "");
   EXPECT_EQ(S().PendingAnsi, "");
@@ -86,19 +86,19 @@ TEST_F(OutputTest, EmitInColourSetsTheLocalPairAndSendsTheSequence) {
     Sent().clear();
     S().PendingText = "x";
     door.EmitInColour(row.k);
-    EXPECT_EQ(Sent(), kEsc + row.sequence + "x");
+    EXPECT_CALLER_BYTES(Sent(), kEsc + row.sequence + "x");
     EXPECT_EQ(machine.screen.Foreground(), row.foreground);
     EXPECT_EQ(machine.screen.Background(), row.background);
   }
 }
 
 TEST_F(OutputTest, WithAClearedTableOnlyTheTextIsSent) {
-  StartFiles files;
-  files.drop[20] = "NG";
+  StartFiles files = ScenarioStart();
+  files.drop.graphics = "NG";
   StartWith(files);
   S().PendingText = "plain";
   door.EmitInColour(12);
-  EXPECT_EQ(Sent(), "plain");
+  EXPECT_CALLER_BYTES(Sent(), "plain");
   EXPECT_EQ(machine.screen.Foreground(), 12);
 }
 
@@ -110,7 +110,7 @@ TEST_F(OutputTest, OrderOfSendsAndRegisterReads) {
   S().PendingAnsi = "A";
   S().PendingText = "Text";
   door.EmitLine();
-  EXPECT_EQ(Sent(), "|A|Text\r|\n|");
+  EXPECT_CALLER_BYTES(Sent(), "|A|Text\r|\n|");
   EXPECT_EQ(S().PendingText, "");
   EXPECT_EQ(S().PendingAnsi, "");
 
@@ -119,7 +119,7 @@ TEST_F(OutputTest, OrderOfSendsAndRegisterReads) {
   S().PendingText = "Text";
   S().NoLineEnd = true;
   door.EmitLine();
-  EXPECT_EQ(Sent(), "|A|Text|");
+  EXPECT_CALLER_BYTES(Sent(), "|A|Text|");
   EXPECT_FALSE(S().NoLineEnd);
 
   // EmitPending checks the carrier first and sends after.
@@ -127,7 +127,7 @@ TEST_F(OutputTest, OrderOfSendsAndRegisterReads) {
   S().PendingAnsi = "A";
   S().PendingText = "Text";
   door.EmitPending();
-  EXPECT_EQ(Sent(), "||A|Text");
+  EXPECT_CALLER_BYTES(Sent(), "||A|Text");
 }
 
 TEST_F(OutputTest, EmitLineCountsLinesUnlessNoLineEnd) {
@@ -150,7 +150,7 @@ TEST_F(OutputTest, ASendWaitsForClearToSend) {
   const int waitsBefore = machine.clock.waits;
   S().PendingText = "go";
   door.EmitPending();
-  EXPECT_EQ(Sent(), "go");
+  EXPECT_CALLER_BYTES(Sent(), "go");
   // It waited between reads rather than spinning.
   EXPECT_GE(machine.clock.waits - waitsBefore, 3);
 }
@@ -169,7 +169,7 @@ TEST_F(OutputTest, LocalModeSendsNothingAndPagesAt21) {
     prompted |= Row(row) == "More: (Enter) or (C)ontinue, or (N)onstop?";
   }
   EXPECT_TRUE(prompted);
-  EXPECT_EQ(Sent(), "");
+  EXPECT_CALLER_BYTES(Sent(), "");
   EXPECT_TRUE(machine.opener.openTexts.empty());
 }
 
@@ -186,11 +186,10 @@ TEST_F(OutputTest, PagingWithScreenLengthOf24PromptsAfterThe22ndLine) {
   Sent().clear();
   S().PendingText = "line 22";
   door.EmitLine();
-  const std::string prompt = "\r\n" + kEsc + "[1;37;40mMore: (" + kEsc + "[1;32;40mEnter" + kEsc +
-                             "[1;37;40m) or (" + kEsc + "[1;32;40mC" + kEsc +
-                             "[1;37;40m)ontinue, or (" + kEsc + "[1;32;40mN" + kEsc +
-                             "[1;37;40m)onstop? ";
-  EXPECT_EQ(Sent(), "line 22\r\n" + prompt + "\r\n");
+  const std::string prompt = "\r\n" + kColour15 + "More: (" + kColour10 + "Enter" + kColour15 +
+                             ") or (" + kColour10 + "C" + kColour15 + ")ontinue, or (" + kColour10 +
+                             "N" + kColour15 + ")onstop? ";
+  EXPECT_CALLER_BYTES(Sent(), "line 22\r\n" + prompt + "\r\n");
   EXPECT_EQ(S().lineCount, 0);
   EXPECT_TRUE(machine.Line().incoming.empty());
 }
@@ -200,9 +199,9 @@ TEST_F(OutputTest, NoScreenLengthNeverPages) {
     SCOPED_TRACE(length);
     FakeMachine fresh;
     Door remote(fresh.Machine());
-    StartFiles files;
-    files.drop[21] = length;
-    WriteShortStart(fresh.dir, files.drop);
+    StartFiles files = ScenarioStart();
+    files.drop.screenLength = length;
+    ShortStart(files.drop).WriteInto(fresh.dir);
     remote.StartSession(Arg("ZQ-3.CFG"));
     for (int i = 0; i < 100; ++i) remote.EndLine();
     EXPECT_EQ(fresh.Line().sent.find("More"), std::string::npos);
@@ -212,18 +211,18 @@ TEST_F(OutputTest, NoScreenLengthNeverPages) {
 TEST_F(OutputTest, ScreenSteps) {
   StartRemote();
   door.PutItem(Positioning::kPlain, 4, 10, "Item", 14);
-  EXPECT_EQ(Sent(), kEsc + "[4;10H" + kEsc + "[1;33;40mItem\r\n");
+  EXPECT_CALLER_BYTES(Sent(), kEsc + "[4;10H" + kColour14 + "Item\r\n");
   EXPECT_EQ(Row(4), std::string(9, ' ') + "Item");
   EXPECT_EQ(machine.screen.At(4, 10).foreground, 14);
 
   Sent().clear();
   door.BlankColumns(Positioning::kEscapePrefix, 4, 12);
-  EXPECT_EQ(Sent(), kEsc + "[4;1H" + std::string(12, ' ') + "\r\n");
+  EXPECT_CALLER_BYTES(Sent(), kEsc + "[4;1H" + std::string(12, ' ') + "\r\n");
   EXPECT_EQ(Row(4), std::string(12, ' ') + "m");
 
   Sent().clear();
   door.SelectAnswerColour(11);
-  EXPECT_EQ(Sent(), kEsc + "[1;36;40m");
+  EXPECT_CALLER_BYTES(Sent(), kColour11);
   EXPECT_EQ(machine.screen.Foreground(), 11);
 }
 
@@ -232,7 +231,7 @@ TEST_F(OutputTest, ClearScreenSendsFormFeedAndDrawsTheStatusLine) {
   door.ShowInColour("old text", 7);
   Sent().clear();
   door.ClearScreen();
-  EXPECT_EQ(Sent(), "\x0c\r\n" + kEsc + "[1;33;40m" + std::string(79, ' ') + "\r\n");
+  EXPECT_CALLER_BYTES(Sent(), "\x0c\r\n" + kColour14 + std::string(79, ' ') + "\r\n");
   EXPECT_EQ(Row(1), "");
   EXPECT_EQ(Row(24).substr(0, 11), " Joe Caller");
 }

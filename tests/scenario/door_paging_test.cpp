@@ -10,6 +10,7 @@
 #include <exception>
 
 #include "tests/scenario/door_scenario.h"
+#include "tests/support/exit_status.h"
 
 namespace zq::test {
 namespace {
@@ -17,11 +18,10 @@ namespace {
 const std::string kScreenLengths[] = {"1", "2", "3", "4"};
 
 const std::string kTimeOut = "No input in 5 minutes!  Returning to BBS.";
-const std::string kTimeLimit = kEsc + "[1;31;40mTIME LIMIT EXCEEDED!\r";
-const std::string kPrompt = kEsc + "[1;37;40mMore: (" + kEsc + "[1;32;40mEnter" + kEsc +
-                            "[1;37;40m) or (" + kEsc + "[1;32;40mC" + kEsc +
-                            "[1;37;40m)ontinue, or (" + kEsc + "[1;32;40mN" + kEsc +
-                            "[1;37;40m)onstop? ";
+const std::string kTimeLimit = kColour12 + "TIME LIMIT EXCEEDED!\r";
+const std::string kPrompt = kColour15 + "More: (" + kColour10 + "Enter" + kColour15 + ") or (" +
+                            kColour10 + "C" + kColour15 + ")ontinue, or (" + kColour10 + "N" +
+                            kColour15 + ")onstop? ";
 
 std::size_t Count(const std::string& text, const std::string& piece) {
   std::size_t count = 0;
@@ -94,10 +94,10 @@ constexpr std::size_t kRunaway = kStackBytes / 2;
 Flood FloodOfEnters(const std::string& length, std::size_t enters, double secondsPerClockRead) {
   FakeMachine machine;
   Door door(machine.Machine());
-  StartFiles files;
-  files.drop[21] = length;
-  files.drop[19] = "30";
-  WriteShortStart(machine.dir, files.drop);
+  StartFiles files = ScenarioStart();
+  files.drop.screenLength = length;
+  files.drop.minutes = "30";
+  ShortStart(files.drop).WriteInto(machine.dir);
   door.StartSession(Arg("ZQ-3.CFG"));
   machine.Line().sent.clear();
   machine.Line().Type(std::string(enters, '\r'));
@@ -178,8 +178,8 @@ TEST(PagingTest, TheTimeLimitEndsAFloodOfEnters) {
 class SmallPageTest : public DoorScenario {
  protected:
   void StartWithLength(const std::string& length) {
-    StartFiles files;
-    files.drop[21] = length;
+    StartFiles files = ScenarioStart();
+    files.drop.screenLength = length;
     StartWith(files);
   }
 };
@@ -197,16 +197,16 @@ TEST_F(SmallPageTest, ThePromptsOwnLinesNeverRaiseAnotherPrompt) {
     SCOPED_TRACE("screen length " + c.length + ", line count " + std::to_string(c.lineCount));
     FakeMachine fresh;
     Door remote(fresh.Machine());
-    StartFiles files;
-    files.drop[21] = c.length;
-    WriteShortStart(fresh.dir, files.drop);
+    StartFiles files = ScenarioStart();
+    files.drop.screenLength = c.length;
+    ShortStart(files.drop).WriteInto(fresh.dir);
     remote.StartSession(Arg("ZQ-3.CFG"));
     fresh.Line().sent.clear();
     fresh.Line().Type("\r\r");
     remote.Session().lineCount = c.lineCount;
     remote.MorePrompt();
     // One prompt, answered by one Enter; the second Enter is the next read's.
-    EXPECT_EQ(fresh.Line().sent, "\r\n" + kPrompt + "\r\n");
+    EXPECT_CALLER_BYTES(fresh.Line().sent, "\r\n" + kPrompt + "\r\n");
     EXPECT_EQ(fresh.Line().incoming.size(), 1u);
     EXPECT_EQ(remote.Session().lineCount, 0);
     EXPECT_FALSE(remote.Session().nonStop);
@@ -220,9 +220,9 @@ TEST_F(SmallPageTest, AWarningAtThePromptsAnswerRaisesNoPrompt) {
     SCOPED_TRACE("screen length " + length);
     FakeMachine fresh;
     Door remote(fresh.Machine());
-    StartFiles files;
-    files.drop[21] = length;
-    WriteShortStart(fresh.dir, files.drop);
+    StartFiles files = ScenarioStart();
+    files.drop.screenLength = length;
+    ShortStart(files.drop).WriteInto(fresh.dir);
     remote.StartSession(Arg("ZQ-3.CFG"));
     fresh.Line().sent.clear();
     const double deadline = static_cast<double>(*remote.Session().sessionDeadline);
@@ -230,8 +230,8 @@ TEST_F(SmallPageTest, AWarningAtThePromptsAnswerRaisesNoPrompt) {
     fresh.clock.At(deadline - 170, [&fresh] { fresh.Line().Type("\r"); });
     remote.Session().lineCount = 0;
     remote.MorePrompt();
-    EXPECT_EQ(fresh.Line().sent,
-              "\r\n" + kPrompt + "\r\n** You have 2 minutes remaining! **\n\x07\r\n");
+    EXPECT_CALLER_BYTES(fresh.Line().sent,
+                        "\r\n" + kPrompt + "\r\n** You have 2 minutes remaining! **\n\x07\r\n");
     EXPECT_EQ(remote.Session().lineCount, 0);
   }
 }
@@ -250,9 +250,9 @@ TEST_F(SmallPageTest, AnIdleCallerIsSentBackAtTheFirstTimeOut) {
       SCOPED_TRACE("screen length " + length + ", typed \"" + c.typed + "\"");
       FakeMachine fresh;
       Door remote(fresh.Machine());
-      StartFiles files;
-      files.drop[21] = length;
-      WriteShortStart(fresh.dir, files.drop);
+      StartFiles files = ScenarioStart();
+      files.drop.screenLength = length;
+      ShortStart(files.drop).WriteInto(fresh.dir);
       remote.StartSession(Arg("ZQ-3.CFG"));
       fresh.Line().sent.clear();
       fresh.Line().Type(c.typed);
@@ -260,7 +260,7 @@ TEST_F(SmallPageTest, AnIdleCallerIsSentBackAtTheFirstTimeOut) {
       remote.Session().lineCount = 5;
       const double start = fresh.clock.now;
       EXPECT_EQ(ExitStatusOf([&] { remote.ReadCallerLine(); }), kExitNormal);
-      EXPECT_EQ(fresh.Line().sent, c.sent);
+      EXPECT_CALLER_BYTES(fresh.Line().sent, c.sent);
       EXPECT_GE(fresh.clock.now, start + 301);
       EXPECT_LT(fresh.clock.now, start + 303);
       EXPECT_EQ(fresh.Line().events, (std::vector<std::string>{"open", "close", "control=1"}));
@@ -273,9 +273,9 @@ TEST_F(SmallPageTest, AChatRaisesNoPromptInsideIt) {
     SCOPED_TRACE("screen length " + length);
     FakeMachine fresh;
     Door remote(fresh.Machine());
-    StartFiles files;
-    files.drop[21] = length;
-    WriteShortStart(fresh.dir, files.drop);
+    StartFiles files = ScenarioStart();
+    files.drop.screenLength = length;
+    ShortStart(files.drop).WriteInto(fresh.dir);
     remote.StartSession(Arg("ZQ-3.CFG"));
     fresh.Line().sent.clear();
     // The sysop opens a chat during an answer, types two letters and closes it; the caller
@@ -299,13 +299,13 @@ TEST_F(SmallPageTest, AChatRaisesNoPromptInsideIt) {
 
 TEST_F(SmallPageTest, NoExitStopsAtAPagePrompt) {
   const std::string forcedReturn =
-      "\r\n\r\n" + kEsc + "[1;31;40mSysop has requested that you return to " + kEsc +
-      "[1;33;40mTest BBS\r\n\r\n\r\n" + kEsc +
-      "[1;37;40m\xae Closing Door and Returning you to your BBS -- Please Wait \xaf\r\n";
+      "\r\n\r\n" + kColour12 + "Sysop has requested that you return to " + kColour14 +
+      "Test BBS\r\n\r\n\r\n" + kColour15 +
+      "\xae Closing Door and Returning you to your BBS -- Please Wait \xaf\r\n";
   const std::string errorTrap =
       "File not found\r\nPlease notify SYSOP: Pgm failure in Korvanth\r\nError  53 in line  "
       "0\r\n\r\n" +
-      kEsc + "[1;37;40m\xae Closing Door and Returning to your BBS -- Please Wait \xaf\r\n";
+      kColour15 + kClosingDoor + "\r\n";
   struct Case {
     std::string exit;
     // Brings the exit about, within a second, while the caller sends nothing more.
@@ -360,16 +360,16 @@ TEST_F(SmallPageTest, NoExitStopsAtAPagePrompt) {
       SCOPED_TRACE("screen length " + length + ": " + c.exit);
       FakeMachine fresh;
       Door remote(fresh.Machine());
-      StartFiles files;
-      files.drop[21] = length;
-      WriteShortStart(fresh.dir, files.drop);
+      StartFiles files = ScenarioStart();
+      files.drop.screenLength = length;
+      ShortStart(files.drop).WriteInto(fresh.dir);
       remote.StartSession(Arg("ZQ-3.CFG"));
       fresh.Line().sent.clear();
       const double start = fresh.clock.now;
       EXPECT_EQ(ExitStatusOf([&] { c.run(fresh, remote); }), c.status);
       const std::string& sent = fresh.Line().sent;
       if (c.whole) {
-        EXPECT_EQ(sent, c.sent);
+        EXPECT_CALLER_BYTES(sent, c.sent);
       } else {
         EXPECT_TRUE(EndsWith(sent, c.sent)) << sent;
         EXPECT_EQ(Count(sent, kPrompt), 0u);

@@ -5,15 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <map>
 #include <string>
 
 #include "game/game.h"
+#include "tests/support/caller_bytes.h"
+#include "tests/support/exit_status.h"
 #include "tests/support/fakes.h"
+#include "tests/support/start_files.h"
 
 namespace zq::test {
-
-inline const std::string kEsc = "\x1b";
 
 // A command line of one argument.
 inline StartOptions Arg(std::string argument) {
@@ -22,61 +22,46 @@ inline StartOptions Arg(std::string argument) {
   return options;
 }
 
-// Lines joined with CR LF, each line ended.
-inline std::string CrLfLines(const std::map<int, std::string>& lines, int count) {
-  std::string text;
-  for (int n = 1; n <= count; ++n) {
-    const auto found = lines.find(n);
-    text += (found == lines.end() ? std::string() : found->second) + "\r\n";
-  }
-  return text;
+// The caller of the door's scenarios: Joe Caller on COM1: at 2400 with 46 minutes left and a
+// screen of 24 lines.
+inline DoorSys ScenarioDrop() {
+  return {.name = "Joe Caller", .minutes = "46", .screenLength = "24"};
 }
 
-// What a session starts from.
-struct StartFiles {
-  std::string kind = "2";
-  std::string bbsName = "Test BBS";
-  std::string dropPath = "DOOR.SYS";
-  std::string lockedRate = "NO";
-  // DOOR.SYS lines by number; written as 21 lines.
-  std::map<int, std::string> drop = {{1, "COM1:"}, {2, "2400"}, {3, "8"},  {10, "Joe Caller"},
-                                     {19, "46"},   {20, "GR"},  {21, "24"}};
-};
+// The start of a case on a machine of its own: a configuration file without the bulletins'
+// lines, naming DOOR.SYS, and this DOOR.SYS.
+inline StartFiles ShortStart(const DoorSys& drop = ScenarioDrop(),
+                             const std::string& bbsName = "Test BBS") {
+  return {.config = {.bbsName = bbsName, .bulletins = {}}, .drop = drop};
+}
 
-// Writes into `dir` a configuration file without the bulletins' lines, naming DOOR.SYS,
-// and a DOOR.SYS of these lines: the start of a case on a machine of its own.
-inline void WriteShortStart(const TempDir& dir,
-                            const std::map<int, std::string>& drop = StartFiles{}.drop,
-                            const std::string& bbsName = "Test BBS") {
-  dir.Write("ZQ-3.CFG", "2\r\n" + bbsName + "\r\nAnn\r\nSysop\r\nDOOR.SYS\r\nNO\r\n");
-  dir.Write("DOOR.SYS", CrLfLines(drop, 21));
+// The start of the fixture's remote sessions: the bulletins in C:\BBS and the scenario's
+// caller.
+inline StartFiles ScenarioStart() {
+  return {.config = {.bulletins = {"C:\\BBS\\ZQ3.SCR", "C:\\BBS\\ZQ3.BBS", ""}},
+          .drop = ScenarioDrop()};
 }
 
 // A remote start on COM2: of a machine whose port table holds 0 and 0, so that start-up
 // patches both bytes.
 inline void StartOnCom2(FakeMachine& machine, Door& door) {
   machine.portTable.bytes = {{2, 0}, {3, 0}};
-  StartFiles files;
-  files.drop[1] = "COM2:";
-  WriteShortStart(machine.dir, files.drop);
+  DoorSys drop = ScenarioDrop();
+  drop.port = "COM2:";
+  ShortStart(drop).WriteInto(machine.dir);
   door.StartSession(Arg("ZQ-3.CFG"));
 }
 
 class DoorScenario : public ::testing::Test {
  protected:
-  void WriteFiles(const StartFiles& files) {
-    machine.dir.Write("ZQ-3.CFG", files.kind + "\r\n" + files.bbsName + "\r\nAnn\r\nSysop\r\n" +
-                                      files.dropPath + "\r\n" + files.lockedRate +
-                                      "\r\nC:\\BBS\\ZQ3.SCR\r\nC:\\BBS\\ZQ3.BBS\r\n\r\n");
-    machine.dir.Write(files.dropPath, CrLfLines(files.drop, 21));
-  }
+  void WriteFiles(const StartFiles& files) { files.WriteInto(machine.dir); }
   // A file-name start; what start-up sent is forgotten.
   void StartWith(const StartFiles& files) {
     WriteFiles(files);
     door.StartSession(Arg("ZQ-3.CFG"));
     machine.Line().sent.clear();
   }
-  void StartRemote() { StartWith(StartFiles{}); }
+  void StartRemote() { StartWith(ScenarioStart()); }
   void StartLocal() { door.StartSession(Arg("LOCAL")); }
 
   // Runs `body` as the run loop does: a failure goes to the error trap. The exit status.

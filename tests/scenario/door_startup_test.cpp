@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/scenario/door_scenario.h"
+#include "tests/support/exit_status.h"
 
 namespace zq::test {
 namespace {
@@ -55,13 +56,12 @@ TEST_F(StartupTest, DoorSysStartOpensTheLineWithRateAndFraming) {
     SCOPED_TRACE(c.openText);
     FakeMachine fresh;
     Door remote(fresh.Machine());
-    StartFiles files;
-    files.drop[2] = c.rate;
-    files.drop[3] = c.dataBits;
-    files.lockedRate = c.locked;
-    fresh.dir.Write("ZQ-3.CFG", "2\r\nTest BBS\r\nAnn\r\nSysop\r\nDOOR.SYS\r\n" + c.locked +
-                                    "\r\nA.SCR\r\nA.BBS\r\n\r\n");
-    fresh.dir.Write("DOOR.SYS", CrLfLines(files.drop, 21));
+    StartFiles files = ScenarioStart();
+    files.drop.rate = c.rate;
+    files.drop.dataBits = c.dataBits;
+    files.config.lockedRate = c.locked;
+    files.config.bulletins = {"A.SCR", "A.BBS", ""};
+    files.WriteInto(fresh.dir);
     remote.StartSession(Arg("zq-3.cfg"));
     const DoorSession& s = remote.Session();
     EXPECT_EQ(fresh.opener.openTexts, std::vector<std::string>{c.openText});
@@ -81,20 +81,20 @@ TEST_F(StartupTest, OnlyGrGivesTheColourTable) {
     SCOPED_TRACE(mode);
     FakeMachine fresh;
     Door remote(fresh.Machine());
-    StartFiles files;
-    files.drop[20] = mode;
-    fresh.dir.Write("ZQ-3.CFG", "2\r\nTest BBS\r\nAnn\r\nSysop\r\nDOOR.SYS\r\nNO\r\n\r\n\r\n\r\n");
-    fresh.dir.Write("DOOR.SYS", CrLfLines(files.drop, 21));
+    StartFiles files = ScenarioStart();
+    files.drop.graphics = mode;
+    files.config.bulletins = kNoBulletins;
+    files.WriteInto(fresh.dir);
     remote.StartSession(Arg("ZQ-3.CFG"));
     const bool colour = std::string(mode) == "GR";
-    EXPECT_EQ(remote.Session().ColourTable[1], colour ? kEsc + "[0;34;40m" : "");
+    EXPECT_EQ(remote.Session().ColourTable[1], colour ? kColour1 : "");
     EXPECT_EQ(remote.Session().ansiEscape, colour ? kEsc : "");
   }
 }
 
 TEST_F(StartupTest, Com0GivesALocalGameWithTheCallersName) {
-  StartFiles files;
-  files.drop[1] = "COM0:";
+  StartFiles files = ScenarioStart();
+  files.drop.port = "COM0:";
   StartWith(files);
   EXPECT_TRUE(S().localMode);
   EXPECT_EQ(S().portName, "COM0:");
@@ -107,13 +107,19 @@ TEST_F(StartupTest, Com0GivesALocalGameWithTheCallersName) {
 }
 
 TEST_F(StartupTest, CallInfoIsConvertedAndOpensCom2) {
-  std::map<int, std::string> callInfo = {{1, "Jane Doe"}, {2, "1"},  {3, "extra"}, {5, "30"},
-                                         {6, "COLOR"},    {27, "8"}, {29, "COM2"}};
+  const CallInfo callInfo{.name = "Jane Doe",
+                          .rate = "1",
+                          .minutes = "30",
+                          .port = "COM2",
+                          .other = {{3, "extra"}},
+                          .lineCount = 40};
   machine.portTable.bytes = {{2, 0}, {3, 0}};
-  machine.dir.Write("ZQ-3.CFG",
-                    "1\r\nTest BBS\r\nAnn\r\nSysop\r\nwc\\CallInfo.bbs\r\nNO\r\n\r\n\r\n\r\n");
+  machine.dir.Write(
+      "ZQ-3.CFG",
+      ConfigFile{.dropKind = "1", .dropPath = "wc\\CallInfo.bbs", .bulletins = kNoBulletins}
+          .Text());
   std::filesystem::create_directory(machine.dir.Path() / "WC");
-  machine.dir.Write("WC/CALLINFO.BBS", CrLfLines(callInfo, 40));
+  machine.dir.Write("WC/CALLINFO.BBS", callInfo.Text());
   door.StartSession(Arg("ZQ-3.CFG"));
 
   std::array<std::string, 82> expected{};
@@ -128,7 +134,7 @@ TEST_F(StartupTest, CallInfoIsConvertedAndOpensCom2) {
   EXPECT_EQ(S().modemControlPort, 764);
   EXPECT_EQ(S().modemStatusPort, 766);
   EXPECT_EQ(machine.portTable.bytes, (std::map<int, std::uint8_t>{{2, 248}, {3, 2}}));
-  EXPECT_EQ(S().ColourTable[10], kEsc + "[1;32;40m");
+  EXPECT_EQ(S().ColourTable[10], kColour10);
 }
 
 TEST_F(StartupTest, ConvertCallInfoTranslatesRateAndGraphics) {
@@ -157,8 +163,8 @@ TEST_F(StartupTest, ConvertCallInfoTranslatesRateAndGraphics) {
 }
 
 TEST_F(StartupTest, Com2WithTheUsualTableWritesNothing) {
-  StartFiles files;
-  files.drop[1] = "COM2:";
+  StartFiles files = ScenarioStart();
+  files.drop.port = "COM2:";
   StartWith(files);
   EXPECT_TRUE(machine.portTable.writes.empty());
   EXPECT_EQ(machine.opener.openTexts, std::vector<std::string>{"COM2:2400,N,8,1,CS,DS,CD"});
@@ -174,9 +180,9 @@ TEST_F(StartupTest, FailedStartsAreLoggedAndShownLocally) {
     std::string logLine;
     std::vector<std::string> rows;  // from row 1
   };
-  const std::string general = "Please notify SYSOP: Pgm failure in Korvanth";
-  const std::string closing = "\xae Closing Door and Returning to your BBS -- Please Wait \xaf";
-  const std::string config = "2\r\nTest BBS\r\nAnn\r\nSysop\r\nDOOR.SYS\r\nNO\r\n\r\n\r\n\r\n";
+  const std::string& general = kTrapNotice;
+  const std::string& closing = kClosingDoor;
+  const std::string config = ConfigFile{.bulletins = kNoBulletins}.Text();
   const Case cases[] = {
       {"empty argument",
        "  ",
@@ -210,7 +216,7 @@ TEST_F(StartupTest, FailedStartsAreLoggedAndShownLocally) {
     FakeMachine fresh;
     Door failing(fresh.Machine());
     if (!c.config.empty()) fresh.dir.Write("ZQ-3.CFG", c.config);
-    if (c.dropFile) fresh.dir.Write("DOOR.SYS", CrLfLines(StartFiles{}.drop, 21));
+    if (c.dropFile) fresh.dir.Write("DOOR.SYS", ScenarioDrop().Text());
     fresh.clock.Set(21, 7, 45);
 
     EXPECT_EQ(RunGame(failing, Arg(c.argument), Next{CloseAtOnce}), kExitErrorTrap);
@@ -222,26 +228,26 @@ TEST_F(StartupTest, FailedStartsAreLoggedAndShownLocally) {
       EXPECT_EQ(row, c.rows[i]) << "row " << i + 1;
     }
     EXPECT_TRUE(fresh.opener.openTexts.empty());
-    EXPECT_EQ(fresh.Line().sent, "");
+    EXPECT_CALLER_BYTES(fresh.Line().sent, "");
   }
 }
 
 TEST_F(StartupTest, APortThatCannotBeOpenedEndsInTheErrorTrap) {
-  WriteFiles(StartFiles{});
+  WriteFiles(ScenarioStart());
   machine.opener.failure = RuntimeFailure{kCommPortError, kAtOpenCallerLine};
   EXPECT_EQ(RunGame(door, Arg("ZQ-3.CFG"), Next{CloseAtOnce}), kExitErrorTrap);
   EXPECT_EQ(Row(1), "Comm Port I/O Error");
   EXPECT_EQ(Row(3), "Error  57 in line  30");
-  EXPECT_EQ(Sent(), "");
+  EXPECT_CALLER_BYTES(Sent(), "");
 }
 
 TEST_F(StartupTest, ALongDropFileKeepsItsFirst81Lines) {
   std::map<int, std::string> lines = {{1, "COM1:"}, {10, "Joe Caller"}};
   for (int n = 22; n <= 200; ++n) lines[n] = "L" + std::to_string(n);
-  StartFiles files;
-  files.drop = lines;
+  StartFiles files = ScenarioStart();
+  files.drop = {.rate = "", .dataBits = "", .name = "Joe Caller", .minutes = "", .graphics = ""};
   WriteFiles(files);
-  machine.dir.Write("DOOR.SYS", CrLfLines(lines, 200));
+  machine.dir.Write("DOOR.SYS", NumberedLines(lines, 200));
   door.StartSession(Arg("ZQ-3.CFG"));
   EXPECT_EQ(S().dropLines[81], "L81");
   EXPECT_EQ(S().dropLines[10], "Joe Caller");
@@ -270,7 +276,7 @@ TEST_F(StartupTest, DropFileLineEndsAndGarbage) {
     SCOPED_TRACE(c.name);
     FakeMachine fresh;
     Door remote(fresh.Machine());
-    fresh.dir.Write("ZQ-3.CFG", "2\r\nTest BBS\r\nAnn\r\nSysop\r\nDOOR.SYS\r\nNO\r\n");
+    fresh.dir.Write("ZQ-3.CFG", ConfigFile{.bulletins = {}}.Text());
     fresh.dir.Write("DOOR.SYS", c.bytes);
     EXPECT_EQ(ExitStatusOf([&] {
                 remote.StartSession(Arg("ZQ-3.CFG"));
@@ -305,7 +311,7 @@ TEST_F(StartupTest, EveryLineAfterALongOneIsRead) {
     SCOPED_TRACE(c.name);
     FakeMachine fresh;
     Door remote(fresh.Machine());
-    fresh.dir.Write("ZQ-3.CFG", "2\r\nTest BBS\r\nAnn\r\nSysop\r\nDOOR.SYS\r\nNO\r\n");
+    fresh.dir.Write("ZQ-3.CFG", ConfigFile{.bulletins = {}}.Text());
     fresh.dir.Write("DOOR.SYS", c.bytes);
     EXPECT_EQ(ExitStatusOf([&] {
                 remote.StartSession(Arg("ZQ-3.CFG"));
@@ -326,9 +332,11 @@ TEST_F(StartupTest, EveryLineAfterALongOneIsRead) {
 TEST_F(StartupTest, AConfigurationFileWithALongLineStillGivesItsSixLines) {
   FakeMachine fresh;
   Door remote(fresh.Machine());
-  WriteShortStart(fresh.dir);
-  fresh.dir.Write("ZQ-3.CFG",
-                  "2\r\n" + std::string(100000, 'B') + "\r\nAnn\r\nSysop\r\nDOOR.SYS\r\n9600\r\n");
+  ShortStart().WriteInto(fresh.dir);
+  fresh.dir.Write(
+      "ZQ-3.CFG",
+      ConfigFile{.bbsName = std::string(100000, 'B'), .lockedRate = "9600", .bulletins = {}}
+          .Text());
   EXPECT_EQ(ExitStatusOf([&] {
               remote.StartSession(Arg("ZQ-3.CFG"));
               remote.CloseDoor();

@@ -1,31 +1,22 @@
 // The sysop's keys on a remote session: F7 chat (ended with F8), F10 forced return.
 #include <gtest/gtest.h>
 
+#include "tests/support/caller_bytes.h"
+#include "tests/support/exit_status.h"
 #include "tests/support/fakes.h"
+#include "tests/support/start_files.h"
 
 namespace zq::test {
 namespace {
 
-const std::string kColour12 = "\x1b[1;31;40m";  // the caller's side of a chat
-const std::string kColour9 = "\x1b[1;34;40m";   // the sysop's side
+// In a chat the caller's side is kColour12, the sysop's kColour9.
 
 class SysopKeysTest : public ::testing::Test {
  protected:
   void StartRemote() {
-    machine.dir.Write("ZQ-3.CFG",
-                      "2\r\nTest BBS\r\nAnn\r\nSysop\r\nDOOR.SYS\r\nNO\r\n\r\n\r\n\r\n");
-    std::string drop;
-    for (int line = 1; line <= 21; ++line) {
-      std::string text;
-      if (line == 1) text = "COM1:";
-      if (line == 2) text = "19200";
-      if (line == 3) text = "8";
-      if (line == 10) text = "Joe Caller";
-      if (line == 19) text = "60";
-      if (line == 20) text = "GR";
-      drop += text + "\r\n";
-    }
-    machine.dir.Write("DOOR.SYS", drop);
+    StartFiles{.config = {.bulletins = kNoBulletins},
+               .drop = {.rate = "19200", .name = "Joe Caller"}}
+        .WriteInto(machine.dir);
     door.StartSession({"ZQ-3.CFG"});
     machine.Line().sent.clear();
   }
@@ -64,10 +55,10 @@ TEST_F(SysopKeysTest, ChatDuringAnAnswerEmptiesItAndGivesFourMinutes) {
 
   EXPECT_EQ(door.Session().InputText, "1");
   const std::string& sent = machine.Line().sent;
-  const std::string chatText =
-      "\r\n\r\n" + std::string("\x1b[1;32;40m") + "Sysop CHAT active...\r\n\r\n" + kColour9 + "h" +
-      kColour9 + "i" + "\r\n" + "\x1b[1;32;40m" +
-      "Sysop CHAT Deactivated.  Press <ENTER> to continue...\r\n\r\n" + "b\r\n";
+  const std::string chatText = "\r\n\r\n" + kColour10 + "Sysop CHAT active...\r\n\r\n" + kColour9 +
+                               "h" + kColour9 + "i" + "\r\n" + kColour10 +
+                               "Sysop CHAT Deactivated.  Press <ENTER> to continue...\r\n\r\n" +
+                               "b\r\n";
   EXPECT_NE(sent.find("ab" + chatText + "1\r\n"), std::string::npos) << sent;
   // The chat took no time on the fake clock, so only the wait for the answer counts.
   EXPECT_EQ(*door.Session().sessionDeadline - door.Now(), secondsBefore - 200);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/scenario/door_scenario.h"
+#include "tests/support/exit_status.h"
+#include "tests/support/screen_picture.h"
 
 namespace zq::test {
 namespace {
@@ -10,9 +12,9 @@ namespace {
 class TimeTest : public DoorScenario {
  protected:
   void StartWithMinutes(const std::string& minutes, const std::string& name = "Joe Caller") {
-    StartFiles files;
-    files.drop[19] = minutes;
-    files.drop[10] = name;
+    StartFiles files = ScenarioStart();
+    files.drop.minutes = minutes;
+    files.drop.name = name;
     StartWith(files);
   }
   // The 80 cells of a row as they should read: blanks with texts placed at columns.
@@ -34,9 +36,10 @@ class TimeTest : public DoorScenario {
 TEST_F(TimeTest, StatusLineCells) {
   StartWithMinutes("46");
   door.DrawStatusLine();
-  EXPECT_EQ(machine.screen.RowText(24),
-            Cells({{2, "Joe Caller"}, {29, "Korvanth Version 2.0"}, {60, "(2400)"}, {76, " 45"}}));
-  EXPECT_EQ(machine.screen.RowText(25), Cells({{2, "[F7]=Chat On"}, {61, "[F10]=Return to BBS "}}));
+  EXPECT_TRUE(ScreenShows(
+      machine.screen, 24,
+      {" Joe Caller                 Korvanth Version 2.0           (2400)           45",
+       " [F7]=Chat On                                               [F10]=Return to BBS"}));
   for (int row : {24, 25}) {
     for (int column = 1; column <= 80; ++column) {
       const TextScreen::Cell& cell = machine.screen.At(row, column);
@@ -47,7 +50,7 @@ TEST_F(TimeTest, StatusLineCells) {
   EXPECT_EQ(S().shownMinutes, " 45");
   // Row 1 holds the yellow blanks; the caller got them after colour 14.
   EXPECT_EQ(machine.screen.At(1, 1), (TextScreen::Cell{' ', 14, 0}));
-  EXPECT_EQ(Sent(), kEsc + "[1;33;40m" + std::string(79, ' ') + "\r\n");
+  EXPECT_CALLER_BYTES(Sent(), kColour14 + std::string(79, ' ') + "\r\n");
   EXPECT_EQ(machine.screen.CursorRow(), 1);
   EXPECT_EQ(machine.screen.CursorColumn(), 1);
   EXPECT_TRUE(machine.screen.CursorShown());
@@ -64,12 +67,12 @@ TEST_F(TimeTest, ALongNamePushesTheTitleRight) {
     SCOPED_TRACE(c.nameLength);
     FakeMachine fresh;
     Door remote(fresh.Machine());
-    StartFiles files;
-    files.drop[10] = std::string(c.nameLength, 'N');
-    WriteShortStart(fresh.dir, files.drop);
+    StartFiles files = ScenarioStart();
+    files.drop.name = std::string(c.nameLength, 'N');
+    ShortStart(files.drop).WriteInto(fresh.dir);
     remote.StartSession(Arg("ZQ-3.CFG"));
     remote.DrawStatusLine();
-    EXPECT_EQ(fresh.screen.RowText(24), Cells({{2, files.drop[10]},
+    EXPECT_EQ(fresh.screen.RowText(24), Cells({{2, files.drop.name},
                                                {c.titleColumn, "Korvanth Version 2.0"},
                                                {60, "(2400)"},
                                                {76, " 45"}}));
@@ -79,8 +82,9 @@ TEST_F(TimeTest, ALongNamePushesTheTitleRight) {
 TEST_F(TimeTest, LocalGameShowsLocalAnd998Minutes) {
   StartLocal();
   door.DrawStatusLine();
-  EXPECT_EQ(machine.screen.RowText(24),
-            Cells({{2, "SysOp"}, {29, "Korvanth Version 2.0"}, {60, "(Local)"}, {76, " 998"}}));
+  EXPECT_TRUE(ScreenShows(
+      machine.screen, 24,
+      {" SysOp                      Korvanth Version 2.0           (Local)          998"}));
 }
 
 TEST_F(TimeTest, AChangeOfMinutesRedrawsThemAndTurnsTheRestYellow) {
@@ -127,7 +131,7 @@ TEST_F(TimeTest, WarningsInTheLastThreeMinutes) {
     machine.clock.now = start + step.at;
     Sent().clear();
     door.EndLine();
-    EXPECT_EQ(Sent(), step.sent);
+    EXPECT_CALLER_BYTES(Sent(), step.sent);
   }
   EXPECT_EQ(RowsWith("** You have 2 minutes remaining! **").size(), 1u);
   EXPECT_EQ(RowsWith("** You have 0 minutes remaining! **").size(), 1u);
@@ -135,20 +139,20 @@ TEST_F(TimeTest, WarningsInTheLastThreeMinutes) {
   machine.clock.now = start + 1741;
   Sent().clear();
   EXPECT_EQ(ExitStatusOf([&] { door.EndLine(); }), kExitNormal);
-  EXPECT_EQ(Sent(), "\r\n" + kEsc + "[1;31;40mTIME LIMIT EXCEEDED!\r");
+  EXPECT_CALLER_BYTES(Sent(), "\r\n" + kColour12 + "TIME LIMIT EXCEEDED!\r");
 }
 
 TEST_F(TimeTest, TwoMinutesWarnAtTheFirstOutput) {
   StartWithMinutes("2");
   door.EndLine();
-  EXPECT_EQ(Sent(), "\r\n** You have 1 minutes remaining! **\n\x07\r\n");
+  EXPECT_CALLER_BYTES(Sent(), "\r\n** You have 1 minutes remaining! **\n\x07\r\n");
 }
 
 TEST_F(TimeTest, LessThanAMinuteAtTheFirstCheckGivesNoWarning) {
   StartWithMinutes("46");
   machine.clock.now += 45 * 60 - 30;
   door.EndLine();
-  EXPECT_EQ(Sent(), "\r\n");
+  EXPECT_CALLER_BYTES(Sent(), "\r\n");
 }
 
 TEST_F(TimeTest, NoTimeLeftEndsAtTheFirstOutput) {
@@ -156,9 +160,9 @@ TEST_F(TimeTest, NoTimeLeftEndsAtTheFirstOutput) {
     SCOPED_TRACE(minutes);
     FakeMachine fresh;
     Door remote(fresh.Machine());
-    StartFiles files;
-    files.drop[19] = minutes;
-    WriteShortStart(fresh.dir, files.drop);
+    StartFiles files = ScenarioStart();
+    files.drop.minutes = minutes;
+    ShortStart(files.drop).WriteInto(fresh.dir);
     remote.StartSession(Arg("ZQ-3.CFG"));
     fresh.Line().sent.clear();
     fresh.Line().control = 8;
@@ -169,7 +173,7 @@ TEST_F(TimeTest, NoTimeLeftEndsAtTheFirstOutput) {
                 remote.EmitLine();
               }),
               kExitNormal);
-    EXPECT_EQ(fresh.Line().sent, "hello\r\n" + kEsc + "[1;31;40mTIME LIMIT EXCEEDED!\r");
+    EXPECT_CALLER_BYTES(fresh.Line().sent, "hello\r\n" + kColour12 + "TIME LIMIT EXCEEDED!\r");
     std::string row = fresh.screen.RowText(4);
     EXPECT_EQ(row.substr(0, 20), "TIME LIMIT EXCEEDED!");
     EXPECT_EQ(fresh.screen.At(4, 1).foreground, 12);
@@ -197,7 +201,7 @@ TEST_F(TimeTest, ASessionRunningPastMidnightStillTimesOut) {
   machine.clock.now = 86400 + 19 * 60 + 1;
   Sent().clear();
   EXPECT_EQ(ExitStatusOf([&] { door.EndLine(); }), kExitNormal);
-  EXPECT_EQ(Sent(), "\r\n" + kEsc + "[1;31;40mTIME LIMIT EXCEEDED!\r");
+  EXPECT_CALLER_BYTES(Sent(), "\r\n" + kColour12 + "TIME LIMIT EXCEEDED!\r");
 }
 
 TEST_F(TimeTest, StepsOfTheTimeOfDayMoveNoDeadline) {
@@ -208,9 +212,9 @@ TEST_F(TimeTest, StepsOfTheTimeOfDayMoveNoDeadline) {
     FakeMachine fresh;
     Door remote(fresh.Machine());
     fresh.clock.Set(12, 0, 0);
-    StartFiles files;
-    files.drop[19] = "30";
-    WriteShortStart(fresh.dir, files.drop);
+    StartFiles files = ScenarioStart();
+    files.drop.minutes = "30";
+    ShortStart(files.drop).WriteInto(fresh.dir);
     remote.StartSession(Arg("ZQ-3.CFG"));
 
     fresh.clock.now += 60;

@@ -22,7 +22,7 @@ namespace {
 // Loads the file for a local caller of this name (a DOOR.SYS on "COM0:") and stops at the
 // main menu, answering the greeting when there is one.
 void LoadFor(Visit& visit, const std::string& name) {
-  StartRemote(visit.machine, visit.door, DoorSysLines({{1, "COM0:"}, {10, name}}));
+  StartRemote(visit.machine, visit.door, {.port = "COM0:", .name = name});
   visit.machine.console.Type("\r");
   ASSERT_TRUE(RunScreens(visit.game, {LoadScoreFile}, MainMenu).stopped);
   visit.machine.console.keys.clear();
@@ -168,7 +168,7 @@ TEST(FinishGameTest, ALoadCountsThePendingGames) {
   Visit again;
   again.machine.dir.Write("ZQ-3.SCO", "\"BEST\",900\r\n");
   again.machine.dir.Write("ZQ-3.PND", "\"Ann\",100,\"05-14-1992\"\r\n");
-  StartRemote(again.machine, again.door, DoorSysLines({{1, "COM0:"}, {10, "Ann"}}));
+  StartRemote(again.machine, again.door, {.port = "COM0:", .name = "Ann"});
   EXPECT_EQ(RunScreens(again.game, {LoadScoreFile}, MainMenu).status, kExitNormal);
 }
 
@@ -179,7 +179,7 @@ TEST(FinishGameTest, ADamagedPendingLineIsAnErrorAndIsLeftForTheSysop) {
     Visit visit;
     visit.machine.dir.Write("ZQ-3.SCO", scores);
     visit.machine.dir.Write("ZQ-3.PND", damaged);
-    StartRemote(visit.machine, visit.door, DoorSysLines({{1, "COM0:"}, {10, "SysOp"}}));
+    StartRemote(visit.machine, visit.door, {.port = "COM0:", .name = "SysOp"});
     EXPECT_EQ(RunScreens(visit.game, {LoadScoreFile}, MainMenu).status, kExitErrorTrap);
     EXPECT_NE(visit.machine.dir.Read("DPERR.LOG").find("ERROR 13 at line 40 "), std::string::npos);
   }
@@ -213,7 +213,7 @@ TEST(FinishGameTest, TheSameQuotedNameFindsItsRowOnTheNextVisit) {
     Visit visit;
     visit.machine.clock.date = today;
     visit.machine.dir.Write("ZQ-3.SCO", saved);
-    StartRemote(visit.machine, visit.door, DoorSysLines({{1, "COM0:"}, {10, name}}));
+    StartRemote(visit.machine, visit.door, {.port = "COM0:", .name = name});
     const ScreenRun run = RunScreens(visit.game, {LoadScoreFile}, MainMenu);
     if (std::string(today) == "05-13-1992") {
       EXPECT_EQ(run.status, kExitNormal);  // refused: already played today
@@ -268,16 +268,16 @@ TEST(FinishGameTest, ADamagedFileAtSaveTimeEndsThroughTheErrorTrapAndStaysAsItWa
 }
 
 // A remote caller's visit from the load to the end, answering "N" at the end-of-game
-// question; `config` replaces the set-up's configuration file when given, `drop` changes
-// lines of the drop file.
+// question, started from the visit's files and this DOOR.SYS; `config` then replaces the
+// configuration file.
 struct RemoteEnd {
   Visit visit;
   int status = -1;
 
-  explicit RemoteEnd(const std::string& config = "", const std::map<int, std::string>& drop = {}) {
+  explicit RemoteEnd(const ConfigFile& config = VisitConfig(), const DoorSys& drop = {}) {
     visit.machine.dir.Write("ZQ-3.SCO", "\"PILOT ONE\",26000\r\n\"Ann\",500,\"05-10-1992\"\r\n");
-    StartRemote(visit.machine, visit.door, DoorSysLines(drop));
-    if (!config.empty()) visit.machine.dir.Write("ZQ-3.CFG", config);
+    StartRemote(visit.machine, visit.door, drop);
+    visit.machine.dir.Write("ZQ-3.CFG", config.Text());
     visit.machine.Line().Type("\r");
     EXPECT_TRUE(RunScreens(visit.game, {LoadScoreFile}, MainMenu).stopped);
     visit.game.callerTotal = 1000000;
@@ -287,9 +287,10 @@ struct RemoteEnd {
   }
 };
 
-std::string Config(const std::string& line7, const std::string& line8) {
-  return "2\r\nTest BBS\r\nSam\r\nSysop\r\nDOOR.SYS\r\nNO\r\n" + line7 + "\r\n" + line8 +
-         "\r\n\r\n";
+ConfigFile Config(const std::string& line7, const std::string& line8) {
+  ConfigFile config = VisitConfig();
+  config.bulletins = {line7, line8, ""};
+  return config;
 }
 
 const ScoreTable kSaved{
@@ -304,7 +305,7 @@ TEST(BulletinTest, BothBulletinsAreWrittenAndTheClosingPageUsesTheirColours) {
   for (const char* graphics : {"GR", "NG"}) {
     SCOPED_TRACE(graphics);
     const bool colour = std::string(graphics) == "GR";
-    RemoteEnd end("", {{20, graphics}});
+    RemoteEnd end(VisitConfig(), {.graphics = graphics});
     EXPECT_EQ(end.status, kExitNormal);
     std::array<std::string, 33> colours = end.visit.door.Session().ColourTable;
     const std::string colourBulletin = end.visit.machine.dir.Read("ZQ3BULL.SCR");
@@ -406,8 +407,8 @@ struct NamedBulletinsEnd {
                     const std::string& line8,
                     const std::function<void(const TempDir&)>& prepare = {}) {
     dir.Write("ZQ-3.SCO", "\"PILOT ONE\",26000\r\n\"Ann\",500,\"05-10-1992\"\r\n");
-    WriteRemoteSetup(dir, DoorSysLines());
-    dir.Write(configName, Config(line7, line8));
+    WriteRemoteSetup(dir);
+    dir.Write(configName, Config(line7, line8).Text());
     dir.Write("ZQ-3.TXT", "instructions\r\n");
     if (prepare) prepare(dir);
     StartOptions options;
@@ -463,7 +464,8 @@ TEST(BulletinTest, ABulletinNamingOneOfTheGamesFilesIsRefusedBeforeItIsWritten) 
       fs::create_directory(dir.Path() / "sub");
       fs::create_symlink("ZQ-3.SCO", dir.Path() / "SCORES.LNK");
       // Beside another configuration file, a ZQ-3.CFG of the usual bulletins.
-      if (c.configName != "ZQ-3.CFG") dir.Write("ZQ-3.CFG", Config("ZQ3BULL.SCR", "ZQ3BULL.BBS"));
+      if (c.configName != "ZQ-3.CFG")
+        dir.Write("ZQ-3.CFG", Config("ZQ3BULL.SCR", "ZQ3BULL.BBS").Text());
       if (c.gameFile != scores && !c.gameFile.empty()) before = dir.Read(c.gameFile);
     });
     EXPECT_EQ(end.status, kExitErrorTrap);

@@ -24,7 +24,7 @@ std::string ResultRow(const std::string& lead, const std::string& word, const st
 class DebriefingTest : public GameScenario {
  protected:
   void SetUp() override {
-    StartRemote(visit.machine, visit.door, DoorSysLines());
+    StartRemote(visit.machine, visit.door);
     ResetTargets(game);
     game.callerTotal = 5000;
     Line().sent.clear();
@@ -53,7 +53,7 @@ TEST_F(DebriefingTest, ThePageReportsTheMissionAndAsksForAnother) {
       "     Fair work Commander John Doe!\r\n" + " \r\n" + kColour15 + "Press [" + kColour10 +
       "ENTER" + kColour15 + "] to continue..." + "seen\r\n" + ClearScreenBytes() + kAnotherMission +
       "n\r\n";
-  EXPECT_EQ(Line().sent, expected);
+  EXPECT_CALLER_BYTES(Line().sent, expected);
   EXPECT_EQ(visit.machine.screen.RowText(12).substr(27, 24), "Another mission (Y/N)? n");
   EXPECT_EQ(game.callerTotal, 7500);
 }
@@ -141,7 +141,7 @@ TEST_F(DebriefingTest, ADirectHitOnTheLastTargetEndsTheGame) {
 // both saved once, and the target of the direct hit gone from the second selection.
 TEST(DebriefingVisitTest, TheMissionsPointsReachTheScoreFile) {
   Visit visit;
-  WriteRemoteSetup(visit.machine.dir, DoorSysLines());
+  WriteRemoteSetup(visit.machine.dir);
   visit.machine.dir.Write("ZQ-3.SCO", "\"\",0\r\n\"John Doe\",1500,\"05-13-1992\"\r\n");
   // Fighters on neither leg, then a direct hit; then a partial hit on the depot.
   visit.machine.random.values.assign({0.75, 0.75, 0.1, 0.75, 0.75, 0.5});

@@ -4,6 +4,7 @@
 #include "game/screens.h"
 #include "tests/scenario/game_scenario.h"
 #include "tests/support/caller_bytes.h"
+#include "tests/support/exit_status.h"
 #include "tests/support/sessions.h"
 
 namespace zq::test {
@@ -41,7 +42,7 @@ std::string QuitBytes() {
 class MainMenuTest : public GameScenario {
  protected:
   void SetUp() override {
-    StartRemote(visit.machine, visit.door, DoorSysLines());
+    StartRemote(visit.machine, visit.door);
     Line().sent.clear();
   }
 };
@@ -49,7 +50,7 @@ class MainMenuTest : public GameScenario {
 TEST_F(MainMenuTest, DrawsTheFramedMenuAndThePromptByteForByte) {
   Line().Type("2\r");
   EXPECT_EQ(MainMenu(game).run, &ShowScores);
-  EXPECT_EQ(Line().sent, MenuBytes() + "2\r\n");
+  EXPECT_CALLER_BYTES(Line().sent, MenuBytes() + "2\r\n");
 
   EXPECT_EQ(Screen().RowText(8).substr(25, 30),
             Repeat(kTopLeft, 1) + Repeat(kRule, 28) + Repeat(kTopRight, 1));
@@ -95,10 +96,10 @@ TEST_F(MainMenuTest, AnythingButAKeyRingsTheBellAndRedrawsTheWholeMenu) {
     Line().sent.clear();
     Line().Type(answer + "\r2\r");
     EXPECT_EQ(MainMenu(game).run, &MainMenu);
-    EXPECT_EQ(Line().sent, MenuBytes() + answer + "\r\n" + kBell);
+    EXPECT_CALLER_BYTES(Line().sent, MenuBytes() + answer + "\r\n" + kBell);
     Line().sent.clear();
     EXPECT_EQ(MainMenu(game).run, &ShowScores);
-    EXPECT_EQ(Line().sent, MenuBytes() + "2\r\n");
+    EXPECT_CALLER_BYTES(Line().sent, MenuBytes() + "2\r\n");
   }
 }
 
@@ -115,7 +116,7 @@ TEST_F(MainMenuTest, QuitQuestionTakesOnlyASingleYOrN) {
     Line().sent.clear();
     Line().Type(std::string(c.answer) + "\r");
     EXPECT_EQ(QuitConfirmation(game).run, c.next);
-    EXPECT_EQ(Line().sent, QuitBytes() + c.answer + "\r\n" + (c.bell ? kBell : ""));
+    EXPECT_CALLER_BYTES(Line().sent, QuitBytes() + c.answer + "\r\n" + (c.bell ? kBell : ""));
     EXPECT_EQ(Screen().RowText(12).substr(19, 34), "Do you really want to quit <Y/N>? ");
   }
 }
@@ -124,7 +125,7 @@ TEST_F(MainMenuTest, YesToQuitClosesTheDoorAndLeavesTheScoreFileAlone) {
   for (const char* answer : {"Y", "y"}) {
     SCOPED_TRACE(answer);
     Visit fresh;
-    StartRemote(fresh.machine, fresh.door, DoorSysLines());
+    StartRemote(fresh.machine, fresh.door);
     const std::string scores = "\"LAST MONTH\",0\r\n\"JOHN DOE\",1500,\"05-13-1992\"\r\n";
     fresh.machine.dir.Write("ZQ-3.SCO", scores);
     fresh.machine.Line().Type(std::string("4\r") + answer + "\r");

@@ -68,9 +68,9 @@ constexpr double kDieTwo = 0.75;
 
 class MissionTest : public GameScenario {
  protected:
-  void SetUp() override { Start(DoorSysLines()); }
-  void Start(const std::vector<std::string>& dropLines) {
-    StartRemote(visit.machine, visit.door, dropLines);
+  void SetUp() override { Start({}); }
+  void Start(const DoorSys& drop) {
+    StartRemote(visit.machine, visit.door, drop);
     ResetTargets(game);
     game.choice = {"Iraq", "Basra", "Da Boss Man", 1000000};
     game.callerTotal = 1234;
@@ -172,7 +172,7 @@ TEST_F(MissionTest, TheFlightDeckPanelsReachTheCallerPieceByPiece) {
 
 TEST_F(MissionTest, TheFlightDeckShowsSmallValuesAndPositionsWithoutEscForAPlainCaller) {
   Visit plain;
-  StartRemote(plain.machine, plain.door, DoorSysLines({{20, "NG"}}));
+  StartRemote(plain.machine, plain.door, {.graphics = "NG"});
   plain.game.choice = {"Jordan", "Irbid", "SAM Launcher", 100};
   plain.machine.Line().sent.clear();
   EXPECT_EQ(DrawFlightDeck(plain.game).run, &FlyMission);
@@ -202,7 +202,7 @@ TEST_F(MissionTest, BothFighterLegsLeaveTheirLampsAndTheMissileCommand) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answers);
     Visit fresh;
-    StartRemote(fresh.machine, fresh.door, DoorSysLines());
+    StartRemote(fresh.machine, fresh.door);
     fresh.game.choice = {"Iran", "Tabriz", "Bunker", 500};
     fresh.machine.random.values.assign({c.out, c.back});
     DrawFlightDeck(fresh.game);
@@ -346,7 +346,7 @@ TEST_F(MissionTest, InvalidAnswersRingTheBellAndAskAgain) {
 // caller's row with the total it had and nothing for the mission.
 TEST(MissionVisitTest, ReturningAtReadySavesNoPointsForTheMission) {
   Visit visit;
-  WriteRemoteSetup(visit.machine.dir, DoorSysLines());
+  WriteRemoteSetup(visit.machine.dir);
   visit.machine.dir.Write("ZQ-3.SCO", "\"\",0\r\n\"John Doe\",1500,\"05-13-1992\"\r\n");
   visit.machine.Line().Type("1\r1\r1\r1\r\ry\rr\rn\r\r");
   StartOptions options;

@@ -37,9 +37,9 @@ const std::string kConfirmBytes = At(16, 1) + kColour15 + "Is this the mission y
 
 class SelectionTest : public GameScenario {
  protected:
-  void SetUp() override { Start(DoorSysLines()); }
-  void Start(const std::vector<std::string>& dropLines) {
-    StartRemote(visit.machine, visit.door, dropLines);
+  void SetUp() override { Start({}); }
+  void Start(const DoorSys& drop) {
+    StartRemote(visit.machine, visit.door, drop);
     ResetTargets(game);
     Line().sent.clear();
   }
@@ -270,7 +270,7 @@ TEST_F(SelectionTest, TheConfirmationRefusesQAndDecliningStartsOverFromScratch) 
 
 TEST_F(SelectionTest, WithoutColourTheCursorSequencesLoseTheirEscButTheMenusKeepIt) {
   Visit plain;
-  StartRemote(plain.machine, plain.door, DoorSysLines({{20, "NG"}}));
+  StartRemote(plain.machine, plain.door, {.graphics = "NG"});
   FakeLineState& line = plain.machine.Line();
   line.sent.clear();
   line.Type("1\r");

@@ -59,21 +59,22 @@ TEST(ScorePageTest, PageLayoutOnTheLocalScreen) {
 
 TEST(ScorePageTest, PageBytesForARemoteCaller) {
   Visit visit;
-  StartRemote(visit.machine, visit.door, DoorSysLines());
+  StartRemote(visit.machine, visit.door);
   visit.game.scores = {"", 0, {{"John Doe", 12500, "05-14-1992"}}};
   visit.machine.Line().sent.clear();
   visit.machine.Line().Type("\r");
 
   EXPECT_TRUE(RunScreens(visit.game, {ShowScores}, MainMenu).stopped);
 
-  EXPECT_EQ(visit.machine.Line().sent,
-            ClearScreenBytes() + At(1, 1) + kColour15 + CentreText("Korvanth Scores") + "\r\n" +
-                kColour10 + CentreText("Last Month's Korvanth High Scorer") + "\r\n" + kColour9 +
-                CentreText(" with 0") + "\r\n" + At(4, 5) + kEsc + "[0;31;40m" + kRule + "\r\n" +
-                At(5, 10) + kColour9 + kHeading + "\r\n" + At(6, 5) + kEsc + "[0;31;40m" + kRule +
-                "\r\n" + kColour15 + Blanks(9) + "John Doe" + Blanks(17) + "12,500" + Blanks(14) +
-                "05-14-1992" + "\r\n" + At(20, 1) + kColour15 + "Press [" + kColour10 + "ENTER" +
-                kColour15 + "] to continue..." + "\r\n");
+  EXPECT_CALLER_BYTES(visit.machine.Line().sent,
+                      ClearScreenBytes() + At(1, 1) + kColour15 + CentreText("Korvanth Scores") +
+                          "\r\n" + kColour10 + CentreText("Last Month's Korvanth High Scorer") +
+                          "\r\n" + kColour9 + CentreText(" with 0") + "\r\n" + At(4, 5) + kColour4 +
+                          kRule + "\r\n" + At(5, 10) + kColour9 + kHeading + "\r\n" + At(6, 5) +
+                          kColour4 + kRule + "\r\n" + kColour15 + Blanks(9) + "John Doe" +
+                          Blanks(17) + "12,500" + Blanks(14) + "05-14-1992" + "\r\n" + At(20, 1) +
+                          kColour15 + "Press [" + kColour10 + "ENTER" + kColour15 +
+                          "] to continue..." + "\r\n");
 }
 
 TEST(GameCompleteQuestionTest, AcceptsYAndNInEitherCaseAndRefusesOtherAnswers) {
@@ -95,7 +96,7 @@ TEST(GameCompleteQuestionTest, AcceptsYAndNInEitherCaseAndRefusesOtherAnswers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     Visit visit;
-    StartRemote(visit.machine, visit.door, DoorSysLines());
+    StartRemote(visit.machine, visit.door);
     visit.machine.Line().sent.clear();
     visit.machine.Line().Type(c.typed);
     if (c.pageShown) visit.machine.Line().Type("\r");

@@ -20,7 +20,7 @@ const std::string kGreeting[] = {
 
 // A game on the local console for a caller of this name (a DOOR.SYS on "COM0:").
 void StartLocalCaller(Visit& visit, const std::string& name) {
-  StartRemote(visit.machine, visit.door, DoorSysLines({{1, "COM0:"}, {10, name}}));
+  StartRemote(visit.machine, visit.door, {.port = "COM0:", .name = name});
 }
 
 TEST(PlayerCheckTest, CallersAreMatchedGreetedOrRefused) {
@@ -148,23 +148,24 @@ TEST(PlayerCheckTest, CallersAreMatchedGreetedOrRefused) {
 TEST(PlayerCheckTest, GreetingPageBytesForARemoteCaller) {
   Visit visit;
   visit.machine.dir.Write("ZQ-3.SCO", "\"\",0\r\n");
-  StartRemote(visit.machine, visit.door, DoorSysLines());
+  StartRemote(visit.machine, visit.door);
   visit.machine.Line().sent.clear();
   visit.machine.Line().Type("\r");
 
   EXPECT_TRUE(RunScreens(visit.game, {LoadScoreFile}, MainMenu).stopped);
 
-  EXPECT_EQ(visit.machine.Line().sent,
-            At(9, 11) + kColour9 + "Since your total score was zero, one of two things has" +
-                "\r\n" + kGreeting[1] + "\r\n" + kGreeting[2] + "\r\n" + At(22, 1) + kColour15 +
-                "Press [" + kColour10 + "ENTER" + kColour15 + "] to continue..." + "\r\n");
+  EXPECT_CALLER_BYTES(
+      visit.machine.Line().sent,
+      At(9, 11) + kColour9 + "Since your total score was zero, one of two things has" + "\r\n" +
+          kGreeting[1] + "\r\n" + kGreeting[2] + "\r\n" + At(22, 1) + kColour15 + "Press [" +
+          kColour10 + "ENTER" + kColour15 + "] to continue..." + "\r\n");
 }
 
 TEST(PlayerCheckTest, RefusalWithoutColourSendsThePositionWithoutEscape) {
   Visit visit;
   const std::string file = "\"\",0\r\n\"John Doe\",500,\"05-14-1992\"\r\n";
   visit.machine.dir.Write("ZQ-3.SCO", file);
-  StartRemote(visit.machine, visit.door, DoorSysLines({{20, "NG"}}));
+  StartRemote(visit.machine, visit.door, {.graphics = "NG"});
   visit.machine.Line().sent.clear();
 
   EXPECT_EQ(RunScreens(visit.game, {LoadScoreFile}, MainMenu).status, kExitNormal);
@@ -208,7 +209,7 @@ TEST(PlayerCheckTest, DamagedOrMissingScoreFileEndsThroughTheErrorTrap) {
 TEST(PlayerCheckTest, ConfigurationLinesAreReadAgainAndTheFirstTenKept) {
   Visit visit;
   visit.machine.dir.Write("ZQ-3.SCO", "\"\",0\r\n");
-  StartRemote(visit.machine, visit.door, DoorSysLines());
+  StartRemote(visit.machine, visit.door);
   std::string config;
   for (int line = 1; line <= 12; ++line) config += "line " + std::to_string(line) + "\r\n";
   visit.machine.dir.Write("ZQ-3.CFG", config);

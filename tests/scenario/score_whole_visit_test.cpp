@@ -21,7 +21,7 @@ TEST(WholeVisitTest, TitleGreetingPagesQuitFromTheSelectionAndTheClosingPage) {
   Door door{machine.Machine()};
   machine.dir.Write("ZQ-3.SCO", Shipped("ZQ-3.SCO"));
   machine.dir.Write("ZQ-3.TXT", Shipped("ZQ-3.TXT"));
-  WriteRemoteSetup(machine.dir, DoorSysLines());
+  WriteRemoteSetup(machine.dir);
   // Title, greeting; the instructions with a prompt after every 12 of their lines; the
   // scores; a game quit at the first selection prompt; "y" for the scores; the closing page.
   machine.Line().Type("\r\r");
@@ -63,7 +63,7 @@ TEST(WholeVisitTest, TheReportSaysHowEachVisitEnded) {
     FakeMachine machine;
     Door door{machine.Machine()};
     if (!c.scores.empty()) machine.dir.Write("ZQ-3.SCO", c.scores);
-    WriteRemoteSetup(machine.dir, DoorSysLines());
+    WriteRemoteSetup(machine.dir);
     machine.Line().Type(c.typed);
     RunReport report;
     RunGame(door, {"ZQ-3.CFG"}, {TitleScreen}, &report);

@@ -9,6 +9,7 @@
 
 #include "setup/setup_dialogue.h"
 #include "tests/support/fakes.h"
+#include "tests/support/screen_picture.h"
 
 namespace zq::test {
 namespace {
@@ -348,136 +349,188 @@ TEST(SetupDialogue, ScreensStandAtTheirRowsColumnsAndColours) {
   SetupRig rig;
   rig.WhenWaiting(
       [&] {
-        rig.ExpectText(11, 1, std::string(21, ' ') + "Set-up Program for Korvanth door game.", 9);
-        rig.ExpectText(
-            13, 1, std::string(13, ' ') + "Used to create ZQ-3.CFG and DOORxx or LIVExx.BAT files",
-            15);
-        rig.ExpectText(22, 1, "Press ", 15);
-        rig.ExpectText(22, 7, "any key ", 10);
-        rig.ExpectText(22, 15, "to continue", 15);
-        rig.ExpectText(22, 26, "...", 9);
+        EXPECT_TRUE(
+            ScreenShows(rig.screen, 11,
+                        {"                     Set-up Program for Korvanth door game.", "",
+                         "             Used to create ZQ-3.CFG and DOORxx or LIVExx.BAT files", "",
+                         "", "", "", "", "", "", "", "Press any key to continue..."},
+                        {"99999999999999999999999999999999999999999999999999999999999", "",
+                         "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF", "",
+                         "", "", "", "", "", "", "", "FFFFFFAAAAAAAAFFFFFFFFFFF999"}));
       },
       kAnyKey + "3");
   rig.WhenWaiting(
       [&] {
-        rig.ExpectText(8, 22, "\xC9" + std::string(34, '\xCD') + "\xBB", 1);
-        rig.ExpectText(9, 22, "\xBA", 1);
-        rig.ExpectText(9, 57, "\xBA", 1);
-        rig.ExpectText(10, 22, "\xCC\xCD\xCD\xCD\xD1" + std::string(30, '\xCD') + "\xB9", 1);
-        rig.ExpectText(12, 22, "\xC7\xC4\xC4\xC4\xC5" + std::string(30, '\xC4') + "\xB6", 1);
-        rig.ExpectText(15, 22, "\xBA", 1);
-        rig.ExpectText(15, 26, "\xB3", 1);
-        rig.ExpectText(15, 57, "\xBA", 1);
-        rig.ExpectText(16, 22, "\xC8\xCD\xCD\xCD\xCF" + std::string(30, '\xCD') + "\xBC", 1);
-        rig.ExpectText(9, 32, "BBS CONFIGURATION", 10);
-        rig.ExpectText(13, 24, "2", 12);
-        rig.ExpectText(11, 28, "Wildcat Version 1.xx or 2.xx", 11);
-        rig.ExpectText(13, 28, "Wildcat Version 3.xx", 11);
-        rig.ExpectText(15, 28, "Other BBS Than Wildcat", 11);
-        rig.ExpectText(18, 30, "Enter Your Choice: ", 15);
-        // The answer is echoed in colour 12 here.
-        rig.ExpectText(18, 49, "3", 12);
+        // The menu's box in colour 1, its numbers in 12, its choices in 11; the answer is
+        // echoed in colour 12.
+        const std::string left = Blanks(21);
+        const std::string double34 = Repeat(0xCD, 34);
+        const std::string single3 = Repeat(0xC4, 3);
+        const std::string single30 = Repeat(0xC4, 30);
+        const std::string rule = left + "\xC7" + single3 + "\xC5" + single30 + "\xB6";
+        EXPECT_TRUE(ScreenShows(
+            rig.screen, 8,
+            {left + "\xC9" + double34 + "\xBB", left + "\xBA         BBS CONFIGURATION        \xBA",
+             left + "\xCC" + Repeat(0xCD, 3) + "\xD1" + Repeat(0xCD, 30) + "\xB9",
+             left + "\xBA 1 \xB3 Wildcat Version 1.xx or 2.xx \xBA", rule,
+             left + "\xBA 2 \xB3 Wildcat Version 3.xx         \xBA", rule,
+             left + "\xBA 3 \xB3 Other BBS Than Wildcat       \xBA",
+             left + "\xC8" + Repeat(0xCD, 3) + "\xCF" + Repeat(0xCD, 30) + "\xBC", "",
+             "                             Enter Your Choice: 3"},
+            {".....................111111111111111111111111111111111111",
+             ".....................1.........AAAAAAAAAAAAAAAAA........1",
+             ".....................111111111111111111111111111111111111",
+             ".....................1.C.1.BBBBBBBBBBBBBBBBBBBBBBBBBBBB.1",
+             ".....................111111111111111111111111111111111111",
+             ".....................1.C.1.BBBBBBBBBBBBBBBBBBBB.........1",
+             ".....................111111111111111111111111111111111111",
+             ".....................1.C.1.BBBBBBBBBBBBBBBBBBBBBB.......1",
+             ".....................111111111111111111111111111111111111", "",
+             ".............................FFFFFFFFFFFFFFFFFFFC"}));
       },
       "\rA\r");
   rig.WhenWaiting(
       [&] {
-        rig.ExpectText(3, 36, std::string(8, '\xCD'), 15);
-        rig.ExpectText(6, 5, "BBS NAME", 10);
-        rig.ExpectText(6, 14, "===>", 15);
-        rig.ExpectText(6, 19, "A", 9);
-        rig.ExpectText(8, 5, "SYSOP'S FIRST NAME", 10);
-        rig.ExpectText(8, 24, "===>", 15);
+        EXPECT_TRUE(
+            ScreenShows(rig.screen, 3,
+                        {"                                   \xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD", "",
+                         "", "    BBS NAME ===> A", "", "    SYSOP'S FIRST NAME ===>"},
+                        {"...................................FFFFFFFF", "", "",
+                         "....AAAAAAAA.FFFF.9", "", "....AAAAAAAAAAAAAAAAAA.FFFF"}));
         rig.ExpectCursor(8, 29);
       },
       "B\rC\rc:\\pcb\rn\rd:\\bulletin\rbull12\r");
   rig.WhenWaiting(
       [&] {
-        rig.ExpectText(10, 23, "===>", 15);
-        rig.ExpectText(10, 28, "C", 9);
-        rig.ExpectText(12, 5, "PATH TO DOOR.SYS", 10);
-        rig.ExpectText(12, 22, "===>", 15);
-        rig.ExpectText(12, 27, "C:\\PCB\\DOOR.SYS", 9);
-        rig.ExpectText(14, 21, "NO", 9);
-        rig.ExpectText(16, 5, "PATH TO BULLETINS", 10);
-        rig.ExpectText(16, 23, "===>", 15);
-        rig.ExpectText(16, 28, "D:\\BULLETIN", 9);
-        rig.ExpectText(18, 28, "BULL12", 9);
+        EXPECT_TRUE(ScreenShows(
+            rig.screen, 10,
+            {"    SYSOP'S LAST NAME ===> C", "", "    PATH TO DOOR.SYS ===> C:\\PCB\\DOOR.SYS", "",
+             "    LOCKED DTE ===> NO", "", "    PATH TO BULLETINS ===> D:\\BULLETIN", "",
+             "    NAME OF BULLETINS ===> BULL12"},
+            {"....AAAAAAA.AAAA.AAAA.FFFF.9", "", "....AAAAAAAAAAAAAAAA.FFFF.999999999999999", "",
+             "....AAAAAA.AAA.FFFF.99", "", "....AAAAAAAAAAAAAAAAA.FFFF.99999999999", "",
+             "....AAAA.AA.AAAAAAAAA.FFFF.999999"}));
       },
       "Y\r");
   rig.WhenWaiting(
       [&] {
-        rig.ExpectText(10, 32, "CREATING", 15);
-        rig.ExpectText(10, 41, "ZQ-3.CFG", 9);
-        rig.ExpectText(12, 32, "One moment please", 10);
-        rig.ExpectText(22, 1, "Press ", 15);
+        EXPECT_TRUE(ScreenShows(rig.screen, 10,
+                                {"                               CREATING ZQ-3.CFG", "",
+                                 "                               One moment please", "", "", "", "",
+                                 "", "", "", "", "", "Press any key to continue..."},
+                                {"...............................FFFFFFFF.99999999", "",
+                                 "...............................AAAAAAAAAAAAAAAAA", "", "", "", "",
+                                 "", "", "", "", "", "FFFFFFAAA.AAA.FF.FFFFFFFF999"}));
       },
       kAnyKey + "n\r12\rc\rzq\rd\rpcb\r");
   rig.WhenWaiting(
       [&] {
-        rig.ExpectText(10, 38, "===>", 15);
-        rig.ExpectText(12, 5, "ENTER THE PATH TO ZQ-3.EXE", 10);
-        rig.ExpectText(13, 5, "(Ex: WILDCAT\\DOORS\\ZQ-3)", 10);
-        rig.ExpectText(13, 32, "===>", 15);
-        rig.ExpectText(13, 37, "zq", 9);
-        rig.ExpectText(15, 41, "===>", 15);
-        rig.ExpectText(18, 5, "(Ex: WILDCAT)", 10);
-        rig.ExpectText(18, 19, "===>", 15);
-        rig.ExpectText(18, 24, "pcb", 9);
+        EXPECT_TRUE(ScreenShows(
+            rig.screen, 10,
+            {"    ENTER THE DRIVE FOR ZQ-3.EXE     ===> c", "", "    ENTER THE PATH TO ZQ-3.EXE",
+             "    (Ex: WILDCAT\\DOORS\\ZQ-3)   ===> zq", "",
+             "    ENTER THE DRIVE FOR THE BBS PROGRAM ===> d", "",
+             "    ENTER PATH TO THE BBS PROGRAM", "    (Ex: WILDCAT) ===> pcb"},
+            {"....AAAAA.AAA.AAAAA.AAA.AAAAAAAA.....FFFF.9", "", "....AAAAAAAAAAAAAAAAAAAAAAAAAA",
+             "....AAAAAAAAAAAAAAAAAAAAAAAA...FFFF.99", "",
+             "....AAAAA.AAA.AAAAA.AAA.AAA.AAA.AAAAAAA.FFFF.9", "",
+             "....AAAAA.AAAA.AA.AAA.AAA.AAAAAAA", "....AAAAAAAAAAAAA.FFFF.999"}));
       },
       "board\r");
   rig.WhenWaiting(
       [&] {
-        rig.ExpectText(2, 27, "INFORMATION FOR LIVE12.BAT", 9);
-        rig.ExpectText(3, 27, std::string(26, '\xCD'), 15);
-        rig.ExpectText(6, 5, "PATH TO ZQ-3.EXE", 10);
-        rig.ExpectText(6, 26, "===>", 15);
-        rig.ExpectText(6, 31, "C:\\ZQ", 9);
-        rig.ExpectText(8, 29, "===>", 15);
-        rig.ExpectText(8, 34, "D:\\PCB", 9);
-        rig.ExpectText(10, 5, "COMMAND TO CALL THE BBS PROGRAM", 10);
-        rig.ExpectText(10, 37, "===>", 15);
-        rig.ExpectText(10, 42, "BOARD", 9);
-        rig.ExpectText(12, 5, "ARE THESE CORRECT (Y/N)?", 15);
+        EXPECT_TRUE(ScreenShows(
+            rig.screen, 2,
+            {"                          INFORMATION FOR LIVE12.BAT",
+             "                          "
+             "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
+             "\xCD\xCD\xCD\xCD\xCD",
+             "", "", "    PATH TO ZQ-3.EXE     ===> C:\\ZQ", "",
+             "    PATH TO THE BBS PROGRAM ===> D:\\PCB", "",
+             "    COMMAND TO CALL THE BBS PROGRAM ===> BOARD", "", "    ARE THESE CORRECT (Y/N)?"},
+            {"..........................99999999999999999999999999",
+             "..........................FFFFFFFFFFFFFFFFFFFFFFFFFF", "", "",
+             "....AAAAAAAAAAAAAAAA.....FFFF.99999", "", "....AAAA.AA.AAA.AAA.AAAAAAA.FFFF.999999",
+             "", "....AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA.FFFF.99999", "",
+             "....FFFFFFFFFFFFFFFFFFFFFFFF"}));
         rig.ExpectCursor(12, 30);
       },
       "Y\r");
   rig.WhenWaiting(
       [&] {
-        rig.ExpectText(10, 31, "CREATING", 15);
-        rig.ExpectText(10, 40, "LIVE12.BAT", 9);
-        rig.ExpectText(12, 32, "One moment please", 10);
+        EXPECT_TRUE(ScreenShows(rig.screen, 10,
+                                {"                              CREATING LIVE12.BAT", "",
+                                 "                               One moment please"},
+                                {"..............................FFFFFFFF.9999999999", "",
+                                 "...............................AAAAAAAAAAAAAAAAA"}));
       },
       kAnyKey);
   rig.WhenWaiting(
       [&] {
-        rig.ExpectText(6, 5, "Set up of ZQ-3.CFG and LIVE12.BAT files is complete.  You must", 10);
-        rig.ExpectText(7, 5, "now move the file LIVE12.BAT to the same directory as Wildcat and",
-                       10);
-        rig.ExpectText(8, 5, "move the file ZQ-3.CFG into the same directory as ZQ-3.EXE.", 10);
-        rig.ExpectText(
-            10, 5, "Please note that if you are using a BBS OTHER THAN Wildcat, you may have", 15);
-        rig.ExpectText(11, 5, "to make some minor, cosmetic changes to LIVE12.BAT, in order for",
-                       15);
-        rig.ExpectText(12, 5, "it to work properly with your BBS.", 15);
-        rig.ExpectText(22, 26, "...", 9);
+        EXPECT_TRUE(ScreenShows(
+            rig.screen, 6,
+            {"    Set up of ZQ-3.CFG and LIVE12.BAT files is complete.  You must",
+             "    now move the file LIVE12.BAT to the same directory as Wildcat and",
+             "    move the file ZQ-3.CFG into the same directory as ZQ-3.EXE.", "",
+             "    Please note that if you are using a BBS OTHER THAN Wildcat, you may have",
+             "    to make some minor, cosmetic changes to LIVE12.BAT, in order for",
+             "    it to work properly with your BBS.", "", "", "", "", "", "", "", "", "",
+             "Press any key to continue..."},
+            {"....AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA",
+             "....AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA",
+             "....AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", "",
+             "....FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF",
+             "....FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF",
+             "....FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF", "", "", "", "", "", "", "", "", "",
+             "FFFFF.AAA.AAA.FF.FFFFFFFF999"}));
       },
       kAnyKey);
   rig.WhenWaiting(
       [&] {
-        rig.ExpectText(3, 13, "Thank you for choosing a Quillmere Systems door product!", 15);
-        rig.ExpectText(5, 33, "\xDB" + std::string(13, ' ') + "\xDB", 9);
-        rig.ExpectText(6, 33, "\xDB" + std::string(13, ' ') + "\xDB", 9);
-        rig.ExpectText(9, 36, "\xDB" + std::string(7, ' ') + "\xDB", 9);
-        rig.ExpectText(10, 37, "\xDB\xDC\xDC \xDC\xDC\xDB", 9);
-        rig.ExpectText(13, 39, "\xDB \xDB", 9);
-        rig.ExpectText(14, 37, "\xDC\xDF   \xDF\xDC", 9);
-        rig.ExpectText(15, 35, "\xDC\xDF       \xDF\xDC", 9);
-        rig.ExpectText(16, 34, std::string(13, '\xDF'), 9);
-        rig.ExpectText(18, 5, "Once you've compared us to the competition...", 15);
-        rig.ExpectText(19, 5, "The choice becomes ", 15);
-        rig.ExpectText(19, 24, "QUILLMERE", 9);
+        EXPECT_TRUE(ScreenShows(
+            rig.screen, 3,
+            {"            Thank you for choosing a Quillmere Systems door product!",
+             "",
+             "                                \xDB             \xDB",
+             "                                \xDB             \xDB",
+             "                                 \xDB           \xDB",
+             "                                  \xDB         \xDB",
+             "                                   \xDB       \xDB",
+             "                                    \xDB\xDC\xDC \xDC\xDC\xDB",
+             "                                      \xDB \xDB",
+             "                                      \xDB \xDB",
+             "                                      \xDB \xDB",
+             "                                    \xDC\xDF   \xDF\xDC",
+             "                                  \xDC\xDF       \xDF\xDC",
+             "                                 "
+             "\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF",
+             "",
+             "    Once you've compared us to the competition...",
+             "    The choice becomes QUILLMERE clear!  Quillmere Systems International!",
+             "",
+             "",
+             "Press any key to continue..."},
+            {"............FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF",
+             "",
+             "................................999999999999999",
+             "................................999999999999999",
+             ".................................9...........9",
+             "..................................9.........9",
+             "...................................999999999",
+             "....................................9999999",
+             "......................................9.9",
+             "......................................9.9",
+             "......................................999",
+             "....................................9999999",
+             "..................................99999999999",
+             ".................................9999999999999",
+             "",
+             "....FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF",
+             "....FFFFFFFFFFFFFFFFFFF999999999.FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF",
+             "",
+             "",
+             ""}));
         EXPECT_EQ(rig.Text(19, 33, 1), " ");
-        rig.ExpectText(19, 34, "clear!  Quillmere Systems International!", 15);
         rig.ExpectText(22, 1, "Press any key to continue...", 31, 1);
         EXPECT_EQ(rig.screen.Foreground(), 3);
         EXPECT_EQ(rig.screen.Background(), 0);

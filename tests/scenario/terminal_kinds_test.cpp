@@ -13,6 +13,7 @@
 
 #include "game/screens.h"
 #include "platform/cp437.h"
+#include "tests/support/caller_bytes.h"
 #include "tests/support/sessions.h"
 
 namespace zq::test {
@@ -21,7 +22,7 @@ namespace {
 // The mission selection's first page, as the caller of this kind is sent it; the sysop's
 // screen is left in `visit`.
 std::string SelectionPage(Visit& visit, std::optional<TerminalKind> kind) {
-  WriteRemoteSetup(visit.machine.dir, DoorSysLines());
+  WriteRemoteSetup(visit.machine.dir);
   StartOptions options;
   options.argument = "ZQ-3.CFG";
   options.terminal = kind;
@@ -202,7 +203,7 @@ TEST(TerminalKinds, KeysAtAPrompt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.typed));
     Visit visit;
-    WriteRemoteSetup(visit.machine.dir, DoorSysLines());
+    WriteRemoteSetup(visit.machine.dir);
     StartOptions options;
     options.argument = "ZQ-3.CFG";
     options.terminal = c.kind;
@@ -211,7 +212,7 @@ TEST(TerminalKinds, KeysAtAPrompt) {
     visit.machine.Line().Type(c.typed);
     visit.door.ReadCallerLine();
     EXPECT_EQ(visit.door.Session().InputText, c.kept);
-    EXPECT_EQ(visit.machine.Line().sent, c.echoed + "\r\n");
+    EXPECT_CALLER_BYTES(visit.machine.Line().sent, c.echoed + "\r\n");
   }
 }
 
@@ -219,7 +220,7 @@ TEST(TerminalKinds, KeysAtAPrompt) {
 TEST(TerminalKinds, AUtf8NameInTheDropFile) {
   const std::string name = "Zo\xc3\xab \xc3\x85ngstr\xc3\xb6m";
   Visit visit;
-  WriteRemoteSetup(visit.machine.dir, DoorSysLines({{10, name}}));
+  WriteRemoteSetup(visit.machine.dir, {.name = name});
   visit.machine.dir.Write("ZQ-3.SCO", "\"\",0\r\n");
   StartOptions options;
   options.argument = "ZQ-3.CFG";

@@ -18,28 +18,27 @@ TEST(TitleScreenTest, ShowsTheBbsKindLineForKindsOneAndTwoOnly) {
     std::string line;  // the caller's bytes of the kind line, with its line end
   };
   const Case cases[] = {
-      {"1", kEsc + "[0;31;40m" + CentreText("A door game for Wildcat Version 1.xx/2.xx") + "\r\n"},
-      {"2", kEsc + "[0;31;40m" + CentreText("A door game for Wildcat Version 3.0 & Other BBS'") +
-                "\r\n"},
+      {"1", kColour4 + CentreText("A door game for Wildcat Version 1.xx/2.xx") + "\r\n"},
+      {"2", kColour4 + CentreText("A door game for Wildcat Version 3.0 & Other BBS'") + "\r\n"},
       {"3", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
     Visit visit;
-    StartRemote(visit.machine, visit.door, DoorSysLines());
+    StartRemote(visit.machine, visit.door);
     visit.door.Session().dropFileKind = c.kind;
     visit.machine.Line().sent.clear();
     visit.machine.Line().Type("\r");
 
     EXPECT_TRUE(RunScreens(visit.game, {TitleScreen}, LoadScoreFile).stopped);
 
-    EXPECT_EQ(visit.machine.Line().sent,
-              ClearScreenBytes() + At(5, 1) + kColour9 +
-                  CentreText("Quillmere Systems International") + "\r\n\r\n" + kColour15 +
-                  CentreText("presents...") + "\r\n\r\n" + kColour10 + CentreText("KORVANTH") +
-                  "\r\n\r\n" + kColour9 + CentreText("Version 2.0") + "\r\n\r\n" + c.line + "\r\n" +
-                  At(22, 1) + kColour15 + "Press [" + kColour10 + "ENTER" + kColour15 +
-                  "] to continue..." + "\r\n" + ClearScreenBytes());
+    EXPECT_CALLER_BYTES(
+        visit.machine.Line().sent,
+        ClearScreenBytes() + At(5, 1) + kColour9 + CentreText("Quillmere Systems International") +
+            "\r\n\r\n" + kColour15 + CentreText("presents...") + "\r\n\r\n" + kColour10 +
+            CentreText("KORVANTH") + "\r\n\r\n" + kColour9 + CentreText("Version 2.0") +
+            "\r\n\r\n" + c.line + "\r\n" + At(22, 1) + kColour15 + "Press [" + kColour10 + "ENTER" +
+            kColour15 + "] to continue..." + "\r\n" + ClearScreenBytes());
   }
 }
 
@@ -110,7 +109,7 @@ TEST(InstructionsTest, PagesByTheViewersCountOrByThePageLength) {
     WatchedVisit visit;
     visit.machine.dir.Write("ZQ-3.TXT", NumberedLines(c.lines));
     if (c.screenLength) {
-      StartRemote(visit.machine, visit.door, DoorSysLines({{21, c.screenLength}}));
+      StartRemote(visit.machine, visit.door, {.screenLength = c.screenLength});
     } else {
       StartLocal(visit.door);
     }
@@ -126,16 +125,17 @@ TEST(InstructionsTest, PagesByTheViewersCountOrByThePageLength) {
 TEST(InstructionsTest, LinesAreShownAsStoredInColourFifteen) {
   Visit visit;
   visit.machine.dir.Write("ZQ-3.TXT", "  First, indented\r\n\r\nThird \xB2\r\n");
-  StartRemote(visit.machine, visit.door, DoorSysLines());
+  StartRemote(visit.machine, visit.door);
   visit.machine.Line().sent.clear();
   visit.machine.Line().Type("\r");
 
   EXPECT_TRUE(RunScreens(visit.game, {ShowInstructions}, MainMenu).stopped);
 
-  EXPECT_EQ(visit.machine.Line().sent, ClearScreenBytes() + kColour15 + "  First, indented\r\n" +
-                                           kColour15 + "\r\n" + kColour15 + "Third \xB2\r\n" +
-                                           At(22, 1) + kColour15 + "Press [" + kColour10 + "ENTER" +
-                                           kColour15 + "] to continue..." + "\r\n");
+  EXPECT_CALLER_BYTES(visit.machine.Line().sent, ClearScreenBytes() + kColour15 +
+                                                     "  First, indented\r\n" + kColour15 + "\r\n" +
+                                                     kColour15 + "Third \xB2\r\n" + At(22, 1) +
+                                                     kColour15 + "Press [" + kColour10 + "ENTER" +
+                                                     kColour15 + "] to continue..." + "\r\n");
 }
 
 TEST(InstructionsTest, AMissingFileEndsThroughTheErrorTrap) {

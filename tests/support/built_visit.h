@@ -118,7 +118,7 @@ class BuiltVisit {
   static std::string Prepared(const TempDir& dir, const std::string& node, const std::string& name,
                               const std::string& line, const std::function<void()>& beforeStart) {
     std::filesystem::create_directories(dir.Path() / node);
-    dir.Write(node + "/DOOR.SYS", CallerDoorSys(line, name));
+    dir.Write(node + "/DOOR.SYS", DoorSys{.port = line, .rate = "19200", .name = name}.Text());
     if (beforeStart) beforeStart();
     return node + "/DOOR.SYS";
   }

@@ -1,6 +1,5 @@
 #include "tests/support/fakes.h"
 
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -205,16 +204,6 @@ std::string TempDir::Read(const std::string& name) const {
 
 bool TempDir::Exists(const std::string& name) const {
   return std::filesystem::exists(path_ / name);
-}
-
-int ExitStatusOf(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const SessionEnd& end) {
-    return end.status;
-  }
-  ADD_FAILURE() << "the session did not end";
-  return -1;
 }
 
 }  // namespace zq::test

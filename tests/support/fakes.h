@@ -1,6 +1,7 @@
-// Fakes of the machine for scenario tests: every byte the caller is sent, a queue of what
-// the caller types, CTS and carrier switches, a record of the control register, a clock
-// that only moves when told to (or when something waits), and a scripted keyboard.
+// Fakes of the machine for scenario tests and fuzz targets (no GoogleTest here): every byte the
+// caller is sent, a queue of what the caller types, CTS and carrier switches, a record of the
+// control register, a clock that only moves when told to (or when something waits), and a scripted
+// keyboard.
 #pragma once
 
 #include <cstdint>
@@ -196,8 +197,5 @@ struct FakeMachine {
   Platform Machine() { return {screen, console, clock, random, files, opener, portTable}; }
   FakeLineState& Line() { return *opener.state; }
 };
-
-// Runs `body` and returns the exit status it ended with; fails the test if it returned.
-int ExitStatusOf(const std::function<void()>& body);
 
 }  // namespace zq::test

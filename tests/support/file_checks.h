@@ -13,19 +13,9 @@
 #include <string>
 
 #include "platform/failures.h"
+#include "tests/support/runtime_failure.h"
 
 namespace zq::test {
-
-// The error number `body` failed with at `location`, or 0 when it did not fail.
-inline int FailureAt(int location, const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const RuntimeFailure& failure) {
-    EXPECT_EQ(failure.location, location);
-    return failure.number;
-  }
-  return 0;
-}
 
 inline std::set<std::string> Listing(const std::filesystem::path& directory) {
   std::set<std::string> names;

@@ -9,19 +9,14 @@
 #include "game/screens.h"
 #include "tests/support/fakes.h"
 #include "tests/support/screen_runs.h"
+#include "tests/support/start_files.h"
 
 namespace zq::test {
 
 // ZQ-3.CFG naming DOOR.SYS and the bulletins ZQ3.SCR and ZQ3.BBS, and a DOOR.SYS for a
 // caller on COM1: with an hour left; every node sets its own caller's name.
 inline void WriteNodeSetup(const TempDir& dir) {
-  dir.Write("ZQ-3.CFG",
-            "2\r\nTest BBS\r\nAnn\r\nSysop\r\nDOOR.SYS\r\nNO\r\nZQ3.SCR\r\nZQ3.BBS\r\n\r\n");
-  std::string drop = "COM1:\r\n2400\r\n8\r\n";
-  for (int line = 4; line <= 21; ++line) {
-    drop += line == 10 ? "Anybody\r\n" : line == 19 ? "60\r\n" : line == 20 ? "GR\r\n" : "\r\n";
-  }
-  dir.Write("DOOR.SYS", drop);
+  StartFiles{.drop = {.name = "Anybody"}}.WriteInto(dir);
 }
 
 struct GameNode {

@@ -19,31 +19,13 @@
 #include <vector>
 
 #include "tests/support/fakes.h"
+#include "tests/support/start_files.h"
 
 namespace zq::test {
 
 inline std::string ShippedFile(const std::string& name) {
   std::ifstream in(std::filesystem::path(ZQ_SOURCE_DIR) / "data" / name, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// A DOOR.SYS for a colour caller on `port` at 19200 with an hour left; line 21, the
-// caller's screen length, empty means no page prompts.
-inline std::string CallerDoorSys(const std::string& port, const std::string& name,
-                                 const std::string& screenLength = "") {
-  std::string text;
-  for (int n = 1; n <= 21; ++n) {
-    const std::string line = n == 1    ? port
-                             : n == 2  ? "19200"
-                             : n == 3  ? "8"
-                             : n == 10 ? name
-                             : n == 19 ? "60"
-                             : n == 20 ? "GR"
-                             : n == 21 ? screenLength
-                                       : "";
-    text += line + "\r\n";
-  }
-  return text;
 }
 
 // The score file and the instructions as the game ships them.
@@ -55,8 +37,7 @@ inline void InstallShippedFiles(const TempDir& dir) {
 // The game's directory as installed for a BBS: the shipped files, the drop file, and a
 // configuration file naming it, whose bulletins are ZQ3.SCR (colour) and ZQ3.BBS (plain).
 inline void InstallGame(const TempDir& dir, const std::string& dropName, const std::string& drop) {
-  dir.Write("ZQ-3.CFG", "2\r\nTest BBS\r\nAnn\r\nSysop\r\n" + dropName +
-                            "\r\nNO\r\nZQ3.SCR\r\nZQ3.BBS\r\n\r\n");
+  dir.Write("ZQ-3.CFG", ConfigFile{.dropPath = dropName}.Text());
   dir.Write(dropName, drop);
   InstallShippedFiles(dir);
 }

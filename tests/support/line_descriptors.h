@@ -78,14 +78,4 @@ inline bool Readable(int fd, int milliseconds) {
   return ::poll(&wait, 1, milliseconds) == 1;
 }
 
-inline int FailureOf(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const RuntimeFailure& failure) {
-    EXPECT_EQ(failure.location, kAtOpenCallerLine);
-    return failure.number;
-  }
-  return 0;
-}
-
 }  // namespace zq::test

@@ -2,25 +2,25 @@
 // configuration file and a DOOR.SYS written into the machine's temporary directory.
 #pragma once
 
-#include <map>
-#include <string>
-#include <vector>
-
 #include "game/game.h"
 #include "tests/support/fakes.h"
+#include "tests/support/start_files.h"
 
 namespace zq::test {
 
-// A DOOR.SYS for a caller on COM1: at 2400 with 60 minutes; `changes` replaces lines by
-// number (for example {{20, "NG"}}). Line 21, the screen length, is empty: no page prompts.
-std::vector<std::string> DoorSysLines(const std::map<int, std::string>& changes = {});
+// The configuration file of a visit: sysop Sam, DOOR.SYS, the bulletins ZQ3BULL.SCR and
+// ZQ3BULL.BBS.
+inline ConfigFile VisitConfig() {
+  return {.sysopFirst = "Sam", .bulletins = {"ZQ3BULL.SCR", "ZQ3BULL.BBS", ""}};
+}
 
-// Writes ZQ-3.CFG, whose line 5 names "DOOR.SYS", and DOOR.SYS with these lines into dir.
-void WriteRemoteSetup(const TempDir& dir, const std::vector<std::string>& dropLines);
+// Writes the visit's ZQ-3.CFG and this DOOR.SYS into dir. The DOOR.SYS left as it is
+// holds John Doe on COM1: at 2400 with 60 minutes and no page prompts.
+void WriteRemoteSetup(const TempDir& dir, const DoorSys& drop = {});
 
 void StartLocal(Door& door);
 // Writes the set-up files into the machine's directory and starts from "ZQ-3.CFG".
-void StartRemote(FakeMachine& machine, Door& door, const std::vector<std::string>& dropLines);
+void StartRemote(FakeMachine& machine, Door& door, const DoorSys& drop = {});
 
 // A machine, a door and a game on it, not yet started.
 struct Visit {

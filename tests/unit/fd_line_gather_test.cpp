@@ -12,6 +12,7 @@
 #include "platform/os/signal_watch.h"
 #include "platform/os/tty_line.h"
 #include "tests/support/line_descriptors.h"
+#include "tests/support/runtime_failure.h"
 
 namespace zq::test {
 namespace {
@@ -81,13 +82,8 @@ TEST(GatheringFdLine, AFailedWriteIsAPortFailureAndAHungUpOneALostCarrier) {
     line.Send("page");
     // The descriptor taken away behind the line's back: a write that fails outright.
     outWrite.Reset();
-    try {
-      line.Flush();
-      ADD_FAILURE() << "the failed write was not reported";
-    } catch (const RuntimeFailure& failure) {
-      EXPECT_EQ(failure.number, kCommPortError);
-      EXPECT_EQ(failure.location, kAtSendToCaller);
-    }
+    EXPECT_RUNTIME_FAILURE(line.Flush(), kCommPortError, kAtSendToCaller)
+        << "the failed write was not reported";
     // What failed is dropped, not tried again at every later flush.
     EXPECT_NO_THROW(line.Flush());
   }

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "platform/failures.h"
+#include "tests/support/runtime_failure.h"
 
 namespace zq {
 namespace {
@@ -76,13 +77,9 @@ TEST(ParseOpenText, TextsThePortLayerCannotAcceptAreBadFileNames) {
       {"COM1:", "2400", ",N,8,1,CSX", {}},
   };
   for (const Case& c : cases) {
-    try {
-      ParseOpenText(c.portName, c.lockedRate, c.lineFraming, Exists);
-      ADD_FAILURE() << "accepted " << c.portName << c.lockedRate << c.lineFraming;
-    } catch (const RuntimeFailure& failure) {
-      EXPECT_EQ(failure.number, kBadFileName) << c.portName << c.lockedRate << c.lineFraming;
-      EXPECT_EQ(failure.location, kAtOpenCallerLine);
-    }
+    EXPECT_RUNTIME_FAILURE(ParseOpenText(c.portName, c.lockedRate, c.lineFraming, Exists),
+                           kBadFileName, kAtOpenCallerLine)
+        << c.portName << c.lockedRate << c.lineFraming;
   }
 }
 

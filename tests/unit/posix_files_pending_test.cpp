@@ -143,16 +143,11 @@ TEST_F(PendingLinesTest, WhatASaveKilledAtEachStepLeftIsTakenInExactlyOnce) {
 
 TEST_F(PendingLinesTest, AChangeThatFailsLeavesItsLinesPendingForTheNextUpdate) {
   files.Append("FILE.PND", "one\r\n", kLocation);
-  EXPECT_EQ(FailureAt(kLocation,
-                      [&] {
-                        files.UpdateWithPending(
-                            "FILE.TXT", "FILE.PND",
-                            [](const std::string&, const std::string&) -> std::string {
-                              throw RuntimeFailure{62, kLocation};
-                            },
-                            kLocation);
-                      }),
-            62);
+  const auto failingChange = [](const std::string&, const std::string&) -> std::string {
+    throw RuntimeFailure{62, kLocation};
+  };
+  EXPECT_RUNTIME_FAILURE(files.UpdateWithPending("FILE.TXT", "FILE.PND", failingChange, kLocation),
+                         62, kLocation);
   EXPECT_EQ(dir.Read("FILE.TXT"), "file\r\n");
   // Claimed for a new file that never came, so still pending, and appends go on.
   files.Append("FILE.PND", "two\r\n", kLocation);

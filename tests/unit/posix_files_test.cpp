@@ -104,7 +104,7 @@ TEST_F(PosixFilesTest, FailuresCarryTheirNumbers) {
       {"a device appended to", append("/dev/full"), kBadFileName},
       {"other failure (symlink loop)", read("LOOP"), kFileAccessError},
   };
-  for (const auto& c : cases) EXPECT_EQ(FailureOf([&] { c.op(files); }), c.number) << c.what;
+  for (const auto& c : cases) EXPECT_RUNTIME_FAILURE(c.op(files), c.number, kLocation) << c.what;
   // Failures leave nothing behind.
   EXPECT_EQ(Listing(dir.Path()), kUntouched);
 }
@@ -113,11 +113,11 @@ TEST_F(PosixFilesTest, RefusedAccessIsPermissionDenied) {
   if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
   dir.Write("secret.txt", "s");
   fs::permissions(dir.Path() / "secret.txt", fs::perms::none);
-  EXPECT_EQ(FailureOf([&] { files.ReadAll("SECRET.TXT", kLocation, 100); }), kPermissionDenied);
+  EXPECT_RUNTIME_FAILURE(files.ReadAll("SECRET.TXT", kLocation, 100), kPermissionDenied, kLocation);
   // A file that may be read but not written is not changed, though its directory allows it.
   dir.Write("fixed.txt", "f");
   fs::permissions(dir.Path() / "fixed.txt", fs::perms::owner_read);
-  EXPECT_EQ(FailureOf([&] { files.Replace("FIXED.TXT", "n", kLocation); }), kPermissionDenied);
+  EXPECT_RUNTIME_FAILURE(files.Replace("FIXED.TXT", "n", kLocation), kPermissionDenied, kLocation);
   EXPECT_EQ(FailureOf([&] {
               files.Update(
                   "FIXED.TXT", [](const std::string& s) { return s + "n"; }, kLocation);
@@ -129,8 +129,10 @@ TEST_F(PosixFilesTest, RefusedAccessIsPermissionDenied) {
   fs::permissions(dir.Path() / "ro", fs::perms::owner_read | fs::perms::owner_exec);
   // A read needs nothing beside its file, so it works where nothing may be written.
   EXPECT_EQ(files.ReadAll("RO\\FILE.TXT", kLocation, 100), "r");
-  EXPECT_EQ(FailureOf([&] { files.Replace("RO\\NEW.TXT", "n", kLocation); }), kPermissionDenied);
-  EXPECT_EQ(FailureOf([&] { files.Replace("RO\\FILE.TXT", "n", kLocation); }), kPermissionDenied);
+  EXPECT_RUNTIME_FAILURE(files.Replace("RO\\NEW.TXT", "n", kLocation), kPermissionDenied,
+                         kLocation);
+  EXPECT_RUNTIME_FAILURE(files.Replace("RO\\FILE.TXT", "n", kLocation), kPermissionDenied,
+                         kLocation);
   fs::permissions(dir.Path() / "ro", fs::perms::owner_all);
   EXPECT_EQ(Listing(dir.Path() / "ro"), (std::set<std::string>{"file.txt"}));
   EXPECT_EQ(Listing(dir.Path()),
@@ -190,7 +192,7 @@ TEST_F(PosixFilesTest, ReadLinesKeepsEveryLineAfterALongOneAndStopsWhenItHasEnou
               CutLines(c.bytes, c.mostLines, 4096))
         << c.what;
   }
-  EXPECT_EQ(FailureOf([&] { files.ReadLines("NONE.TXT", kLocation, 6, 4096); }), kFileNotFound);
+  EXPECT_RUNTIME_FAILURE(files.ReadLines("NONE.TXT", kLocation, 6, 4096), kFileNotFound, kLocation);
 }
 
 TEST_F(PosixFilesTest, AWholeReadTakesAFileOfAnySize) {
@@ -241,13 +243,13 @@ TEST_F(PosixFilesTest, OnlyARegularFileIsOpenedAndNothingWaitsOnAnother) {
   };
   // Should an open wait after all, the alarm ends the test instead of hanging it.
   ::alarm(30);
-  for (const auto& c : cases) EXPECT_EQ(FailureOf(c.op), kBadFileName) << c.what;
+  for (const auto& c : cases) EXPECT_RUNTIME_FAILURE(c.op(), kBadFileName, kLocation) << c.what;
   {
     // With both of its ends open elsewhere, a FIFO would not even have waited.
     const int other = ::open((dir.Path() / "fifo").c_str(), O_RDWR | O_NONBLOCK);
     ASSERT_GE(other, 0);
-    EXPECT_EQ(FailureOf([&] { files.ReadAll("FIFO", kLocation); }), kBadFileName);
-    EXPECT_EQ(FailureOf([&] { files.Append("FIFO", "x", kLocation); }), kBadFileName);
+    EXPECT_RUNTIME_FAILURE(files.ReadAll("FIFO", kLocation), kBadFileName, kLocation);
+    EXPECT_RUNTIME_FAILURE(files.Append("FIFO", "x", kLocation), kBadFileName, kLocation);
     char byte = 0;
     EXPECT_EQ(::read(other, &byte, 1), -1) << "something was written into the FIFO";
     ::close(other);
@@ -434,7 +436,7 @@ TEST_F(PosixFilesTest, LocksHeldElsewhereAreWaitedForThenRefused) {
   };
   for (const auto& c : cases) {
     LockHolder holder(c.locked, c.type);
-    EXPECT_EQ(FailureOf(c.op), kPermissionDenied) << c.what;
+    EXPECT_RUNTIME_FAILURE(c.op(), kPermissionDenied, kLocation) << c.what;
   }
   EXPECT_EQ(dir.Read("scores.txt"), "\"\",0\r\n");
   EXPECT_EQ(dir.Read("log.txt"), "");

@@ -108,7 +108,7 @@ TEST_F(FileWaitsTest, AStopEndsEveryLockWaitAtOnce) {
         });
       }
       const auto start = Clock::now();
-      EXPECT_EQ(FailureAt(kLocation, [&] { c.op(files); }), kPermissionDenied);
+      EXPECT_RUNTIME_FAILURE(c.op(files), kPermissionDenied, kLocation);
       EXPECT_LT(Since(start), 5s);
       if (later.joinable()) later.join();
     }
@@ -152,8 +152,7 @@ TEST_F(FileWaitsTest, TheUpdateWithPendingLinesWaitsLongerThanTheOthers) {
   const auto both = [](const std::string& s, const std::string& p) { return s + p; };
   {
     LockHolder holder(dir.Path() / "ZQ-3.SCO", F_RDLCK, 800);
-    EXPECT_EQ(FailureAt(kLocation, [&] { files.Update("ZQ-3.SCO", same, kLocation); }),
-              kPermissionDenied);
+    EXPECT_RUNTIME_FAILURE(files.Update("ZQ-3.SCO", same, kLocation), kPermissionDenied, kLocation);
     files.UpdateWithPending("ZQ-3.SCO", "ZQ-3.PND", both, kLocation);
   }
   EXPECT_EQ(dir.Read("ZQ-3.SCO"), "\"\",0\r\n\"Ann\",5,\"05-14-1992\"\r\n");
@@ -161,9 +160,8 @@ TEST_F(FileWaitsTest, TheUpdateWithPendingLinesWaitsLongerThanTheOthers) {
   PosixFiles quick(dir.Path(), -1, LockWaits{100ms, 300ms});
   LockHolder holder(dir.Path() / "ZQ-3.SCO", F_RDLCK);
   const auto start = Clock::now();
-  EXPECT_EQ(FailureAt(kLocation,
-                      [&] { quick.UpdateWithPending("ZQ-3.SCO", "ZQ-3.PND", both, kLocation); }),
-            kPermissionDenied);
+  EXPECT_RUNTIME_FAILURE(quick.UpdateWithPending("ZQ-3.SCO", "ZQ-3.PND", both, kLocation),
+                         kPermissionDenied, kLocation);
   EXPECT_GE(Since(start), 300ms);
 }
 

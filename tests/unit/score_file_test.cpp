@@ -5,6 +5,7 @@
 
 #include "platform/failures.h"
 #include "scores/player_record.h"
+#include "tests/support/runtime_failure.h"
 
 namespace zq {
 
@@ -85,13 +86,8 @@ TEST(ScoreFileTest, DamagedFilesFailWithTheirErrorNumber) {
       {"\"\",0\r\n\"A\"," + std::string(400, '9') + ",\"05-14-1992\"\r\n", kTypeMismatch},
   };
   for (const Case& c : cases) {
-    try {
-      ParseScoreFile(c.bytes, kAtSaveScoreFile);
-      ADD_FAILURE() << "no failure for " << c.bytes;
-    } catch (const RuntimeFailure& failure) {
-      EXPECT_EQ(failure.number, c.number) << c.bytes;
-      EXPECT_EQ(failure.location, kAtSaveScoreFile) << c.bytes;
-    }
+    EXPECT_RUNTIME_FAILURE(ParseScoreFile(c.bytes, kAtSaveScoreFile), c.number, kAtSaveScoreFile)
+        << c.bytes;
   }
 }
 

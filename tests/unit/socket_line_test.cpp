@@ -17,6 +17,7 @@
 #include "platform/os/tty_line.h"
 #include "platform/terminal_line.h"
 #include "tests/support/line_descriptors.h"
+#include "tests/support/runtime_failure.h"
 
 namespace zq::test {
 namespace {
@@ -181,16 +182,6 @@ struct Listener {
   std::string port;
 };
 
-int ConnectFailure(std::string_view host, std::string_view port, bool anyAddress) {
-  try {
-    TtyLineOpener().Connect(host, port, anyAddress, false);
-  } catch (const RuntimeFailure& failure) {
-    EXPECT_EQ(failure.location, kAtConnectCallerLine);
-    return failure.number;
-  }
-  return 0;
-}
-
 TEST(SocketLine, ConnectsToTheBbssPortOnALoopbackAddress) {
   struct Case {
     int family;
@@ -221,16 +212,20 @@ TEST(SocketLine, ConnectsToTheBbssPortOnALoopbackAddress) {
 
 TEST(SocketLine, RefusesAnAddressElsewhereAndReportsAPortNobodyListensOn) {
   // Nothing is sent to these: they are refused before any connection is tried.
-  EXPECT_EQ(ConnectFailure("192.0.2.1", "23", false), kBadFileName);
-  EXPECT_EQ(ConnectFailure("2001:db8::1", "2323", false), kBadFileName);
+  EXPECT_RUNTIME_FAILURE(TtyLineOpener().Connect("192.0.2.1", "23", false, false), kBadFileName,
+                         kAtConnectCallerLine);
+  EXPECT_RUNTIME_FAILURE(TtyLineOpener().Connect("2001:db8::1", "2323", false, false), kBadFileName,
+                         kAtConnectCallerLine);
   // A port that was free a moment ago.
   std::string port;
   {
     Listener gone(AF_INET);
     port = gone.port;
   }
-  EXPECT_EQ(ConnectFailure("127.0.0.1", port, false), kCommPortError);
-  EXPECT_EQ(ConnectFailure("127.0.0.1", port, true), kCommPortError);
+  EXPECT_RUNTIME_FAILURE(TtyLineOpener().Connect("127.0.0.1", port, false, false), kCommPortError,
+                         kAtConnectCallerLine);
+  EXPECT_RUNTIME_FAILURE(TtyLineOpener().Connect("127.0.0.1", port, true, false), kCommPortError,
+                         kAtConnectCallerLine);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/failures.h"
+#include "tests/support/runtime_failure.h"
 
 namespace zq {
 namespace {
@@ -63,12 +64,9 @@ TEST(StreamConsole, EndOfTheStreamIsAReadPastTheEnd) {
   pipe.CloseWriter();
   EXPECT_EQ(console.PollKey(), Key::Byte('y'));
   for (int attempt = 0; attempt < 2; ++attempt) {
-    try {
-      console.PollKey();
-      ADD_FAILURE() << "no failure at the end of the stream";
-    } catch (const RuntimeFailure& failure) {
-      EXPECT_EQ(failure.number, kReadPastEnd);
-    }
+    // The console's own failure names no location.
+    EXPECT_RUNTIME_FAILURE(console.PollKey(), kReadPastEnd, kNoLocation)
+        << "at the end of the stream";
   }
 }
 

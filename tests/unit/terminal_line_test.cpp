@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/caller_bytes.h"
 #include "tests/support/fakes.h"
 
 namespace zq {
@@ -42,7 +43,7 @@ TEST(TerminalLine, SendsThroughTheLineBelow) {
   auto state = std::make_shared<test::FakeLineState>();
   TerminalLine line(std::make_unique<test::FakeLine>(state), TerminalKind::kUtf8);
   line.Send("\f\xc4");
-  EXPECT_EQ(state->sent, "\x1b[2J\x1b[H─");
+  EXPECT_CALLER_BYTES(state->sent, "\x1b[2J\x1b[H─");
 }
 
 TEST(TerminalLine, NamesOfTerminalTypes) {

@@ -12,6 +12,7 @@
 
 #include "tests/support/fakes.h"
 #include "tests/support/line_descriptors.h"
+#include "tests/support/runtime_failure.h"
 
 namespace zq::test {
 namespace {
@@ -78,15 +79,15 @@ TEST(TtyLine, DevicesThatCannotBeOpenedOrConfiguredArePortFailures) {
   TempDir dir;
   dir.Write("plain", "not a device");
   TtyLineOpener opener;
-  EXPECT_EQ(FailureOf([&] { opener.Open((dir.Path() / "missing").string(), "2400", ""); }),
-            kCommPortError);
-  EXPECT_EQ(FailureOf([&] { opener.Open((dir.Path() / "plain").string(), "", ""); }),
-            kCommPortError);
+  EXPECT_RUNTIME_FAILURE(opener.Open((dir.Path() / "missing").string(), "2400", ""), kCommPortError,
+                         kAtOpenCallerLine);
+  EXPECT_RUNTIME_FAILURE(opener.Open((dir.Path() / "plain").string(), "", ""), kCommPortError,
+                         kAtOpenCallerLine);
   // A character device that is not a tty cannot be put in raw mode.
-  EXPECT_EQ(FailureOf([&] { opener.Open("/dev/null", "2400", ""); }), kCommPortError);
-  EXPECT_EQ(FailureOf([&] { opener.Open("COM3:", "2400", ""); }), kBadFileName);
+  EXPECT_RUNTIME_FAILURE(opener.Open("/dev/null", "2400", ""), kCommPortError, kAtOpenCallerLine);
+  EXPECT_RUNTIME_FAILURE(opener.Open("COM3:", "2400", ""), kBadFileName, kAtOpenCallerLine);
   Pty pty;
-  EXPECT_EQ(FailureOf([&] { opener.Open(pty.path, "14400", ""); }), kBadFileName);
+  EXPECT_RUNTIME_FAILURE(opener.Open(pty.path, "14400", ""), kBadFileName, kAtOpenCallerLine);
 }
 
 TEST(TtyLine, BytesTravelBothWaysUnchanged) {

@@ -1,0 +1,64 @@
+// Screen expectations drawn as pictures: the rows as they read, and beside them, when the
+// colours matter, a picture of the same rows in colour letters, one letter a cell:
+// '0'-'9' and 'A'-'F' are the foregrounds 0 to 15 on black, '.' leaves the cell's colour
+// unchecked, and a colour row shorter than 80 leaves the rest unchecked.
+//
+//   EXPECT_TRUE(ScreenShows(screen, 11,
+//                           {"                     Set-up Program for Korvanth door game."},
+//                           {"                     99999999999999999999999999999999999999"}));
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/text_screen.h"
+#include "tests/support/caller_bytes.h"
+
+namespace zq::test {
+
+// A cell's colour letter: its foreground on black, '?' for any other background.
+inline char ColourLetter(const TextScreen::Cell& cell) {
+  if (cell.background != 0 || cell.foreground > 15) return '?';
+  return "0123456789ABCDEF"[cell.foreground];
+}
+
+// Rows `firstRow` on read as `rows` (each a whole row: a shorter one ends in blanks), and
+// their cells have the colours of `colours`.
+inline ::testing::AssertionResult ScreenShows(const TextScreen& screen, int firstRow,
+                                              const std::vector<std::string>& rows,
+                                              const std::vector<std::string>& colours = {}) {
+  std::string differences;
+  for (std::size_t i = 0; i < rows.size() || i < colours.size(); ++i) {
+    const int row = firstRow + static_cast<int>(i);
+    const std::string actual = screen.RowText(row);
+    std::string actualColours;
+    for (int column = 1; column <= 80; ++column) {
+      actualColours += ColourLetter(screen.At(row, column));
+    }
+    if (i < rows.size()) {
+      std::string expected = rows[i];
+      if (expected.size() < actual.size()) expected.resize(actual.size(), ' ');
+      if (actual != expected) {
+        differences += "row " + std::to_string(row) + " reads\n  |" + ShownBytes(actual) +
+                       "|\nnot\n  |" + ShownBytes(expected) + "|\n";
+      }
+    }
+    if (i < colours.size()) {
+      const std::string& expected = colours[i];
+      bool same = expected.size() <= actualColours.size();
+      for (std::size_t c = 0; same && c < expected.size(); ++c) {
+        same = expected[c] == '.' || expected[c] == actualColours[c];
+      }
+      if (!same) {
+        differences += "row " + std::to_string(row) + " is coloured\n  |" + actualColours +
+                       "|\nnot\n  |" + expected + "|\n";
+      }
+    }
+  }
+  if (differences.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << differences;
+}
+
+}  // namespace zq::test
