@@ -8,12 +8,6 @@
 namespace zq::test {
 namespace {
 
-class EndingConsole : public ScriptedConsole {
- public:
-  bool EndRequested() override { return ended; }
-  bool ended = false;
-};
-
 struct Case {
   const char* name;
   const char* argument;

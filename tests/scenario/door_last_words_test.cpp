@@ -12,12 +12,6 @@
 namespace zq::test {
 namespace {
 
-class EndingConsole : public ScriptedConsole {
- public:
-  bool EndRequested() override { return ended; }
-  bool ended = false;
-};
-
 struct Machine {
   FakeMachine fake;
   EndingConsole console;

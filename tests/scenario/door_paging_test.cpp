@@ -175,14 +175,20 @@ TEST(PagingTest, TheTimeLimitEndsAFloodOfEnters) {
   }
 }
 
-class SmallPageTest : public DoorScenario {
- protected:
-  void StartWithLength(const std::string& length) {
+// A remote session on a screen of this length; what start-up sent is forgotten.
+struct PagedSession {
+  explicit PagedSession(const std::string& length) {
     StartFiles files = ScenarioStart();
     files.drop.screenLength = length;
-    StartWith(files);
+    ShortStart(files.drop).WriteInto(machine.dir);
+    door.StartSession(Arg("ZQ-3.CFG"));
+    machine.Line().sent.clear();
   }
+  FakeMachine machine;
+  Door door{machine.Machine()};
 };
+
+class SmallPageTest : public ::testing::Test {};
 
 TEST_F(SmallPageTest, ThePromptsOwnLinesNeverRaiseAnotherPrompt) {
   struct Case {
@@ -195,13 +201,9 @@ TEST_F(SmallPageTest, ThePromptsOwnLinesNeverRaiseAnotherPrompt) {
   const Case cases[] = {{"1", 0}, {"2", 0}, {"3", 1}, {"3", 0}, {"4", 2}, {"4", 1}, {"4", 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE("screen length " + c.length + ", line count " + std::to_string(c.lineCount));
-    FakeMachine fresh;
-    Door remote(fresh.Machine());
-    StartFiles files = ScenarioStart();
-    files.drop.screenLength = c.length;
-    ShortStart(files.drop).WriteInto(fresh.dir);
-    remote.StartSession(Arg("ZQ-3.CFG"));
-    fresh.Line().sent.clear();
+    PagedSession session(c.length);
+    FakeMachine& fresh = session.machine;
+    Door& remote = session.door;
     fresh.Line().Type("\r\r");
     remote.Session().lineCount = c.lineCount;
     remote.MorePrompt();
@@ -218,13 +220,9 @@ TEST_F(SmallPageTest, AWarningAtThePromptsAnswerRaisesNoPrompt) {
   // reaches the limit of 2.
   for (const std::string& length : kScreenLengths) {
     SCOPED_TRACE("screen length " + length);
-    FakeMachine fresh;
-    Door remote(fresh.Machine());
-    StartFiles files = ScenarioStart();
-    files.drop.screenLength = length;
-    ShortStart(files.drop).WriteInto(fresh.dir);
-    remote.StartSession(Arg("ZQ-3.CFG"));
-    fresh.Line().sent.clear();
+    PagedSession session(length);
+    FakeMachine& fresh = session.machine;
+    Door& remote = session.door;
     const double deadline = static_cast<double>(*remote.Session().sessionDeadline);
     fresh.clock.now = deadline - 200;
     fresh.clock.At(deadline - 170, [&fresh] { fresh.Line().Type("\r"); });
@@ -248,13 +246,9 @@ TEST_F(SmallPageTest, AnIdleCallerIsSentBackAtTheFirstTimeOut) {
   for (const std::string& length : kScreenLengths) {
     for (const Case& c : cases) {
       SCOPED_TRACE("screen length " + length + ", typed \"" + c.typed + "\"");
-      FakeMachine fresh;
-      Door remote(fresh.Machine());
-      StartFiles files = ScenarioStart();
-      files.drop.screenLength = length;
-      ShortStart(files.drop).WriteInto(fresh.dir);
-      remote.StartSession(Arg("ZQ-3.CFG"));
-      fresh.Line().sent.clear();
+      PagedSession session(length);
+      FakeMachine& fresh = session.machine;
+      Door& remote = session.door;
       fresh.Line().Type(c.typed);
       // Clear of every limit, so that the read's own prompt raises no page.
       remote.Session().lineCount = 5;
@@ -271,13 +265,9 @@ TEST_F(SmallPageTest, AnIdleCallerIsSentBackAtTheFirstTimeOut) {
 TEST_F(SmallPageTest, AChatRaisesNoPromptInsideIt) {
   for (const std::string& length : kScreenLengths) {
     SCOPED_TRACE("screen length " + length);
-    FakeMachine fresh;
-    Door remote(fresh.Machine());
-    StartFiles files = ScenarioStart();
-    files.drop.screenLength = length;
-    ShortStart(files.drop).WriteInto(fresh.dir);
-    remote.StartSession(Arg("ZQ-3.CFG"));
-    fresh.Line().sent.clear();
+    PagedSession session(length);
+    FakeMachine& fresh = session.machine;
+    Door& remote = session.door;
     // The sysop opens a chat during an answer, types two letters and closes it; the caller
     // then answers the prompt the chat leaves, and any page prompt after it.
     fresh.clock.At(fresh.clock.now + 1, [&fresh] {
@@ -358,13 +348,9 @@ TEST_F(SmallPageTest, NoExitStopsAtAPagePrompt) {
   for (const std::string& length : kScreenLengths) {
     for (const Case& c : cases) {
       SCOPED_TRACE("screen length " + length + ": " + c.exit);
-      FakeMachine fresh;
-      Door remote(fresh.Machine());
-      StartFiles files = ScenarioStart();
-      files.drop.screenLength = length;
-      ShortStart(files.drop).WriteInto(fresh.dir);
-      remote.StartSession(Arg("ZQ-3.CFG"));
-      fresh.Line().sent.clear();
+      PagedSession session(length);
+      FakeMachine& fresh = session.machine;
+      Door& remote = session.door;
       const double start = fresh.clock.now;
       EXPECT_EQ(ExitStatusOf([&] { c.run(fresh, remote); }), c.status);
       const std::string& sent = fresh.Line().sent;

@@ -52,6 +52,13 @@ inline void StartOnCom2(FakeMachine& machine, Door& door) {
   door.StartSession(Arg("ZQ-3.CFG"));
 }
 
+// A console that can be told the program was asked to end from outside (SIGHUP, SIGTERM).
+class EndingConsole : public ScriptedConsole {
+ public:
+  bool EndRequested() override { return ended; }
+  bool ended = false;
+};
+
 class DoorScenario : public ::testing::Test {
  protected:
   void WriteFiles(const StartFiles& files) { files.WriteInto(machine.dir); }
