@@ -1,6 +1,5 @@
 // ZQ-3: the game, started by the BBS with its configuration file, or as `ZQ-3 LOCAL`.
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -17,6 +16,7 @@
 #include "platform/os/system_clock.h"
 #include "platform/os/terminal_console.h"
 #include "platform/os/tty_line.h"
+#include "platform/paths.h"
 
 int main(int argc, char** argv) {
   zq::OpenClosedStandardDescriptors();
@@ -73,9 +73,7 @@ int main(int argc, char** argv) {
   // The terminal is put back (and the last screen shown on it again) before the report.
   console.reset();
   if (status == zq::kExitErrorTrap) {
-    std::error_code ignored;
-    const std::string log =
-        door.ErrorLogWritten() ? std::filesystem::absolute("DPERR.LOG", ignored).string() : "";
+    const std::string log = door.ErrorLogWritten() ? zq::AbsolutePath("DPERR.LOG") : "";
     std::fprintf(stderr, "%s\n", zq::FailureReport(report.failure, report.file, log).c_str());
   }
   if (!commandLine.visitLog.empty()) {
@@ -83,10 +81,8 @@ int main(int argc, char** argv) {
     // The node's directory is the drop file's; "-" where the visit ended before it was known.
     std::string node = session.localMode ? "local" : "-";
     if (!session.localMode && !session.dropFilePath.empty()) {
-      std::error_code ignored;
-      node = std::filesystem::weakly_canonical(
-          zq::ResolveDosPath(session.dropFilePath, files.WorkingDirectory()).parent_path(),
-          ignored);
+      node = zq::CanonicalPath(
+          zq::ParentPath(zq::ResolveDosPath(session.dropFilePath, files.WorkingDirectory())));
     }
     const std::string line =
         zq::VisitLogLine(clock.DateText(), clock.TimeText(), node, session.callerName, report);

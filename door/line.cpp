@@ -1,7 +1,6 @@
 // The caller's line: opening it with the rate and framing of the drop and configuration
 // files, watching clear-to-send and carrier, and handing it back with DTR raised.
 #include <chrono>
-#include <cmath>
 #include <optional>
 #include <string>
 
@@ -142,7 +141,7 @@ void Door::CheckCarrier() {
   screen.ClearRegion();
   for (int i = 0; i < 4; ++i) screen.LineEnd();
   screen.SetColour(12, 0);
-  const double centred = std::floor((51.0 - static_cast<double>(session_.bbsName.size())) / 2.0);
+  const long centred = FloorToLong((51.0 - static_cast<double>(session_.bbsName.size())) / 2.0);
   screen.TabTo(centred < 1 ? 1 : static_cast<int>(centred));
   screen.Write("Carrier Dropped - Returning to " + session_.bbsName);
   Refresh();

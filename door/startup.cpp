@@ -1,7 +1,6 @@
 // Start-up: the command line, the configuration and drop files and the caller's line turn
 // into the session record; then the error trap, the sysop's keys and the time limit.
 #include <algorithm>
-#include <cmath>
 #include <string>
 
 #include "door/door.h"
@@ -105,11 +104,11 @@ void Door::StartSession(const StartOptions& options) {
   const double minutes = std::clamp(TextValue(s.dropLines[19]), -kMostMinutes, kMostMinutes);
   s.sessionStart = Now();
   // The caller gets one minute less than the drop file grants.
-  s.sessionDeadline = *s.sessionStart + static_cast<long>(std::floor(minutes * 60)) - 60;
+  s.sessionDeadline = *s.sessionStart + FloorToLong(minutes * 60) - 60;
 }
 
 long Door::SecondsSinceMidnight() {
-  return static_cast<long>(std::floor(platform_.clock.SecondsWithFraction()));
+  return FloorToLong(platform_.clock.SecondsWithFraction());
 }
 
 long Door::Now() {
@@ -120,7 +119,7 @@ long Door::Now() {
     timeOfDayOrigin_ = platform_.clock.SecondsWithFraction();
     steadyOrigin_ = steady;
   }
-  return static_cast<long>(std::floor(timeOfDayOrigin_ + (steady - *steadyOrigin_)));
+  return FloorToLong(timeOfDayOrigin_ + (steady - *steadyOrigin_));
 }
 
 }  // namespace zq

@@ -1,7 +1,6 @@
 // The mission sequence: a fixed chain of crew reports and single-letter answers, with a
 // coin tossed for fighters on each leg. Every positioning step uses the escape prefix.
 #include <array>
-#include <cmath>
 #include <string>
 #include <string_view>
 
@@ -288,10 +287,10 @@ int RollDie(Game& game, int n) {
   const Door::ScreenMachine machine = game.door.Machine();
   // The generator is reseeded from the clock's minutes and seconds before every draw, as
   // the number MMSS that the time of day's digits make.
-  const long seconds = static_cast<long>(std::floor(machine.clock.SecondsWithFraction()));
+  const long seconds = FloorToLong(machine.clock.SecondsWithFraction());
   machine.random.Reseed(static_cast<double>(seconds / 60 % 60 * 100 + seconds % 60));
   const double r = machine.random.Next();
-  return static_cast<int>(std::floor(r * n + 1));
+  return static_cast<int>(FloorToLong(r * n + 1));
 }
 
 }  // namespace zq

@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -85,6 +84,6 @@ class Files {
 // directories exist in lower case. Any other name, "C:DOOR.SYS" included, is taken from
 // `base`. An empty path comes back for a name that names nothing (empty, a drive alone,
 // or holding a NUL byte); callers treat it as a bad file name.
-std::filesystem::path ResolveDosPath(std::string_view name, const std::filesystem::path& base);
+std::string ResolveDosPath(std::string_view name, const std::string& base);
 
 }  // namespace zq

@@ -1,15 +1,14 @@
-#include <algorithm>
+#include <sys/stat.h>
+
 #include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/paths.h"
 
 namespace zq {
 namespace {
-
-namespace fs = std::filesystem;
 
 char LowerAscii(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -29,27 +28,25 @@ bool IsSeparator(char c) {
 
 // The entry of `directory` that matches `part` without regard to case; the first in byte
 // order when several do, none when the directory cannot be listed or nothing matches.
-std::optional<std::string> MatchInDirectory(const fs::path& directory, std::string_view part) {
-  std::error_code error;
-  fs::directory_iterator entries(directory.empty() ? fs::path(".") : directory, error);
-  if (error) return std::nullopt;
+std::optional<std::string> MatchInDirectory(const std::string& directory, std::string_view part) {
+  const std::optional<std::vector<std::string>> entries = DirectoryEntries(directory);
+  if (!entries) return std::nullopt;
   std::optional<std::string> best;
-  for (auto it = entries; it != fs::directory_iterator(); it.increment(error)) {
-    if (error) break;
-    std::string candidate = it->path().filename().string();
+  for (const std::string& candidate : *entries) {
     if (SameIgnoringCase(candidate, part) && (!best || candidate < *best)) best = candidate;
   }
   return best;
 }
 
-bool ExistsAsWritten(const fs::path& path) {
-  std::error_code error;
-  return fs::exists(fs::symlink_status(path, error));
+// There as written, a link that leads nowhere included.
+bool ExistsAsWritten(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
 }
 
 }  // namespace
 
-fs::path ResolveDosPath(std::string_view name, const fs::path& base) {
+std::string ResolveDosPath(std::string_view name, const std::string& base) {
   if (name.find('\0') != std::string_view::npos) return {};
   if (name.size() >= 2 && name[1] == ':' &&
       ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
@@ -69,21 +66,21 @@ fs::path ResolveDosPath(std::string_view name, const fs::path& base) {
   // have on the old system instead of being opened.
   const bool trailingSeparator = IsSeparator(name.back());
 
-  fs::path result = IsSeparator(name.front()) ? fs::path("/") : base;
+  std::string result = IsSeparator(name.front()) ? std::string("/") : base;
   // Once a part is not found, nothing below it can exist: the rest is kept as written.
   bool searching = true;
   for (std::string_view part : parts) {
-    fs::path exact = result / fs::path(std::string(part));
+    std::string exact = JoinPath(result, part);
     if (searching && part != "." && part != ".." && !ExistsAsWritten(exact)) {
       if (auto match = MatchInDirectory(result, part)) {
-        result /= *match;
+        result = JoinPath(result, *match);
         continue;
       }
       searching = false;
     }
     result = std::move(exact);
   }
-  if (trailingSeparator && !parts.empty()) result /= "";
+  if (trailingSeparator && !parts.empty()) result = JoinPath(result, "");
   return result;
 }
 

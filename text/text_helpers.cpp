@@ -1,6 +1,5 @@
 #include "text/text_helpers.h"
 
-#include <cmath>
 #include <cstdio>
 
 namespace zq {
@@ -15,10 +14,11 @@ std::string NumberText(double number) {
 }
 
 std::string CentreText(std::string_view text) {
-  const auto length = static_cast<double>(text.size());
-  if (length >= 79) return std::string(text);
-  // nearbyint under the default rounding mode sends an exact half to the even neighbour.
-  const auto blanks = static_cast<std::size_t>(std::nearbyint((80.0 - length) / 2.0));
+  if (text.size() >= 79) return std::string(text);
+  // Half of what the line leaves, an exact half going to the even neighbour.
+  const std::size_t left = 80 - text.size();
+  std::size_t blanks = left / 2;
+  if (left % 2 == 1 && blanks % 2 == 1) ++blanks;
   return std::string(blanks, ' ') + std::string(text);
 }
 

@@ -7,6 +7,13 @@
 
 namespace zq {
 
+// The largest whole number not above `x`, for the times and counts of the game (far
+// inside the range of long): what std::floor gives, without the maths library.
+constexpr long FloorToLong(double x) {
+  const auto whole = static_cast<long>(x);
+  return static_cast<double>(whole) > x ? whole - 1 : whole;
+}
+
 // Whole number as decimal digits, "-" in front when negative, no blank, no point.
 std::string NumberText(double number);
 

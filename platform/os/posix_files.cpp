@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <random>
 #include <set>
@@ -19,11 +20,10 @@
 
 #include "platform/failures.h"
 #include "platform/os/unique_fd.h"
+#include "platform/paths.h"
 
 namespace zq {
 namespace {
-
-namespace fs = std::filesystem;
 
 // How often a lock held by another program is tried again.
 constexpr auto kLockRetry = std::chrono::milliseconds(50);
@@ -65,7 +65,7 @@ int ErrorNumberFor(int error, Intent intent) {
   Fail(ErrorNumberFor(errno, intent), location);
 }
 
-int OpenRetrying(const fs::path& path, int flags, mode_t mode = 0) {
+int OpenRetrying(const std::string& path, int flags, mode_t mode = 0) {
   // A terminal named as a file must not become the program's controlling terminal.
   return RetryOnInterrupt([&] { return ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode); });
 }
@@ -75,7 +75,7 @@ int OpenRetrying(const fs::path& path, int flags, mode_t mode = 0) {
 // end that wait); anything that is not a regular file is refused as a bad file name
 // before a byte moves, and the flag is taken off again for the file. An invalid
 // descriptor, with errno set, when the open fails.
-UniqueFd OpenRegular(const fs::path& path, int flags, int location, mode_t mode = 0) {
+UniqueFd OpenRegular(const std::string& path, int flags, int location, mode_t mode = 0) {
   UniqueFd fd(OpenRetrying(path, flags | O_NONBLOCK, mode));
   if (!fd.Valid()) return fd;
   struct stat info {};
@@ -88,16 +88,30 @@ UniqueFd OpenRegular(const fs::path& path, int flags, int location, mode_t mode 
   return fd;
 }
 
-fs::path Resolve(std::string_view name, const fs::path& base, int location) {
-  fs::path path = ResolveDosPath(name, base);
+std::string Resolve(std::string_view name, const std::string& base, int location) {
+  std::string path = ResolveDosPath(name, base);
   if (path.empty()) Fail(kBadFileName, location);
   return path;
+}
+
+// What the symbolic link at `path` holds, however long.
+std::string LinkTarget(const std::string& path, int location) {
+  std::string target(256, '\0');
+  for (;;) {
+    const ssize_t got = ::readlink(path.c_str(), target.data(), target.size());
+    if (got < 0) FailWithErrno(Intent::kCreate, location);
+    if (static_cast<std::size_t>(got) < target.size()) {
+      target.resize(static_cast<std::size_t>(got));
+      return target;
+    }
+    target.resize(target.size() * 2);
+  }
 }
 
 // Where `path` leads when it is a symbolic link, a chain of them followed to its end: a
 // replace writes the new file there, in the target's own directory, so that the link
 // stays. Any other path comes back as it is, one that does not exist yet included.
-fs::path FollowLinks(fs::path path, int location) {
+std::string FollowLinks(std::string path, int location) {
   for (int hops = 0; hops <= kMostLinks; ++hops) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) {
@@ -105,13 +119,8 @@ fs::path FollowLinks(fs::path path, int location) {
       FailWithErrno(Intent::kCreate, location);
     }
     if (!S_ISLNK(info.st_mode)) return path;
-    std::error_code error;
-    const fs::path target = fs::read_symlink(path, error);
-    if (error) {
-      errno = error.value();
-      FailWithErrno(Intent::kCreate, location);
-    }
-    path = target.is_absolute() ? target : path.parent_path() / target;
+    const std::string target = LinkTarget(path, location);
+    path = target.starts_with('/') ? target : JoinPath(ParentPath(path), target);
   }
   // What the system says of a path with too many links.
   errno = ELOOP;
@@ -154,7 +163,7 @@ bool PauseUnlessStopped(int stop, std::chrono::milliseconds pause) {
 
 // Whether `path` still leads to the file open on `fd`. A writer that held the file while
 // this program waited for its lock has renamed a new file over the name by now.
-bool StillNamed(int fd, const fs::path& path, Intent intent, int location) {
+bool StillNamed(int fd, const std::string& path, Intent intent, int location) {
   struct stat held {};
   struct stat named {};
   if (::fstat(fd, &held) != 0) {
@@ -175,7 +184,7 @@ ino_t InodeOf(int fd, int location) {
   return info.st_ino;
 }
 
-UniqueFd OpenForReading(const fs::path& path, int location) {
+UniqueFd OpenForReading(const std::string& path, int location) {
   UniqueFd fd = OpenRegular(path, O_RDONLY, location);
   if (!fd.Valid()) FailWithErrno(Intent::kRead, location);
   return fd;
@@ -184,12 +193,15 @@ UniqueFd OpenForReading(const fs::path& path, int location) {
 // Hands the bytes from the file's position on to `take`, a piece at a time, until the
 // end or until `take` says that it has enough.
 void ReadPieces(int fd, const std::function<bool(std::string_view)>& take, int location) {
-  std::vector<char> buffer(Files::kPieceBytes);
+  // Left uninitialised: only the pages a read fills are ever touched, so reading a
+  // file of a few lines costs a game one page of memory, not the whole piece.
+  const auto buffer = std::make_unique_for_overwrite<char[]>(Files::kPieceBytes);
   for (;;) {
-    const ssize_t got = RetryOnInterrupt([&] { return ::read(fd, buffer.data(), buffer.size()); });
+    const ssize_t got =
+        RetryOnInterrupt([&] { return ::read(fd, buffer.get(), Files::kPieceBytes); });
     if (got < 0) FailWithErrno(Intent::kRead, location);
     if (got == 0) return;
-    if (!take(std::string_view(buffer.data(), static_cast<std::size_t>(got)))) return;
+    if (!take(std::string_view(buffer.get(), static_cast<std::size_t>(got)))) return;
   }
 }
 
@@ -219,13 +231,13 @@ void WriteAll(int fd, std::string_view bytes, int location) {
 // A new file beside the one it will replace; removed again unless it was renamed.
 class TemporaryFile {
  public:
-  TemporaryFile(const fs::path& target, int location) {
+  TemporaryFile(const std::string& target, int location) {
     static constexpr char kLetters[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     std::random_device entropy;
     std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
     for (int attempt = 0; attempt < 100; ++attempt) {
-      fs::path candidate = target;
+      std::string candidate = target;
       candidate += ".";
       for (int i = 0; i < 6; ++i) candidate += kLetters[pick(entropy)];
       // Created like any new file, so that the umask and the directory's defaults apply.
@@ -247,16 +259,16 @@ class TemporaryFile {
 
   int Get() const { return fd_.Get(); }
   bool Close() { return fd_.Close(); }
-  const fs::path& Path() const { return path_; }
+  const std::string& Path() const { return path_; }
   void Kept() { path_.clear(); }
 
  private:
   UniqueFd fd_;
-  fs::path path_;
+  std::string path_;
 };
 
-void SyncDirectoryOf(const fs::path& path, int location) {
-  fs::path directory = path.parent_path();
+void SyncDirectoryOf(const std::string& path, int location) {
+  std::string directory = ParentPath(path);
   if (directory.empty()) directory = ".";
   UniqueFd fd(OpenRetrying(directory, O_RDONLY | O_DIRECTORY));
   // A directory that may be written but not read cannot be synced; the rename stands.
@@ -271,7 +283,8 @@ void SyncDirectoryOf(const fs::path& path, int location) {
 // The file at `path` opened for reading and writing and locked against every other
 // program, once the name is seen to still lead to it. For a change that may create the
 // file, an invalid descriptor when there is no file yet: there is nothing to lock.
-UniqueFd OpenLockedForChange(const fs::path& path, Intent intent, const Wait& wait, int location) {
+UniqueFd OpenLockedForChange(const std::string& path, Intent intent, const Wait& wait,
+                             int location) {
   for (;;) {
     UniqueFd file = OpenRegular(path, O_RDWR, location);
     if (!file.Valid()) {
@@ -288,7 +301,7 @@ UniqueFd OpenLockedForChange(const fs::path& path, Intent intent, const Wait& wa
 // Writes `bytes` into `temporary` and renames it over `path`, with the permissions of
 // the file open on `old` when there is one (the caller holds its exclusive lock): the old
 // file stays as it was until the rename, and the new one is on disk before it.
-void WriteReplacement(TemporaryFile& temporary, const fs::path& path, std::string_view bytes,
+void WriteReplacement(TemporaryFile& temporary, const std::string& path, std::string_view bytes,
                       const UniqueFd& old, int location) {
   WriteAll(temporary.Get(), bytes, location);
   if (old.Valid()) {
@@ -310,14 +323,12 @@ void WriteReplacement(TemporaryFile& temporary, const fs::path& path, std::strin
 // for the save under way, which reads them all once nobody appends to them any more.
 class Claims {
  public:
-  Claims(const fs::path& pending, int location) : pending_(pending), location_(location) {
-    const std::string prefix = pending.filename().string() + ".";
-    fs::path directory = pending.parent_path();
-    if (directory.empty()) directory = ".";
-    std::error_code error;
-    for (fs::directory_iterator it(directory, error), end; !error && it != end;
-         it.increment(error)) {
-      const std::string name = it->path().filename().string();
+  Claims(const std::string& pending, int location) : pending_(pending), location_(location) {
+    const std::string prefix = std::string(FileName(pending)) + ".";
+    const std::string directory = ParentPath(pending);
+    const std::optional<std::vector<std::string>> entries = DirectoryEntries(directory);
+    if (!entries) FailWithErrno(Intent::kCreate, location);
+    for (const std::string& name : *entries) {
       names_.insert(name);
       if (name.rfind(prefix, 0) != 0) continue;
       // "<inode>.<n>", both in digits; any other name is no claim.
@@ -330,11 +341,7 @@ class Claims {
       unsigned long long inode = 0;
       const auto parsed = std::from_chars(rest.data(), rest.data() + dot, inode);
       if (parsed.ec != std::errc() || parsed.ptr != rest.data() + dot) continue;
-      found_.push_back({directory / name, static_cast<ino_t>(inode)});
-    }
-    if (error) {
-      errno = error.value();
-      FailWithErrno(Intent::kCreate, location);
+      found_.push_back({JoinPath(directory, name), static_cast<ino_t>(inode)});
     }
     std::sort(found_.begin(), found_.end(),
               [](const Found& a, const Found& b) { return a.path < b.path; });
@@ -383,16 +390,16 @@ class Claims {
 
  private:
   struct Found {
-    fs::path path;
+    std::string path;
     ino_t inode;
   };
   struct Taken {
-    fs::path path;
+    std::string path;
     UniqueFd fd;
   };
 
   // The file open for reading; an invalid descriptor when there is none.
-  UniqueFd Open(const fs::path& path) {
+  UniqueFd Open(const std::string& path) {
     UniqueFd fd = OpenRegular(path, O_RDONLY, location_);
     if (!fd.Valid() && errno != ENOENT) FailWithErrno(Intent::kRead, location_);
     return fd;
@@ -405,22 +412,22 @@ class Claims {
     return ReadWhole(fd.Get(), location_);
   }
 
-  void Take(const fs::path& from, ino_t next) {
+  void Take(const std::string& from, ino_t next) {
     // Opened before the rename, so that what is renamed is what is read. Only a save,
     // under the file's exclusive lock, renames pending files, so nothing comes between.
     UniqueFd fd = Open(from);
     if (!fd.Valid()) return;
-    const std::string stem = pending_.filename().string() + "." + std::to_string(next) + ".";
+    const std::string stem = std::string(FileName(pending_)) + "." + std::to_string(next) + ".";
     std::string name;
     for (int n = 0; names_.count(name = stem + std::to_string(n)) != 0; ++n) {
     }
     names_.insert(name);
-    const fs::path to = from.parent_path() / name;
+    const std::string to = JoinPath(ParentPath(from), name);
     if (::rename(from.c_str(), to.c_str()) != 0) FailWithErrno(Intent::kCreate, location_);
     taken_.push_back({to, std::move(fd)});
   }
 
-  fs::path pending_;
+  std::string pending_;
   int location_;
   std::set<std::string> names_;
   std::vector<Found> found_;
@@ -443,8 +450,8 @@ std::string LowerAscii(std::string text) {
   return text;
 }
 
-std::optional<Identity> IdentityOf(std::string_view name, const fs::path& base) {
-  fs::path path;
+std::optional<Identity> IdentityOf(std::string_view name, const std::string& base) {
+  std::string path;
   try {
     path = FollowLinks(Resolve(name, base, kNoLocation), kNoLocation);
   } catch (const RuntimeFailure&) {
@@ -454,20 +461,20 @@ std::optional<Identity> IdentityOf(std::string_view name, const fs::path& base) 
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0) return Identity{info.st_dev, info.st_ino, ""};
   if (errno != ENOENT) return std::nullopt;
-  fs::path directory = path.parent_path();
+  std::string directory = ParentPath(path);
   if (directory.empty()) directory = ".";
   if (::stat(directory.c_str(), &info) != 0) return std::nullopt;
-  return Identity{info.st_dev, info.st_ino, LowerAscii(path.filename().string())};
+  return Identity{info.st_dev, info.st_ino, LowerAscii(std::string(FileName(path)))};
 }
 
 }  // namespace
 
-PosixFiles::PosixFiles(fs::path workingDirectory, int stopDescriptor, LockWaits waits)
+PosixFiles::PosixFiles(std::string workingDirectory, int stopDescriptor, LockWaits waits)
     : base_(std::move(workingDirectory)), stop_(stopDescriptor), waits_(waits) {}
 
 void PosixFiles::Read(std::string_view name, int location,
                       const std::function<bool(std::string_view)>& take) {
-  const fs::path path = Resolve(name, base_, location);
+  const std::string path = Resolve(name, base_, location);
   for (;;) {
     UniqueFd file = OpenForReading(path, location);
     if (LockWithWait(file.Get(), F_RDLCK, {waits_.lock, stop_}, location) &&
@@ -480,8 +487,8 @@ void PosixFiles::Read(std::string_view name, int location,
 
 Files::WithPending PosixFiles::ReadWithPending(std::string_view name, std::string_view pendingName,
                                                int location) {
-  const fs::path path = Resolve(name, base_, location);
-  const fs::path pending = Resolve(pendingName, base_, location);
+  const std::string path = Resolve(name, base_, location);
+  const std::string pending = Resolve(pendingName, base_, location);
   for (;;) {
     UniqueFd file = OpenForReading(path, location);
     if (LockWithWait(file.Get(), F_RDLCK, {waits_.lock, stop_}, location) &&
@@ -496,7 +503,7 @@ Files::WithPending PosixFiles::ReadWithPending(std::string_view name, std::strin
 }
 
 void PosixFiles::Replace(std::string_view name, std::string_view bytes, int location) {
-  const fs::path path = FollowLinks(Resolve(name, base_, location), location);
+  const std::string path = FollowLinks(Resolve(name, base_, location), location);
   // Closed only after the rename: whoever waits on the old file wakes to find the new one.
   const UniqueFd locked =
       OpenLockedForChange(path, Intent::kCreate, {waits_.lock, stop_}, location);
@@ -507,7 +514,7 @@ void PosixFiles::Replace(std::string_view name, std::string_view bytes, int loca
 void PosixFiles::Update(std::string_view name,
                         const std::function<std::string(const std::string&)>& change,
                         int location) {
-  const fs::path path = FollowLinks(Resolve(name, base_, location), location);
+  const std::string path = FollowLinks(Resolve(name, base_, location), location);
   const UniqueFd locked = OpenLockedForChange(path, Intent::kRead, {waits_.lock, stop_}, location);
   const std::string current = ReadWhole(locked.Get(), location);
   TemporaryFile temporary(path, location);
@@ -518,8 +525,8 @@ void PosixFiles::UpdateWithPending(
     std::string_view name, std::string_view pendingName,
     const std::function<std::string(const std::string&, const std::string&)>& change,
     int location) {
-  const fs::path path = FollowLinks(Resolve(name, base_, location), location);
-  const fs::path pending = Resolve(pendingName, base_, location);
+  const std::string path = FollowLinks(Resolve(name, base_, location), location);
+  const std::string pending = Resolve(pendingName, base_, location);
   const UniqueFd locked =
       OpenLockedForChange(path, Intent::kRead, {waits_.pendingUpdate, stop_}, location);
   const std::string current = ReadWhole(locked.Get(), location);
@@ -532,7 +539,7 @@ void PosixFiles::UpdateWithPending(
 }
 
 void PosixFiles::Append(std::string_view name, std::string_view bytes, int location) {
-  const fs::path path = Resolve(name, base_, location);
+  const std::string path = Resolve(name, base_, location);
   for (;;) {
     UniqueFd file = OpenRegular(path, O_WRONLY | O_APPEND | O_CREAT, location, 0666);
     if (!file.Valid()) FailWithErrno(Intent::kCreate, location);

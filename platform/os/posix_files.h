@@ -19,7 +19,7 @@
 #pragma once
 
 #include <chrono>
-#include <filesystem>
+#include <string>
 
 #include "platform/files.h"
 
@@ -38,7 +38,7 @@ class PosixFiles : public Files {
   // `stopDescriptor` becomes readable when the program is asked to stop (the signal
   // watch's descriptor; -1 for none): a lock wait polls it in place of sleeping, never
   // reads it, and gives up as soon as it is readable.
-  explicit PosixFiles(std::filesystem::path workingDirectory, int stopDescriptor = -1,
+  explicit PosixFiles(std::string workingDirectory, int stopDescriptor = -1,
                       LockWaits waits = LockWaits());
 
   void Read(std::string_view name, int location,
@@ -57,10 +57,10 @@ class PosixFiles : public Files {
   void Append(std::string_view name, std::string_view bytes, int location) override;
   bool SameFile(std::string_view first, std::string_view second) override;
 
-  const std::filesystem::path& WorkingDirectory() const { return base_; }
+  const std::string& WorkingDirectory() const { return base_; }
 
  private:
-  std::filesystem::path base_;
+  std::string base_;
   int stop_;
   LockWaits waits_;
 };

@@ -7,10 +7,11 @@
 #include <bit>
 #include <cerrno>
 #include <climits>
-#include <cmath>
 #include <cstdint>
 #include <ctime>
 #include <vector>
+
+#include "text/text_helpers.h"
 
 namespace zq {
 namespace {
@@ -60,8 +61,9 @@ double SystemClock::SteadySeconds() {
 
 void SystemClock::Pause(double seconds) {
   if (!(seconds > 0)) return;
-  const double whole = std::floor(seconds);
-  const long nanoseconds = std::min(static_cast<long>((seconds - whole) * 1e9), 999999999L);
+  const long whole = FloorToLong(seconds);
+  const long nanoseconds =
+      std::min(static_cast<long>((seconds - static_cast<double>(whole)) * 1e9), 999999999L);
   timespec rest{static_cast<time_t>(whole), nanoseconds};
   while (::nanosleep(&rest, &rest) != 0 && errno == EINTR) {
   }
@@ -76,8 +78,9 @@ void SystemClock::WaitForInput(std::span<const int> descriptors, double maxSecon
   if (maxSeconds == kNoTimeLimit) {
     timeout = -1;
   } else if (maxSeconds > 0) {
-    const double milliseconds = std::ceil(maxSeconds * 1000.0);
-    timeout = milliseconds >= INT_MAX ? INT_MAX : static_cast<int>(milliseconds);
+    // Rounded up, so that a wait never ends before its deadline.
+    const double milliseconds = maxSeconds * 1000.0;
+    timeout = milliseconds >= INT_MAX ? INT_MAX : static_cast<int>(-FloorToLong(-milliseconds));
   }
   // An interrupted wait just returns: the callers loop until their own deadline.
   ::poll(watched.data(), watched.size(), timeout);

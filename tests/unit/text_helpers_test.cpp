@@ -11,6 +11,14 @@ TEST(NumberText, WholeNumbersWithoutBlankOrPoint) {
   for (const auto& [number, text] : cases) EXPECT_EQ(NumberText(number), text) << number;
 }
 
+TEST(FloorToLong, TheWholeNumberNotAbove) {
+  const std::pair<double, long> cases[] = {
+      {0.0, 0},     {-0.0, 0},        {2.0, 2},
+      {2.999, 2},   {-2.0, -2},       {-2.5, -3},
+      {-0.001, -1}, {86399.9, 86399}, {1e12 + 0.5, 1000000000000L}};
+  for (const auto& [x, whole] : cases) EXPECT_EQ(FloorToLong(x), whole) << x;
+}
+
 TEST(CentreText, LeadingBlanksByLength) {
   const std::pair<std::size_t, std::size_t> cases[] = {{0, 40},  {1, 40}, {2, 39},  {3, 38},
                                                        {5, 38},  {7, 36}, {20, 30}, {55, 12},
