@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "door/door_session.h"
+#include "door/error_locations.h"
 #include "door/session_end.h"
 #include "platform/caller_line.h"
 #include "platform/clock.h"
@@ -194,6 +195,9 @@ class Door {
   // The last words of an end on the line being released: everything sent, then the
   // linger (line.cpp).
   void SeeCallerOff(CallerLine& line, Parting parting);
+  // The next byte the caller sent, or nothing when none is waiting; the line is open.
+  // The line's failures leave at the operation that failed, as SendToCaller's do.
+  std::optional<std::uint8_t> ReadFromCaller();
 
   Platform platform_;
   DoorSession session_;

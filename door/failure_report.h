@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/failures.h"
+#include "door/error_locations.h"
 
 namespace zq {
 

@@ -39,7 +39,7 @@ void Door::ReadCallerLine() {
       CheckCarrier();
       key = TakeLocalKey();
       if (!key && !s.localMode && line_) {
-        if (auto byte = line_->ReadByte()) key = Key::Byte(*byte);
+        if (auto byte = ReadFromCaller()) key = Key::Byte(*byte);
       }
     }
     if (!key) {

@@ -64,15 +64,23 @@ void Door::OpenCallerLine() {
       s.standardIo && s.lineDescriptor && *s.lineDescriptor >= 0 && *s.lineDescriptor <= 2;
   std::unique_ptr<CallerLine> line;
   if (!s.connectHost.empty()) {
-    line = opener.Connect(s.connectHost, s.connectPort, s.connectAnyAddress, telnet);
+    line = AtLocation(kAtConnectCallerLine, [&] {
+      return opener.Connect(s.connectHost, s.connectPort, s.connectAnyAddress, telnet);
+    });
   } else if (s.lineDescriptor && !standardHandle) {
-    line = opener.OpenDescriptor(*s.lineDescriptor, telnet);
+    line = AtLocation(kAtOpenCallerLine,
+                      [&] { return opener.OpenDescriptor(*s.lineDescriptor, telnet); });
     // A handle that names no open descriptor (some BBS programs write -1): standard input
     // and output stand in when the BBS put the caller there too.
     if (!line && !s.standardIo) throw RuntimeFailure{kCommPortError, kAtOpenCallerLine};
   }
-  if (!line && s.standardIo) line = opener.OpenStandardIo();
-  if (!line) line = opener.Open(s.portName, s.lockedRate, s.lineFraming);
+  if (!line && s.standardIo) {
+    line = AtLocation(kAtOpenCallerLine, [&] { return opener.OpenStandardIo(); });
+  }
+  if (!line) {
+    line = AtLocation(kAtOpenCallerLine,
+                      [&] { return opener.Open(s.portName, s.lockedRate, s.lineFraming); });
+  }
 
   line_ = std::move(line);
   std::string typed;
@@ -81,12 +89,15 @@ void Door::OpenCallerLine() {
 }
 
 TerminalKind Door::AskTerminalKind(std::string& typed) {
-  if (!line_->AskTerminalType()) return TerminalKind::kBbs;
+  // The question goes to the caller as any output does.
+  if (!AtLocation(kAtSendToCaller, [&] { return line_->AskTerminalType(); })) {
+    return TerminalKind::kBbs;
+  }
   Clock& clock = platform_.clock;
   const double until = clock.SteadySeconds() + kMostTerminalTypeWait;
   for (;;) {
     // What the caller types meanwhile is kept for the first read.
-    while (auto byte = line_->ReadByte()) typed += static_cast<char>(*byte);
+    while (auto byte = ReadFromCaller()) typed += static_cast<char>(*byte);
     const TerminalTypeAnswer answer = line_->TerminalType();
     if (answer.state == TerminalTypeAnswer::State::kNamed) return KindForTerminalName(answer.name);
     if (answer.state != TerminalTypeAnswer::State::kWaiting) return TerminalKind::kBbs;
@@ -96,7 +107,7 @@ TerminalKind Door::AskTerminalKind(std::string& typed) {
     if (left <= 0) return TerminalKind::kBbs;
     // The question, and the telnet layer's replies to the client's answers, must reach
     // the client before the next answer is waited for.
-    line_->Flush();
+    FlushToCaller();
     // The line alone: the sysop's keys stay queued for the game, and the line's own
     // descriptor wakes on SIGHUP and SIGTERM too.
     const int descriptors[] = {line_->WaitDescriptor()};
@@ -158,7 +169,7 @@ void Door::ReleaseLine(bool readRegisterFirst, Parting parting) {
   // thrown once the line has been handed back all the same, as a failed send would be.
   std::optional<RuntimeFailure> flushFailure;
   try {
-    line->Flush();
+    AtLocation(kAtSendToCaller, [&] { line->Flush(); });
   } catch (const RuntimeFailure& failure) {
     flushFailure = failure;
   }
@@ -187,7 +198,7 @@ void Door::SeeCallerOff(CallerLine& line, Parting parting) {
   const double until = clock.SteadySeconds() + session_.lingerSeconds;
   for (;;) {
     // Keys now answer nothing; they are taken so that they do not wake the wait again.
-    while (line.ReadByte()) {
+    while (AtLocation(kAtSendToCaller, [&] { return line.ReadByte(); })) {
     }
     while (platform_.console.PollKey()) {
     }
@@ -210,11 +221,16 @@ void Door::RestorePortTable() {
 
 void Door::SendToCaller(std::string_view bytes) {
   if (session_.localMode || !line_ || bytes.empty()) return;
-  line_->Send(bytes);
+  AtLocation(kAtSendToCaller, [&] { line_->Send(bytes); });
 }
 
 void Door::FlushToCaller() {
-  if (line_) line_->Flush();
+  if (line_) AtLocation(kAtSendToCaller, [&] { line_->Flush(); });
+}
+
+std::optional<std::uint8_t> Door::ReadFromCaller() {
+  // A read fails only in answering the client's telnet negotiation, which is a send.
+  return AtLocation(kAtSendToCaller, [&] { return line_->ReadByte(); });
 }
 
 void Door::Pause(double seconds) {

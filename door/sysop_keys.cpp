@@ -68,7 +68,7 @@ void Door::SysopChat() {
   for (;;) {
     std::optional<std::uint8_t> character;
     bool fromCaller = false;
-    if (auto byte = line_ ? line_->ReadByte() : std::nullopt) {
+    if (auto byte = line_ ? ReadFromCaller() : std::nullopt) {
       character = byte;
       fromCaller = true;
     } else {

@@ -94,8 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     settings = ParseOpenText(portName, lockedRate, lineFraming, exists);
   } catch (const RuntimeFailure& failure) {
-    Require(failure.number == kBadFileName && failure.location == kAtOpenCallerLine,
-            "a refused open text is a bad file name at the line's open");
+    Require(failure.number == kBadFileName && failure.location == kNoLocation,
+            "a refused open text is a bad file name, with no location of its own");
     return 0;
   }
   RequireFollowsFromThePieces(settings, portName, lockedRate, lineFraming, exists(portName));

@@ -19,24 +19,10 @@ enum ErrorNumber : int {
   kPathNotFound = 76,
 };
 
-// Where a failure happened: a fixed number for each operation that can fail, shown as
-// "at line N" in DPERR.LOG. 0 when no location is known.
-enum ErrorLocation : int {
-  kNoLocation = 0,
-  kAtReadConfigFile = 10,
-  kAtReadDropFile = 20,
-  kAtOpenCallerLine = 30,
-  kAtSendToCaller = 31,
-  kAtWaitForClearToSend = 32,
-  kAtConnectCallerLine = 33,
-  kAtLoadScoreFile = 40,
-  kAtSaveScoreFile = 41,
-  kAtReadConfigLines = 42,
-  kAtShowInstructions = 43,
-  kAtWriteColourBulletin = 44,
-  kAtWritePlainBulletin = 45,
-  kAtAppendErrorLog = 50,
-};
+// Where a failure happened: a number for the program's operation that failed, shown as
+// "at line N" in the error log. The machine's pieces know nothing of those operations;
+// they fail with no location unless the caller hands them one, as Files takes it.
+inline constexpr int kNoLocation = 0;
 
 struct RuntimeFailure {
   int number = 0;

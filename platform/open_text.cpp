@@ -13,7 +13,7 @@ constexpr std::array<int, 11> kLineRates = {300,  600,   1200,  1800,  2400,  48
                                             9600, 19200, 38400, 57600, 115200};
 
 [[noreturn]] void Refuse() {
-  throw RuntimeFailure{kBadFileName, kAtOpenCallerLine};
+  throw RuntimeFailure{kBadFileName, kNoLocation};
 }
 
 std::string Upper(std::string_view text) {

@@ -29,7 +29,7 @@ struct LineSettings {
   bool operator==(const LineSettings&) const = default;
 };
 
-// Throws RuntimeFailure{64, kAtOpenCallerLine} for a text the port layer cannot accept:
+// Throws RuntimeFailure{64} for a text the port layer cannot accept:
 // a port name other than COM1/COM2 (with or without the colon) or an absolute device
 // path, a rate no tty speed matches, or a framing it does not understand. `exists` tells
 // whether a path exists; a trailing colon on a device path is dropped when the path with

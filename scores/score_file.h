@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "scores/score_file_locations.h"
 #include "scores/score_table.h"
 
 namespace zq {

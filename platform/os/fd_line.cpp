@@ -25,7 +25,7 @@ constexpr std::uint8_t kRingIndicator = 64;
 constexpr std::size_t kMostGathered = 8192;
 
 [[noreturn]] void OpenFailed() {
-  throw RuntimeFailure{kCommPortError, kAtOpenCallerLine};
+  throw RuntimeFailure{kCommPortError, kNoLocation};
 }
 
 // Errors that mean the far end is gone rather than that the line is broken.
@@ -162,7 +162,7 @@ void FdLine::WriteAll(std::string_view bytes) {
       return;
     }
     if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-      throw RuntimeFailure{kCommPortError, kAtSendToCaller};
+      throw RuntimeFailure{kCommPortError, kNoLocation};
     }
     const auto left = options_.stallLimit - std::chrono::duration_cast<std::chrono::milliseconds>(
                                                 Clock::now() - lastProgress);
@@ -173,10 +173,10 @@ void FdLine::WriteAll(std::string_view bytes) {
     }
     pollfd wait{writeFd_, POLLOUT, 0};
     const int ready = ::poll(&wait, 1, static_cast<int>(left.count()));
-    if (ready < 0 && errno != EINTR) throw RuntimeFailure{kCommPortError, kAtSendToCaller};
+    if (ready < 0 && errno != EINTR) throw RuntimeFailure{kCommPortError, kNoLocation};
     if (ready > 0 && (wait.revents & POLLHUP)) hungUp_ = true;
     if (ready > 0 && (wait.revents & POLLNVAL)) {
-      throw RuntimeFailure{kCommPortError, kAtSendToCaller};
+      throw RuntimeFailure{kCommPortError, kNoLocation};
     }
     // POLLERR: the next write reports the error itself.
   }

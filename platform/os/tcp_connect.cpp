@@ -82,14 +82,14 @@ UniqueFd ConnectToHost(std::string_view host, std::string_view port, bool anyAdd
   hints.ai_flags = AI_NUMERICSERV;
   addrinfo* found = nullptr;
   if (::getaddrinfo(std::string(host).c_str(), std::string(port).c_str(), &hints, &found) != 0) {
-    throw RuntimeFailure{kCommPortError, kAtConnectCallerLine};
+    throw RuntimeFailure{kCommPortError, kNoLocation};
   }
   const std::unique_ptr<addrinfo, AddressList> list(found);
   // Every address is looked at before any is tried: a name that gives one address
   // elsewhere must not be half used.
   if (!anyAddress) {
     for (const addrinfo* a = list.get(); a != nullptr; a = a->ai_next) {
-      if (!IsLoopbackAddress(a->ai_addr)) throw RuntimeFailure{kBadFileName, kAtConnectCallerLine};
+      if (!IsLoopbackAddress(a->ai_addr)) throw RuntimeFailure{kBadFileName, kNoLocation};
     }
   }
   for (const addrinfo* a = list.get(); a != nullptr; a = a->ai_next) {
@@ -97,7 +97,7 @@ UniqueFd ConnectToHost(std::string_view host, std::string_view port, bool anyAdd
     if (socket.Valid()) return socket;
     if (signals && signals->EndRequested()) break;
   }
-  throw RuntimeFailure{kCommPortError, kAtConnectCallerLine};
+  throw RuntimeFailure{kCommPortError, kNoLocation};
 }
 
 }  // namespace zq

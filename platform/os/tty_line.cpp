@@ -61,7 +61,7 @@ bool Exists(const std::string& path) {
 }
 
 [[noreturn]] void CannotOpen() {
-  throw RuntimeFailure{kCommPortError, kAtOpenCallerLine};
+  throw RuntimeFailure{kCommPortError, kNoLocation};
 }
 
 }  // namespace

@@ -234,7 +234,7 @@ TEST_F(StartupTest, FailedStartsAreLoggedAndShownLocally) {
 
 TEST_F(StartupTest, APortThatCannotBeOpenedEndsInTheErrorTrap) {
   WriteFiles(ScenarioStart());
-  machine.opener.failure = RuntimeFailure{kCommPortError, kAtOpenCallerLine};
+  machine.opener.failure = RuntimeFailure{kCommPortError, kNoLocation};
   EXPECT_EQ(RunGame(door, Arg("ZQ-3.CFG"), Next{CloseAtOnce}), kExitErrorTrap);
   EXPECT_EQ(Row(1), "Comm Port I/O Error");
   EXPECT_EQ(Row(3), "Error  57 in line  30");

@@ -13,7 +13,7 @@
 namespace zq::test {
 
 void FakeLine::Send(std::string_view bytes) {
-  if (state_->failSends) throw RuntimeFailure{kCommPortError, kAtSendToCaller};
+  if (state_->failSends) throw RuntimeFailure{kCommPortError, kNoLocation};
   state_->sent.append(bytes);
   state_->gathered.append(bytes);
 }
@@ -23,11 +23,12 @@ void FakeLine::Flush() {
   if (state_->gathered.empty()) return;
   std::string bytes;
   bytes.swap(state_->gathered);
-  if (state_->failFlushes) throw RuntimeFailure{kCommPortError, kAtSendToCaller};
+  if (state_->failFlushes) throw RuntimeFailure{kCommPortError, kNoLocation};
   state_->writes.push_back(std::move(bytes));
 }
 
 std::optional<std::uint8_t> FakeLine::ReadByte() {
+  if (state_->failReads) throw RuntimeFailure{kCommPortError, kNoLocation};
   if (state_->incoming.empty()) return std::nullopt;
   const std::uint8_t byte = state_->incoming.front();
   state_->incoming.pop_front();
@@ -59,6 +60,7 @@ void FakeLine::Close() {
 
 bool FakeLine::AskTerminalType() {
   if (!state_->canAskTerminalType) return false;
+  if (state_->failSends) throw RuntimeFailure{kCommPortError, kNoLocation};
   state_->terminalTypeAsked = true;
   return true;
 }

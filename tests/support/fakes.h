@@ -25,7 +25,12 @@ struct FakeLineState {
   bool carrier = true;
   std::uint8_t control = 0;  // modem control register
   bool open = false;
-  bool failSends = false;  // every send fails as a port failure (57)
+  // Every send fails as a port failure (57), with no location, as the real line fails;
+  // so does the question for the terminal type, which a telnet line sends at once.
+  bool failSends = false;
+  // Every read fails so, as the real line's does when its answer to the client's telnet
+  // negotiation cannot be written.
+  bool failReads = false;
   // "open", "close", "control=N" in the order they happened.
   std::vector<std::string> events;
   // For each read of the control register: "open" or "closed", as the line was then.
@@ -45,7 +50,7 @@ struct FakeLineState {
   std::string gathered;
   std::vector<std::string> writes;
   int flushes = 0;
-  bool failFlushes = false;  // every flush with bytes fails as a port failure (57)
+  bool failFlushes = false;  // every flush with bytes fails as a send does
   // What was still gathered when the line was closed.
   std::string gatheredAtClose;
 
@@ -97,7 +102,7 @@ class FakeLineOpener : public LineOpener {
   std::vector<std::string> openTexts;
   // The descriptors that count as open for OpenDescriptor.
   std::vector<int> openDescriptors;
-  // When set, Open throws this failure.
+  // When set, every way of opening the line throws this failure.
   std::optional<RuntimeFailure> failure;
 };
 

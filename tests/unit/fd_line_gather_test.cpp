@@ -82,7 +82,7 @@ TEST(GatheringFdLine, AFailedWriteIsAPortFailureAndAHungUpOneALostCarrier) {
     line.Send("page");
     // The descriptor taken away behind the line's back: a write that fails outright.
     outWrite.Reset();
-    EXPECT_RUNTIME_FAILURE(line.Flush(), kCommPortError, kAtSendToCaller)
+    EXPECT_RUNTIME_FAILURE(line.Flush(), kCommPortError, kNoLocation)
         << "the failed write was not reported";
     // What failed is dropped, not tried again at every later flush.
     EXPECT_NO_THROW(line.Flush());

@@ -78,7 +78,7 @@ TEST(ParseOpenText, TextsThePortLayerCannotAcceptAreBadFileNames) {
   };
   for (const Case& c : cases) {
     EXPECT_RUNTIME_FAILURE(ParseOpenText(c.portName, c.lockedRate, c.lineFraming, Exists),
-                           kBadFileName, kAtOpenCallerLine)
+                           kBadFileName, kNoLocation)
         << c.portName << c.lockedRate << c.lineFraming;
   }
 }

@@ -213,9 +213,9 @@ TEST(SocketLine, ConnectsToTheBbssPortOnALoopbackAddress) {
 TEST(SocketLine, RefusesAnAddressElsewhereAndReportsAPortNobodyListensOn) {
   // Nothing is sent to these: they are refused before any connection is tried.
   EXPECT_RUNTIME_FAILURE(TtyLineOpener().Connect("192.0.2.1", "23", false, false), kBadFileName,
-                         kAtConnectCallerLine);
+                         kNoLocation);
   EXPECT_RUNTIME_FAILURE(TtyLineOpener().Connect("2001:db8::1", "2323", false, false), kBadFileName,
-                         kAtConnectCallerLine);
+                         kNoLocation);
   // A port that was free a moment ago.
   std::string port;
   {
@@ -223,9 +223,9 @@ TEST(SocketLine, RefusesAnAddressElsewhereAndReportsAPortNobodyListensOn) {
     port = gone.port;
   }
   EXPECT_RUNTIME_FAILURE(TtyLineOpener().Connect("127.0.0.1", port, false, false), kCommPortError,
-                         kAtConnectCallerLine);
+                         kNoLocation);
   EXPECT_RUNTIME_FAILURE(TtyLineOpener().Connect("127.0.0.1", port, true, false), kCommPortError,
-                         kAtConnectCallerLine);
+                         kNoLocation);
 }
 
 }  // namespace

@@ -80,14 +80,14 @@ TEST(TtyLine, DevicesThatCannotBeOpenedOrConfiguredArePortFailures) {
   dir.Write("plain", "not a device");
   TtyLineOpener opener;
   EXPECT_RUNTIME_FAILURE(opener.Open((dir.Path() / "missing").string(), "2400", ""), kCommPortError,
-                         kAtOpenCallerLine);
+                         kNoLocation);
   EXPECT_RUNTIME_FAILURE(opener.Open((dir.Path() / "plain").string(), "", ""), kCommPortError,
-                         kAtOpenCallerLine);
+                         kNoLocation);
   // A character device that is not a tty cannot be put in raw mode.
-  EXPECT_RUNTIME_FAILURE(opener.Open("/dev/null", "2400", ""), kCommPortError, kAtOpenCallerLine);
-  EXPECT_RUNTIME_FAILURE(opener.Open("COM3:", "2400", ""), kBadFileName, kAtOpenCallerLine);
+  EXPECT_RUNTIME_FAILURE(opener.Open("/dev/null", "2400", ""), kCommPortError, kNoLocation);
+  EXPECT_RUNTIME_FAILURE(opener.Open("COM3:", "2400", ""), kBadFileName, kNoLocation);
   Pty pty;
-  EXPECT_RUNTIME_FAILURE(opener.Open(pty.path, "14400", ""), kBadFileName, kAtOpenCallerLine);
+  EXPECT_RUNTIME_FAILURE(opener.Open(pty.path, "14400", ""), kBadFileName, kNoLocation);
 }
 
 TEST(TtyLine, BytesTravelBothWaysUnchanged) {
