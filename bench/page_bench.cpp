@@ -135,7 +135,7 @@ void DrawFlightDeckPage(benchmark::State& state) {
     // The prompt that follows every page starts the line count again.
     session.door.Session().lineCount = 0;
     const Next next = DrawFlightDeck(session.game);
-    session.door.FlushToCaller();
+    session.door.FlushOutput();
     benchmark::DoNotOptimize(next);
     pageBytes = line.Bytes();
   }

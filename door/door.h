@@ -126,8 +126,9 @@ class Door {
   // Sends to the caller when there is a line; nothing in local mode. The line may gather
   // the bytes until the next flush.
   void SendToCaller(std::string_view bytes);
-  // Writes what the line has gathered: before anything waits, and before the line goes.
-  void FlushToCaller();
+  // Writes what the line has gathered and puts the sysop's view on the terminal: before
+  // anything waits, and before the line goes.
+  void FlushOutput();
   // A pause of the game (the flight's animation): what has been drawn goes out first.
   void Pause(double seconds);
 

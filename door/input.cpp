@@ -107,7 +107,7 @@ void Door::ReadCallerLine() {
 
 void Door::WaitForKeys(std::optional<long> until) {
   // The caller sees everything up to the prompt, and every echo, before the door sleeps.
-  FlushToCaller();
+  FlushOutput();
   double seconds = kNoTimeLimit;
   if (until) {
     const long now = Now();

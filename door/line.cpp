@@ -107,7 +107,7 @@ TerminalKind Door::AskTerminalKind(std::string& typed) {
     if (left <= 0) return TerminalKind::kBbs;
     // The question, and the telnet layer's replies to the client's answers, must reach
     // the client before the next answer is waited for.
-    FlushToCaller();
+    FlushOutput();
     // The line alone: the sysop's keys stay queued for the game, and the line's own
     // descriptor wakes on SIGHUP and SIGTERM too.
     const int descriptors[] = {line_->WaitDescriptor()};
@@ -125,7 +125,7 @@ void Door::WaitForClearToSend() {
     }
     // What was gathered while the modem could take it goes out before the wait. Only a
     // real serial port ever reads clear-to-send low.
-    if (!flushed) FlushToCaller();
+    if (!flushed) FlushOutput();
     flushed = true;
     // Nothing wakes us when the bit rises, so look again shortly without spinning.
     platform_.clock.WaitForInput({}, kClearToSendPoll);
@@ -162,6 +162,8 @@ void Door::CheckCarrier() {
 }
 
 void Door::ReleaseLine(bool readRegisterFirst, Parting parting) {
+  // The sysop sees the last page while the line is handed back and the caller lingers.
+  platform_.console.Present();
   if (!line_) return;
   // Taken out first: a line that fails while it is released is gone all the same.
   const std::unique_ptr<CallerLine> line = std::move(line_);
@@ -224,8 +226,10 @@ void Door::SendToCaller(std::string_view bytes) {
   AtLocation(kAtSendToCaller, [&] { line_->Send(bytes); });
 }
 
-void Door::FlushToCaller() {
+void Door::FlushOutput() {
+  // The caller first: the sysop's terminal is local and quick.
   if (line_) AtLocation(kAtSendToCaller, [&] { line_->Flush(); });
+  platform_.console.Present();
 }
 
 std::optional<std::uint8_t> Door::ReadFromCaller() {
@@ -234,7 +238,7 @@ std::optional<std::uint8_t> Door::ReadFromCaller() {
 }
 
 void Door::Pause(double seconds) {
-  FlushToCaller();
+  FlushOutput();
   platform_.clock.Pause(seconds);
   lookForEnd_ = true;
 }

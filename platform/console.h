@@ -25,8 +25,12 @@ struct Key {
 class Console {
  public:
   virtual ~Console() = default;
-  // Brings the sysop's view up to date with the screen model.
+  // Brings the sysop's view up to date with the screen model. A console may hold what it
+  // draws until Present.
   virtual void Show(const TextScreen& screen) = 0;
+  // Puts what Show drew on the sysop's terminal: called before every wait and pause, so
+  // the sysop sees each page as the caller gets it, in one go.
+  virtual void Present() {}
   // The next key of the local keyboard, or nothing when none is waiting. Never blocks.
   virtual std::optional<Key> PollKey() = 0;
   // A descriptor that becomes readable when a key may be waiting; -1 when there is none.

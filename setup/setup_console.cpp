@@ -41,7 +41,9 @@ void SetupConsole::Beep() {
 void SetupConsole::Refresh() {
   const std::uint64_t generation = machine_.screen.Generation();
   if (everShown_ && generation == shownGeneration_) return;
+  // The set-up's screens are few and change at a key: each goes on the terminal at once.
   machine_.console.Show(machine_.screen);
+  machine_.console.Present();
   shownGeneration_ = generation;
   everShown_ = true;
 }

@@ -39,6 +39,7 @@ class ScriptKeys : public Console {
   ScriptKeys(int input, std::unique_ptr<Console> view);
 
   void Show(const TextScreen& screen) override { keys_.Show(screen); }
+  void Present() override { keys_.Present(); }
   std::optional<Key> PollKey() override;
   int WaitDescriptor() const override;
 

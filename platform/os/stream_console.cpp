@@ -25,6 +25,10 @@ void StreamConsole::Show(const TextScreen& screen) {
   if (view_) view_->Show(screen);
 }
 
+void StreamConsole::Present() {
+  if (view_) view_->Present();
+}
+
 std::optional<Key> StreamConsole::PollKey() {
   for (;;) {
     if (next_ == buffer_.size() && !Fill()) return std::nullopt;

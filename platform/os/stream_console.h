@@ -18,6 +18,7 @@ class StreamConsole : public Console {
   StreamConsole(int descriptor, std::unique_ptr<Console> view);
 
   void Show(const TextScreen& screen) override;
+  void Present() override;
   std::optional<Key> PollKey() override;
   int WaitDescriptor() const override { return descriptor_; }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -122,6 +123,9 @@ Curses LoadCurses() {
 using Cells = std::array<std::array<TextScreen::Cell, TextScreen::kColumns>, TextScreen::kRows>;
 
 // The PC palette numbers its first eight colours blue-first; curses numbers them red-first.
+// The longest the keyboard goes unread while the game computes without waiting.
+constexpr std::chrono::milliseconds kKeyboardLook{50};
+
 constexpr std::array<short, 8> kCursesColour = {COLOR_BLACK,  COLOR_BLUE, COLOR_GREEN,
                                                 COLOR_CYAN,   COLOR_RED,  COLOR_MAGENTA,
                                                 COLOR_YELLOW, COLOR_WHITE};
@@ -181,7 +185,17 @@ struct TerminalConsole::State {
   std::uint64_t lastGeneration = 0;
   int cursorRow = 1;
   int cursorColumn = 1;
+  bool cursorShown = true;
   int cursorVisibility = -1;
+  // What Show drew and Present has not yet put on the terminal.
+  bool unpresented = false;
+  // When the keyboard is next read. Between two waits the game only computes, so a key
+  // read then or at the next wait is read at the same moment as far as anyone can tell;
+  // every read of the keyboard costs system calls (and makes the screen library refresh
+  // what is drawn), so it is read after each Present, while keys it returned may have
+  // left more in its buffer, and otherwise at most every kKeyboardLook.
+  bool lookAtKeyboard = true;
+  std::chrono::steady_clock::time_point nextKeyboardLook{};
 
   short PairFor(int foreground, int background) {
     short& pair = pairs[foreground][background];
@@ -228,8 +242,8 @@ struct TerminalConsole::State {
     }
   }
 
-  void PlaceCursor(bool cursorShown) {
-    const int visibility = cursorShown ? 1 : 0;
+  void PlaceCursor(bool visible) {
+    const int visibility = visible ? 1 : 0;
     if (visibility != cursorVisibility) {
       c.curs_set(visibility);
       cursorVisibility = visibility;
@@ -281,9 +295,10 @@ TerminalConsole::TerminalConsole(SignalWatch* signals, Keys keys)
   if (state_->terminal == nullptr) throw std::runtime_error("The terminal cannot be set up");
   c.set_term(state_->terminal);
   state_->active = true;
+  // A refresh is never cut short for keys waiting on the input: the keyboard is read at
+  // its own moments, and looking for typeahead would cost a system call every refresh.
+  c.typeahead(-1);
   if (keys == Keys::kNone) {
-    // A refresh may be cut short by typeahead on the input; there are no keys here.
-    c.typeahead(-1);
     // Out of raw mode, Ctrl-C typed at the terminal still interrupts the program.
     c.noecho();
   } else {
@@ -336,15 +351,31 @@ void TerminalConsole::Show(const TextScreen& screen) {
   s.lastGeneration = screen.Generation();
   s.cursorRow = screen.CursorRow();
   s.cursorColumn = screen.CursorColumn();
-  s.PlaceCursor(screen.CursorShown());
+  s.cursorShown = screen.CursorShown();
+  s.unpresented = true;
+}
+
+void TerminalConsole::Present() {
+  State& s = *state_;
+  if (!s.active) return;
+  s.lookAtKeyboard = true;
+  if (!s.unpresented) return;
+  s.unpresented = false;
+  s.PlaceCursor(s.cursorShown);
   s.c.wrefresh(*s.c.standardScreen);
 }
 
 std::optional<Key> TerminalConsole::PollKey() {
-  if (!state_->active || !state_->keys) return std::nullopt;
+  State& s = *state_;
+  if (!s.active || !s.keys) return std::nullopt;
+  const auto now = std::chrono::steady_clock::now();
+  if (!s.lookAtKeyboard && now < s.nextKeyboardLook) return std::nullopt;
+  s.nextKeyboardLook = now + kKeyboardLook;
   for (;;) {
     wint_t code = 0;
-    const int kind = state_->c.wget_wch(*state_->c.standardScreen, &code);
+    const int kind = s.c.wget_wch(*s.c.standardScreen, &code);
+    // Nothing more is waiting, in the library's buffer or on the keyboard.
+    s.lookAtKeyboard = kind != ERR;
     if (kind == ERR) return std::nullopt;
     if (kind == KEY_CODE_YES) {
       switch (code) {

@@ -29,6 +29,7 @@ class TerminalConsole : public Console {
   TerminalConsole& operator=(const TerminalConsole&) = delete;
 
   void Show(const TextScreen& screen) override;
+  void Present() override;
   std::optional<Key> PollKey() override;
   int WaitDescriptor() const override;
   bool YieldsKeys() const override;

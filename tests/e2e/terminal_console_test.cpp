@@ -63,6 +63,7 @@ int RunDemo() {
     // keep once the program is gone.
     screen.ShowCursor(false);
     console->Show(screen);
+    console->Present();
     bool done = false;
     while (!done) {
       pollfd wait{console->WaitDescriptor(), POLLIN, 0};
@@ -72,6 +73,7 @@ int RunDemo() {
         screen.Write(done ? " bye" : " " + KeyName(*key));
         screen.ShowCursor(!done);
         console->Show(screen);
+        console->Present();
         if (done) break;
       }
     }

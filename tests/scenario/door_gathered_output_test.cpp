@@ -1,5 +1,6 @@
 // What the line writes and when: the door sends into a line that gathers, and flushes it
-// before every wait and before the line is released; the waits themselves last until a key
+// (and puts the sysop's view on the terminal) before every wait and before the line is
+// released; the waits themselves last until a key
 // or a deadline on a line that reports a hang-up, and a second on one that must be polled.
 #include <gtest/gtest.h>
 
@@ -24,13 +25,18 @@ struct Rig {
     line.gathered.clear();
     line.writes.clear();
   }
-  // Notes what the line still held back each time something began to wait or pause.
+  // Notes what the line still held back, and whether the sysop's view had everything
+  // drawn on it, each time something began to wait or pause.
   void RecordGatheredAtWaits() {
-    machine.clock.onWait = [this] { gatheredAtWaits.push_back(machine.Line().gathered); };
+    machine.clock.onWait = [this] {
+      gatheredAtWaits.push_back(machine.Line().gathered);
+      presentedAtWaits.push_back(machine.console.AllPresented());
+    };
   }
   void ExpectNothingHeldBackAtAnyWait() const {
     for (std::size_t i = 0; i < gatheredAtWaits.size(); ++i) {
       EXPECT_EQ(gatheredAtWaits[i], "") << "wait " << i;
+      EXPECT_TRUE(presentedAtWaits[i]) << "the sysop's view was behind at wait " << i;
     }
   }
   std::string Sent() const { return machine.opener.state->sent; }
@@ -55,6 +61,7 @@ struct Rig {
   FakeMachine machine;
   Door door{machine.Machine()};
   std::vector<std::string> gatheredAtWaits;
+  std::vector<bool> presentedAtWaits;
 };
 
 TEST(GatheredOutput, APageGoesOutInOneWriteAndEachEchoBeforeTheNextWait) {
@@ -82,7 +89,7 @@ TEST(GatheredOutput, APageGoesOutInOneWriteAndEachEchoBeforeTheNextWait) {
   EXPECT_EQ(machine.Line().writes[2], "b");
   t.ExpectNothingHeldBackAtAnyWait();
   // Nothing is lost or reordered on the way: the writes so far are every byte sent.
-  door.FlushToCaller();
+  door.FlushOutput();
   EXPECT_EQ(t.Written(), t.Sent());
 }
 
@@ -106,7 +113,11 @@ TEST(GatheredOutput, AWholeMissionPausesAndWaitsWithNothingHeldBack) {
   ResetTargets(visit.game);
   visit.game.choice = {"Iraq", "Basra", "Da Boss Man", 1000000};
   std::vector<std::string> gatheredAtWaits;
-  visit.machine.clock.onWait = [&] { gatheredAtWaits.push_back(visit.machine.Line().gathered); };
+  std::vector<bool> presentedAtWaits;
+  visit.machine.clock.onWait = [&] {
+    gatheredAtWaits.push_back(visit.machine.Line().gathered);
+    presentedAtWaits.push_back(visit.machine.console.AllPresented());
+  };
   visit.machine.random.values.assign({0.75, 0.75});
   ASSERT_EQ(DrawFlightDeck(visit.game).run, &FlyMission);
   visit.machine.Line().Type("d\ra\rb\rr\rok\r");
@@ -115,6 +126,7 @@ TEST(GatheredOutput, AWholeMissionPausesAndWaitsWithNothingHeldBack) {
   EXPECT_GT(gatheredAtWaits.size(), 5u);
   for (std::size_t i = 0; i < gatheredAtWaits.size(); ++i) {
     EXPECT_EQ(gatheredAtWaits[i], "") << "wait " << i;
+    EXPECT_TRUE(presentedAtWaits[i]) << "the sysop's view was behind at wait " << i;
   }
 }
 
@@ -148,6 +160,7 @@ TEST(GatheredOutput, EveryExitFlushesBeforeTheLineIsReleased) {
     ASSERT_FALSE(line.writes.empty());
     EXPECT_TRUE(line.writes.back().ends_with(c.lastBytes)) << line.writes.back();
     EXPECT_EQ(t.Written(), t.Sent());
+    EXPECT_TRUE(t.machine.console.AllPresented()) << "the sysop's view missed the last page";
   }
 }
 

@@ -90,7 +90,7 @@ TEST(DoorLineFailures, EveryWriteToAnOpenLineThatFailsIsAFailedSend) {
        [](FakeMachine& machine, Door& door) {
          door.SendToCaller("x");
          machine.Line().failFlushes = true;
-         door.FlushToCaller();
+         door.FlushOutput();
        }},
       {"the flush of the line handed back",
        [](FakeMachine& machine, Door& door) {

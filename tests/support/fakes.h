@@ -162,6 +162,7 @@ class FakeRandom : public Random {
 class ScriptedConsole : public Console {
  public:
   void Show(const TextScreen&) override { ++shows; }
+  void Present() override { presentedShows = shows; }
   std::optional<Key> PollKey() override;
   int WaitDescriptor() const override { return -1; }
 
@@ -170,6 +171,9 @@ class ScriptedConsole : public Console {
   }
   std::deque<Key> keys;
   int shows = 0;
+  // How many of the shows had been presented at the last Present.
+  int presentedShows = 0;
+  bool AllPresented() const { return presentedShows == shows; }
 };
 
 // A fresh directory under the system's temporary directory, removed afterwards.
