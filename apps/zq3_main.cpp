@@ -56,7 +56,9 @@ int main(int argc, char** argv) {
   if (options.stdio && !zq::IsLocalStart(options)) {
     console = std::make_unique<zq::HeadlessConsole>(signals.get());
   } else {
-    console = zq::MakeConsole(signals.get(), true);
+    // Set up once the caller's first page is out: the caller is not kept waiting for the
+    // screen library.
+    console = zq::MakeConsole(signals.get(), true, zq::TerminalConsole::Setup::kAtFirstPresent);
   }
   zq::SystemClock clock;
   zq::StdRandom random;

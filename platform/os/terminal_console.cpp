@@ -179,16 +179,21 @@ struct TerminalConsole::State {
   std::array<std::array<short, 16>, 16> pairs{};
   short nextPair = 1;
 
+  // Set up at the first Present when asked to: the caller's first page does not wait for
+  // the screen library to load and read terminfo.
+  bool startPending = false;
+  Keys startKeys = Keys::kKeyboard;
+  bool startFailed = false;
+
+  // The screen model Show was last given, drawn at the next Present.
+  const TextScreen* screen = nullptr;
   Cells shown{};
   bool drawn = false;
   const TextScreen* lastScreen = nullptr;
   std::uint64_t lastGeneration = 0;
   int cursorRow = 1;
   int cursorColumn = 1;
-  bool cursorShown = true;
   int cursorVisibility = -1;
-  // What Show drew and Present has not yet put on the terminal.
-  bool unpresented = false;
   // When the keyboard is next read. Between two waits the game only computes, so a key
   // read then or at the next wait is read at the same moment as far as anyone can tell;
   // every read of the keyboard costs system calls (and makes the screen library refresh
@@ -196,6 +201,25 @@ struct TerminalConsole::State {
   // left more in its buffer, and otherwise at most every kKeyboardLook.
   bool lookAtKeyboard = true;
   std::chrono::steady_clock::time_point nextKeyboardLook{};
+
+  // Loads the screen library and sets the terminal up; throws std::runtime_error when
+  // terminfo does not know the terminal or it cannot be set up.
+  void Start(Keys wanted);
+  // The deferred Start: a failure is said on stderr, and the console goes on without a
+  // screen, as a headless one would.
+  void StartNow() {
+    startPending = false;
+    try {
+      Start(startKeys);
+    } catch (const std::runtime_error& failure) {
+      std::fprintf(stderr, "%s: the local screen is not shown.\n", failure.what());
+      startFailed = true;
+      if (terminal != nullptr) c.delscreen(terminal);
+      terminal = nullptr;
+      active = false;
+      keys = false;
+    }
+  }
 
   short PairFor(int foreground, int background) {
     short& pair = pairs[foreground][background];
@@ -272,7 +296,7 @@ struct TerminalConsole::State {
   }
 };
 
-TerminalConsole::TerminalConsole(SignalWatch* signals, Keys keys)
+TerminalConsole::TerminalConsole(SignalWatch* signals, Keys keys, Setup setup)
     : state_(std::make_unique<State>()) {
   state_->signals = signals;
   if (signals && keys == Keys::kKeyboard) state_->wait = signals->WakingWith(STDIN_FILENO);
@@ -280,8 +304,16 @@ TerminalConsole::TerminalConsole(SignalWatch* signals, Keys keys)
     state_->noKeys.reset(std::fopen("/dev/null", "re"));
     if (!state_->noKeys) throw std::runtime_error("/dev/null cannot be opened");
   }
-  state_->c = LoadCurses();
-  const Curses& c = state_->c;
+  if (setup == Setup::kAtOnce) {
+    state_->Start(keys);
+  } else {
+    state_->startPending = true;
+    state_->startKeys = keys;
+  }
+}
+
+void TerminalConsole::State::Start(Keys wanted) {
+  c = LoadCurses();
   UseUtf8Characters();
   // Asked first on its own, as a failing newterm leaves memory behind.
   int found = 0;
@@ -291,18 +323,18 @@ TerminalConsole::TerminalConsole(SignalWatch* signals, Keys keys)
                              "\" is unknown to terminfo");
   }
   c.del_curterm(*c.currentTerminal);
-  state_->terminal = c.newterm(nullptr, stdout, keys == Keys::kNone ? state_->noKeys.get() : stdin);
-  if (state_->terminal == nullptr) throw std::runtime_error("The terminal cannot be set up");
-  c.set_term(state_->terminal);
-  state_->active = true;
+  terminal = c.newterm(nullptr, stdout, wanted == Keys::kNone ? noKeys.get() : stdin);
+  if (terminal == nullptr) throw std::runtime_error("The terminal cannot be set up");
+  c.set_term(terminal);
+  active = true;
   // A refresh is never cut short for keys waiting on the input: the keyboard is read at
   // its own moments, and looking for typeahead would cost a system call every refresh.
   c.typeahead(-1);
-  if (keys == Keys::kNone) {
+  if (wanted == Keys::kNone) {
     // Out of raw mode, Ctrl-C typed at the terminal still interrupts the program.
     c.noecho();
   } else {
-    state_->keys = true;
+    keys = true;
     c.raw();
     c.noecho();
     // Enter arrives as 13, as on the PC keyboard.
@@ -313,8 +345,8 @@ TerminalConsole::TerminalConsole(SignalWatch* signals, Keys keys)
     c.set_escdelay(25);
   }
   if (c.has_colors() && c.start_color() == OK) {
-    state_->colours = true;
-    state_->sixteenColours = *c.colourCount >= 16;
+    colours = true;
+    sixteenColours = *c.colourCount >= 16;
   }
 }
 
@@ -332,8 +364,17 @@ void TerminalConsole::Restore() {
 }
 
 void TerminalConsole::Show(const TextScreen& screen) {
+  // Drawn at the next Present: the game shows at every step, the sysop needs each page.
+  state_->screen = &screen;
+}
+
+void TerminalConsole::Present() {
   State& s = *state_;
+  if (s.startPending) s.StartNow();
   if (!s.active) return;
+  s.lookAtKeyboard = true;
+  if (s.screen == nullptr) return;
+  const TextScreen& screen = *s.screen;
   if (s.drawn && s.lastScreen == &screen && s.lastGeneration == screen.Generation()) return;
   const int visibleRows = std::min(*s.c.screenLines, TextScreen::kRows);
   const int visibleColumns = std::min(*s.c.screenColumns, TextScreen::kColumns);
@@ -351,17 +392,7 @@ void TerminalConsole::Show(const TextScreen& screen) {
   s.lastGeneration = screen.Generation();
   s.cursorRow = screen.CursorRow();
   s.cursorColumn = screen.CursorColumn();
-  s.cursorShown = screen.CursorShown();
-  s.unpresented = true;
-}
-
-void TerminalConsole::Present() {
-  State& s = *state_;
-  if (!s.active) return;
-  s.lookAtKeyboard = true;
-  if (!s.unpresented) return;
-  s.unpresented = false;
-  s.PlaceCursor(s.cursorShown);
+  s.PlaceCursor(screen.CursorShown());
   s.c.wrefresh(*s.c.standardScreen);
 }
 
@@ -412,6 +443,7 @@ int TerminalConsole::WaitDescriptor() const {
 }
 
 bool TerminalConsole::YieldsKeys() const {
+  if (state_->startPending) return state_->startKeys == Keys::kKeyboard;
   return state_->active && state_->keys;
 }
 
@@ -466,10 +498,12 @@ std::string ScreenRefusal() {
   return SizeRefusal(height, width);
 }
 
-std::unique_ptr<Console> MakeConsole(SignalWatch* signals, bool reprint) {
+std::unique_ptr<Console> MakeConsole(SignalWatch* signals, bool reprint,
+                                     TerminalConsole::Setup setup) {
   if (isatty(STDOUT_FILENO) && isatty(STDIN_FILENO)) {
     try {
-      auto console = std::make_unique<TerminalConsole>(signals);
+      auto console =
+          std::make_unique<TerminalConsole>(signals, TerminalConsole::Keys::kKeyboard, setup);
       if (reprint) console->ReprintOnRestore();
       return console;
     } catch (const std::runtime_error& failure) {

@@ -21,9 +21,15 @@ class TerminalConsole : public Console {
   // left to whoever takes the keys from it (a script piped in), and no key is yielded.
   // The terminal's own signal keys (Ctrl-C) keep working then.
   enum class Keys { kKeyboard, kNone };
+  // When the screen library is loaded and the terminal set up: at once, or at the first
+  // Present, so that what the caller is sent first does not wait for it. Set up late, a
+  // terminal that cannot be shown is said on stderr and the console goes on without a
+  // screen, as a headless one.
+  enum class Setup { kAtOnce, kAtFirstPresent };
 
-  // Throws std::runtime_error when terminfo does not know the terminal.
-  explicit TerminalConsole(SignalWatch* signals = nullptr, Keys keys = Keys::kKeyboard);
+  // Throws std::runtime_error when terminfo does not know the terminal (set up at once).
+  explicit TerminalConsole(SignalWatch* signals = nullptr, Keys keys = Keys::kKeyboard,
+                           Setup setup = Setup::kAtOnce);
   ~TerminalConsole() override;  // puts the terminal back as it was
   TerminalConsole(const TerminalConsole&) = delete;
   TerminalConsole& operator=(const TerminalConsole&) = delete;
@@ -72,7 +78,9 @@ std::string SizeRefusal(int rowsByTerminfo = 0, int columnsByTerminfo = 0);
 
 // A terminal console when stdin and stdout are terminals, a headless one otherwise (also
 // when the terminal is unknown, which is said on stderr). `reprint`: see ReprintOnRestore.
-std::unique_ptr<Console> MakeConsole(SignalWatch* signals = nullptr, bool reprint = false);
+std::unique_ptr<Console> MakeConsole(
+    SignalWatch* signals = nullptr, bool reprint = false,
+    TerminalConsole::Setup setup = TerminalConsole::Setup::kAtOnce);
 
 // A terminal console that only draws (Keys::kNone) when stdout is a terminal, whatever
 // stdin is; a headless one otherwise, or when the terminal is unknown (said on stderr).

@@ -25,13 +25,14 @@ namespace {
 // The script the pane runs: the game on the sysop's terminal with the one argument, then
 // the terminal's modes and the exit status. The game's process id is that of the shell
 // that writes it and then becomes the game.
-void WriteRunScript(const TempDir& dir, const std::string& argument) {
+void WriteRunScript(const TempDir& dir, const std::string& argument,
+                    const std::string& terminal = "screen") {
   dir.Write("run.sh", "cd '" + dir.Path().string() +
                           "' || exit\n"
                           "stty -g >modes-before.txt\n"
                           "sh -c 'echo $$ >zq.pid; "
-                          "exec env TERM=screen LANG=C.UTF-8 \"" ZQ_BINARY_DIR "/ZQ-3\" " +
-                          argument +
+                          "exec env TERM=" +
+                          terminal + " LANG=C.UTF-8 \"" ZQ_BINARY_DIR "/ZQ-3\" " + argument +
                           "'\n"
                           "status=$?\n"
                           "stty -g >modes-after.txt\n"
@@ -157,6 +158,35 @@ TEST_F(SysopAndCaller, TerminatedTheGameEndsAsALostCarrier) {
   EndsCleanly();
   caller.Settle();
   EXPECT_EQ(SinceMenu(), "");
+}
+
+// The sysop's terminal is set up once the caller's first page is out; one that terminfo
+// does not know is said there, and the caller plays on without the sysop's screen.
+TEST(SysopScreenSetUpLate, AnUnknownTerminalIsSaidAndTheCallerPlaysOn) {
+  ZQ_REQUIRE_PROGRAM("tmux");
+  TempDir dir;
+  Tmux tmux;
+  CallerEnd caller;
+  InstallGame(dir, "DOOR.SYS",
+              DoorSys{.port = caller.Path(), .rate = "19200", .name = "Dana Caller"}.Text());
+  WriteRunScript(dir, "ZQ-3.CFG", "no-such-terminal");
+  ASSERT_TRUE(tmux.Start(RunScript(dir)));
+
+  ASSERT_TRUE(caller.WaitFor("to continue...", 0)) << caller.received;
+  // The pane is 80 columns wide: the sentence wraps after "screen is".
+  ASSERT_TRUE(
+      tmux.WaitFor("The terminal type \"no-such-terminal\" is unknown to terminfo: the "
+                   "local screen is\n not shown."))
+      << tmux.Capture();
+  caller.Type("\r");
+  const std::size_t mark = caller.received.size();
+  ASSERT_TRUE(caller.WaitFor("good luck playing Korvanth!", mark)) << caller.received;
+  // The game waits for the caller, not on a keyboard it does not read: it ends at the
+  // hang-up like any game.
+  caller.HangUp();
+  ASSERT_TRUE(tmux.WaitFor("exit status 0\n")) << tmux.Capture();
+  EXPECT_EQ(dir.Read("modes-after.txt"), dir.Read("modes-before.txt"));
+  EXPECT_FALSE(dir.Exists("DPERR.LOG")) << dir.Read("DPERR.LOG");
 }
 
 // Words of `stty -a`, split at blanks and semicolons.
