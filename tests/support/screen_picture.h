@@ -1,11 +1,12 @@
 // Screen expectations drawn as pictures: the rows as they read, and beside them, when the
 // colours matter, a picture of the same rows in colour letters, one letter a cell:
 // '0'-'9' and 'A'-'F' are the foregrounds 0 to 15 on black, '.' leaves the cell's colour
-// unchecked, and a colour row shorter than 80 leaves the rest unchecked.
+// unchecked, and a colour row shorter than 80 leaves the rest unchecked. A cell in any
+// other colour shows as '?'; CellsColoured checks such cells by number.
 //
 //   EXPECT_TRUE(ScreenShows(screen, 11,
 //                           {"                     Set-up Program for Korvanth door game."},
-//                           {"                     99999999999999999999999999999999999999"}));
+//                           {".....................99999999999999999999999999999999999999"}));
 #pragma once
 
 #include <gtest/gtest.h>
@@ -59,6 +60,21 @@ inline ::testing::AssertionResult ScreenShows(const TextScreen& screen, int firs
   }
   if (differences.empty()) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << differences;
+}
+
+// Cells `first` to `last` of `row` are all in `foreground` on `background`: for the colours
+// that no colour letter names, blinking ones and those on a background other than black.
+inline ::testing::AssertionResult CellsColoured(const TextScreen& screen, int row, int first,
+                                                int last, int foreground, int background) {
+  for (int column = first; column <= last; ++column) {
+    const TextScreen::Cell& cell = screen.At(row, column);
+    if (cell.foreground != foreground || cell.background != background) {
+      return ::testing::AssertionFailure()
+             << "row " << row << ", column " << column << " is in " << int{cell.foreground}
+             << " on " << int{cell.background} << ", not " << foreground << " on " << background;
+    }
+  }
+  return ::testing::AssertionSuccess();
 }
 
 }  // namespace zq::test
