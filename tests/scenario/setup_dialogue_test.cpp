@@ -86,19 +86,19 @@ const std::string kWildcat3Batch =
 // The BBS type menu on rows 8 to 18: its box in colour 1, its numbers in 12, its choices in
 // 11, and the answer typed so far, echoed in 12.
 std::vector<std::string> MenuRows(const std::string& answer) {
-  const std::string left = Blanks(21);
-  const std::string rule = left + "\xC7" + Repeat(0xC4, 3) + "\xC5" + Repeat(0xC4, 30) + "\xB6";
-  return {left + "\xC9" + Repeat(0xCD, 34) + "\xBB",
-          left + "\xBA         BBS CONFIGURATION        \xBA",
-          left + "\xCC" + Repeat(0xCD, 3) + "\xD1" + Repeat(0xCD, 30) + "\xB9",
-          left + "\xBA 1 \xB3 Wildcat Version 1.xx or 2.xx \xBA",
-          rule,
-          left + "\xBA 2 \xB3 Wildcat Version 3.xx         \xBA",
-          rule,
-          left + "\xBA 3 \xB3 Other BBS Than Wildcat       \xBA",
-          left + "\xC8" + Repeat(0xCD, 3) + "\xCF" + Repeat(0xCD, 30) + "\xBC",
-          "",
-          "                             Enter Your Choice: " + answer};
+  return {
+      Cp437("                     ╔══════════════════════════════════╗"),
+      Cp437("                     ║         BBS CONFIGURATION        ║"),
+      Cp437("                     ╠═══╤══════════════════════════════╣"),
+      Cp437("                     ║ 1 │ Wildcat Version 1.xx or 2.xx ║"),
+      Cp437("                     ╟───┼──────────────────────────────╢"),
+      Cp437("                     ║ 2 │ Wildcat Version 3.xx         ║"),
+      Cp437("                     ╟───┼──────────────────────────────╢"),
+      Cp437("                     ║ 3 │ Other BBS Than Wildcat       ║"),
+      Cp437("                     ╚═══╧══════════════════════════════╝"),
+      "",
+      "                             Enter Your Choice: " + answer,
+  };
 }
 std::vector<std::string> MenuColours(const std::string& answer) {
   return {".....................111111111111111111111111111111111111",
@@ -140,7 +140,7 @@ TEST(SetupDialogue, WaitingForAKeySleepsUntilOneArrives) {
   EXPECT_TRUE(ScreenShows(
       rig.screen, 2,
       {"                                   BBS INFO",
-       "                                   " + Repeat(0xCD, 8), "", "", "    BBS NAME ===>"},
+       Cp437("                                   ════════"), "", "", "    BBS NAME ===>"},
       {"...................................99999999", "...................................FFFFFFFF",
        "", "", "....AAAAAAAA.FFFF"}));
 }
@@ -162,7 +162,7 @@ TEST(SetupDialogue, Menu3IsTheSameKindAs2WithAnotherExampleAndABbsCommandQuestio
        .exampleRow = "    (Ex: D:\\WILDCAT) ===>",
        .nextRow = 2,
        .next = {"                          INFORMATION FOR DOOR5.BAT",
-                "                          " + Repeat(0xCD, 26)},
+                Cp437("                          ══════════════════════════")},
        .nextColours = {"..........................9999999999999999999999999",
                        "..........................FFFFFFFFFFFFFFFFFFFFFFFFFF"},
        .cursorRow = 12,
@@ -311,8 +311,8 @@ TEST(SetupDialogue, NoAtTheFirstReviewAsksAllBbsInformationAgainButNotTheType) {
         EXPECT_TRUE(ScreenShows(
             rig.screen, 2,
             {"                                   BBS INFO",
-             "                                   " + Repeat(0xCD, 8), "", "", "    BBS NAME ===>",
-             "", "", "", "", "", "", "", "", "", "", "", "", "", ""},
+             Cp437("                                   ════════"), "", "", "    BBS NAME ===>", "",
+             "", "", "", "", "", "", "", "", "", "", "", "", ""},
             {"...................................99999999",
              "...................................FFFFFFFF", "", "", "....AAAAAAAA.FFFF"}));
         rig.ExpectCursor(6, 19);
