@@ -17,14 +17,6 @@ class TimeTest : public DoorScenario {
     files.drop.name = name;
     StartWith(files);
   }
-  // The rows of the game's area that hold the text.
-  std::vector<int> RowsWith(const std::string& text) const {
-    std::vector<int> rows;
-    for (int row = 1; row <= 23; ++row) {
-      if (machine.screen.RowText(row).find(text) != std::string::npos) rows.push_back(row);
-    }
-    return rows;
-  }
 };
 
 TEST_F(TimeTest, StatusLineCells) {
@@ -160,8 +152,14 @@ TEST_F(TimeTest, WarningsInTheLastThreeMinutes) {
     door.EndLine();
     EXPECT_CALLER_BYTES(Sent(), step.sent);
   }
-  EXPECT_EQ(RowsWith("** You have 2 minutes remaining! **").size(), 1u);
-  EXPECT_EQ(RowsWith("** You have 0 minutes remaining! **").size(), 1u);
+  // Each warning once, after the empty lines of the checks between them, and nothing below.
+  EXPECT_TRUE(ScreenShows(
+      machine.screen, 1,
+      {"", "", "** You have 2 minutes remaining! **", "", "", "",
+       "** You have 1 minutes remaining! **", "", "", "** You have 0 minutes remaining! **"},
+      {"", "", "EEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEE", "", "", "",
+       "EEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEE", "", "", "EEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEE"}));
+  EXPECT_TRUE(ScreenShows(machine.screen, 11, std::vector<std::string>(13, "")));
 
   machine.clock.now = start + 1741;
   Sent().clear();
