@@ -17,20 +17,6 @@ class TimeTest : public DoorScenario {
     files.drop.name = name;
     StartWith(files);
   }
-  // The 80 cells of a row as they should read: blanks with texts placed at columns.
-  static std::string Cells(const std::vector<std::pair<int, std::string>>& pieces) {
-    std::string row(80, ' ');
-    for (const auto& [column, text] : pieces) row.replace(column - 1, text.size(), text);
-    return row;
-  }
-  // The rows of the game's area that hold the text.
-  std::vector<int> RowsWith(const std::string& text) const {
-    std::vector<int> rows;
-    for (int row = 1; row <= 23; ++row) {
-      if (machine.screen.RowText(row).find(text) != std::string::npos) rows.push_back(row);
-    }
-    return rows;
-  }
 };
 
 TEST_F(TimeTest, StatusLineCells) {
@@ -40,16 +26,12 @@ TEST_F(TimeTest, StatusLineCells) {
       machine.screen, 24,
       {" Joe Caller                 Korvanth Version 2.0           (2400)           45",
        " [F7]=Chat On                                               [F10]=Return to BBS"}));
-  for (int row : {24, 25}) {
-    for (int column = 1; column <= 80; ++column) {
-      const TextScreen::Cell& cell = machine.screen.At(row, column);
-      EXPECT_EQ(cell.foreground, 1) << row << "," << column;
-      EXPECT_EQ(cell.background, 15) << row << "," << column;
-    }
-  }
+  // Blue on bright white, every cell of both rows.
+  EXPECT_TRUE(CellsColoured(machine.screen, 24, 1, 80, 1, 15));
+  EXPECT_TRUE(CellsColoured(machine.screen, 25, 1, 80, 1, 15));
   EXPECT_EQ(S().shownMinutes, " 45");
   // Row 1 holds the yellow blanks; the caller got them after colour 14.
-  EXPECT_EQ(machine.screen.At(1, 1), (TextScreen::Cell{' ', 14, 0}));
+  EXPECT_TRUE(ScreenShows(machine.screen, 1, {""}, {std::string(79, 'E')}));
   EXPECT_CALLER_BYTES(Sent(), kColour14 + std::string(79, ' ') + "\r\n");
   EXPECT_EQ(machine.screen.CursorRow(), 1);
   EXPECT_EQ(machine.screen.CursorColumn(), 1);
@@ -61,9 +43,16 @@ TEST_F(TimeTest, StatusLineCells) {
 TEST_F(TimeTest, ALongNamePushesTheTitleRight) {
   struct Case {
     std::size_t nameLength;
-    int titleColumn;
+    std::string row24;
   };
-  for (const Case& c : {Case{0, 29}, Case{27, 29}, Case{28, 31}, Case{30, 33}}) {
+  const Case cases[] = {
+      {0, "                            Korvanth Version 2.0           (2400)           45"},
+      // A name that reaches the title's column leaves the title where it is.
+      {27, " NNNNNNNNNNNNNNNNNNNNNNNNNNNKorvanth Version 2.0           (2400)           45"},
+      {28, " NNNNNNNNNNNNNNNNNNNNNNNNNNNN Korvanth Version 2.0         (2400)           45"},
+      {30, " NNNNNNNNNNNNNNNNNNNNNNNNNNNNNN Korvanth Version 2.0       (2400)           45"},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.nameLength);
     FakeMachine fresh;
     Door remote(fresh.Machine());
@@ -72,11 +61,38 @@ TEST_F(TimeTest, ALongNamePushesTheTitleRight) {
     ShortStart(files.drop).WriteInto(fresh.dir);
     remote.StartSession(Arg("ZQ-3.CFG"));
     remote.DrawStatusLine();
-    EXPECT_EQ(fresh.screen.RowText(24), Cells({{2, files.drop.name},
-                                               {c.titleColumn, "Korvanth Version 2.0"},
-                                               {60, "(2400)"},
-                                               {76, " 45"}}));
+    EXPECT_TRUE(ScreenShows(fresh.screen, 24, {c.row24}));
   }
+}
+
+// The status area's drawing writes into column 80 of rows 24 and 25 with the scrolling region
+// reaching down to them, and a change of minutes writes row 24 as the region's last row while
+// the game's cursor stands on row 23: none of it moves a row, and none of it reaches the caller.
+TEST_F(TimeTest, TheStatusAreaMovesNoRow) {
+  StartWithMinutes("46");
+  door.DrawStatusLine();
+  door.PlaceCursor(23, 1);
+  S().PendingText = "The region's last row";
+  door.EmitPending();
+  machine.clock.Advance(60);
+  door.PlaceCursor(2, 1);
+  S().PendingText = "A minute later";
+  door.EmitLine();
+
+  EXPECT_TRUE(ScreenShows(machine.screen, 1, {"", "A minute later", ""},
+                          {std::string(79, 'E'), "EEEEEEEEEEEEEE"}));
+  EXPECT_TRUE(ScreenShows(machine.screen, 4, std::vector<std::string>(18, "")));
+  EXPECT_TRUE(ScreenShows(
+      machine.screen, 22,
+      {"", "The region's last row",
+       " Joe Caller                 Korvanth Version 2.0           (2400)           44",
+       " [F7]=Chat On                                               [F10]=Return to BBS"},
+      {"", "EEEEEEEEEEEEEEEEEEEEE"}));
+  EXPECT_TRUE(CellsColoured(machine.screen, 24, 1, 80, 1, 15));
+  EXPECT_TRUE(CellsColoured(machine.screen, 25, 1, 80, 1, 15));
+  EXPECT_EQ(machine.screen.CursorRow(), 3);
+  EXPECT_CALLER_BYTES(Sent(), kColour14 + Blanks(79) + "\r\n" + At(23, 1) +
+                                  "The region's last row" + At(2, 1) + "A minute later\r\n");
 }
 
 TEST_F(TimeTest, LocalGameShowsLocalAnd998Minutes) {
@@ -94,12 +110,14 @@ TEST_F(TimeTest, AChangeOfMinutesRedrawsThemAndTurnsTheRestYellow) {
   door.PlaceCursor(5, 1);
   S().PendingText = "same";
   door.EmitLine();
-  EXPECT_EQ(machine.screen.At(5, 1).foreground, 9);
+  EXPECT_TRUE(ScreenShows(machine.screen, 5, {"same"}, {"9999"}));
 
   machine.clock.Advance(60);
   door.SelectAnswerColour(9);
   door.PlaceCursor(6, 1);
-  EXPECT_EQ(machine.screen.RowText(24).substr(75), " 44  ");
+  EXPECT_TRUE(ScreenShows(
+      machine.screen, 24,
+      {" Joe Caller                 Korvanth Version 2.0           (2400)           44"}));
   // The cursor went back where it was.
   EXPECT_EQ(machine.screen.CursorRow(), 6);
   EXPECT_EQ(machine.screen.CursorColumn(), 1);
@@ -107,9 +125,10 @@ TEST_F(TimeTest, AChangeOfMinutesRedrawsThemAndTurnsTheRestYellow) {
   S().PendingText = "changed";
   machine.clock.Advance(60);
   door.EmitLine();
-  EXPECT_EQ(Row(6), "changed");
-  EXPECT_EQ(machine.screen.At(6, 1).foreground, 14);
-  EXPECT_EQ(machine.screen.RowText(24).substr(75), " 43  ");
+  EXPECT_TRUE(ScreenShows(machine.screen, 5, {"same", "changed"}, {"9999", "EEEEEEE"}));
+  EXPECT_TRUE(ScreenShows(
+      machine.screen, 24,
+      {" Joe Caller                 Korvanth Version 2.0           (2400)           43"}));
 }
 
 TEST_F(TimeTest, WarningsInTheLastThreeMinutes) {
@@ -133,8 +152,14 @@ TEST_F(TimeTest, WarningsInTheLastThreeMinutes) {
     door.EndLine();
     EXPECT_CALLER_BYTES(Sent(), step.sent);
   }
-  EXPECT_EQ(RowsWith("** You have 2 minutes remaining! **").size(), 1u);
-  EXPECT_EQ(RowsWith("** You have 0 minutes remaining! **").size(), 1u);
+  // Each warning once, after the empty lines of the checks between them, and nothing below.
+  EXPECT_TRUE(ScreenShows(
+      machine.screen, 1,
+      {"", "", "** You have 2 minutes remaining! **", "", "", "",
+       "** You have 1 minutes remaining! **", "", "", "** You have 0 minutes remaining! **"},
+      {"", "", "EEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEE", "", "", "",
+       "EEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEE", "", "", "EEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEE"}));
+  EXPECT_TRUE(ScreenShows(machine.screen, 11, std::vector<std::string>(13, "")));
 
   machine.clock.now = start + 1741;
   Sent().clear();
@@ -174,10 +199,10 @@ TEST_F(TimeTest, NoTimeLeftEndsAtTheFirstOutput) {
               }),
               kExitNormal);
     EXPECT_CALLER_BYTES(fresh.Line().sent, "hello\r\n" + kColour12 + "TIME LIMIT EXCEEDED!\r");
-    std::string row = fresh.screen.RowText(4);
-    EXPECT_EQ(row.substr(0, 20), "TIME LIMIT EXCEEDED!");
-    EXPECT_EQ(fresh.screen.At(4, 1).foreground, 12);
-    EXPECT_EQ(fresh.screen.RowText(24).substr(75, 2), "-1");
+    EXPECT_TRUE(ScreenShows(fresh.screen, 3, {"hello", "TIME LIMIT EXCEEDED!"},
+                            {"EEEEE", "CCCCCCCCCCCCCCCCCCCC"}));
+    // No status line was drawn: the minutes stand alone on row 24.
+    EXPECT_TRUE(ScreenShows(fresh.screen, 24, {Blanks(75) + "-1"}));
     // The register is read before the line closes and written with DTR after.
     EXPECT_EQ(fresh.Line().controlReads, std::vector<std::string>{"open"});
     EXPECT_EQ(fresh.Line().events, (std::vector<std::string>{"open", "close", "control=9"}));
@@ -188,12 +213,16 @@ TEST_F(TimeTest, ASessionRunningPastMidnightStillTimesOut) {
   machine.clock.Set(23, 50, 0);
   StartWithMinutes("30");
   door.DrawStatusLine();
-  EXPECT_EQ(machine.screen.RowText(24).substr(75, 3), " 29");
+  EXPECT_TRUE(ScreenShows(
+      machine.screen, 24,
+      {" Joe Caller                 Korvanth Version 2.0           (2400)           29"}));
 
   // 00:10:00 of the next day: nine minutes are left, as on any other minute of the call.
   machine.clock.now = 86400 + 600;
   door.EndLine();
-  EXPECT_EQ(machine.screen.RowText(24).substr(75, 3), " 9 ");
+  EXPECT_TRUE(ScreenShows(
+      machine.screen, 24,
+      {" Joe Caller                 Korvanth Version 2.0           (2400)           9"}));
   EXPECT_EQ(door.Now(), 86400 + 600);
 
   machine.clock.now = 86400 + 19 * 60;
@@ -238,7 +267,7 @@ TEST_F(TimeTest, NothingHappensBeforeTheDeadlineIsSet) {
   door.ShowMinutesLeft();
   door.CheckTimeLimit();
   door.WarnTimeLeft();
-  EXPECT_EQ(machine.screen.RowText(24), std::string(80, ' '));
+  EXPECT_TRUE(ScreenShows(machine.screen, 24, {""}));
   EXPECT_EQ(door.MinutesText(), "");
 }
 

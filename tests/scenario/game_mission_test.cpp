@@ -4,6 +4,7 @@
 #include "game/screens.h"
 #include "tests/scenario/game_scenario.h"
 #include "tests/support/caller_bytes.h"
+#include "tests/support/screen_picture.h"
 #include "tests/support/sessions.h"
 
 namespace zq::test {
@@ -76,7 +77,6 @@ class MissionTest : public GameScenario {
     game.callerTotal = 1234;
     Line().sent.clear();
   }
-  int Colour(int row, int column) { return Screen().At(row, column).foreground; }
   // Draws the deck, then flies with these answers and dice.
   Next::Run Fly(const std::string& answers, std::initializer_list<double> dice = {}) {
     visit.machine.random.values.assign(dice);
@@ -101,48 +101,37 @@ TEST_F(MissionTest, TheFlightDeckShowsTheMissionAndThePanelsInTheirFirstState) {
   EXPECT_EQ(Line().sent.substr(0, header.size()), header);
   EXPECT_TRUE(Sent(At(10, 29) + kColour7 + "Launch Missles\r\n"));
 
-  EXPECT_EQ(Cells(2, 2, 24), "Target Area: Basra, Iraq");
-  EXPECT_EQ(Cells(3, 2, 19), "Target: Da Boss Man");
-  EXPECT_EQ(Cells(4, 2, 23), "Target Value: 1,000,000");
-  EXPECT_EQ(Colour(4, 16), 2);
-  const Row rows[] = {
-      Row().Put(5, "Weapons").Put(25, "W. S. O.").Put(50, "Navigator"),
-      Row().Put(5, Top(10)).Put(25, Top(16)).Put(50, Top(18)),
-      Row()
-          .Put(5, Entry(10))
-          .Put(25, Entry(16))
-          .Put(50, Entry(18))
-          .Put(6, kLamp)
-          .Put(9, "Bombs")
-          .Put(26, "B")
-          .Put(29, "Drop Bombs")
-          .Put(51, "D")
-          .Put(54, "Depart to Target"),
-      Row().Put(5, Separator(10)).Put(25, Separator(16)).Put(50, Separator(18)),
-      Row()
-          .Put(5, Entry(10))
-          .Put(25, Entry(16))
-          .Put(50, Entry(18))
-          .Put(6, kLamp)
-          .Put(9, "E.C.M.")
-          .Put(26, "M")
-          .Put(29, "Launch Missles")
-          .Put(51, "R")
-          .Put(54, "Return to Base"),
-      Row().Put(5, Separator(10)).Put(25, Bottom(16)).Put(50, Bottom(18)),
-      Row().Put(5, Entry(10)).Put(6, kLamp).Put(9, "Missiles"),
-      Row().Put(5, Bottom(10)),
-  };
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(Screen().RowText(6 + i), rows[i].text) << "row " << 6 + i;
-  for (int row : {8, 10, 12}) {
-    EXPECT_EQ(Colour(row, 6), 2);
-    EXPECT_EQ(Colour(row, 9), 7);
-    EXPECT_EQ(Colour(row, 5), 15);
-  }
-  for (auto [row, column] : {std::pair{8, 26}, {10, 26}, {8, 51}, {10, 51}}) {
-    EXPECT_EQ(Colour(row, column), 2);
-    EXPECT_EQ(Colour(row, column + 3), 7);
-  }
+  // The lamps in 2 and the commands' letters in 2, their texts in 7, the frames in 15.
+  EXPECT_TRUE(ScreenShows(
+      Screen(), 2,
+      {
+          " Target Area: Basra, Iraq",
+          " Target: Da Boss Man",
+          " Target Value: 1,000,000",
+          "",
+          "    Weapons             W. S. O.                 Navigator",
+          Cp437("    ┌─┬──────────┐      ┌─┬────────────────┐     ┌─┬──────────────────┐"),
+          Cp437("    │▓│ Bombs    │      │B│ Drop Bombs     │     │D│ Depart to Target │"),
+          Cp437("    ├─┼──────────┤      ├─┼────────────────┤     ├─┼──────────────────┤"),
+          Cp437("    │▓│ E.C.M.   │      │M│ Launch Missles │     │R│ Return to Base   │"),
+          Cp437("    ├─┼──────────┤      └─┴────────────────┘     └─┴──────────────────┘"),
+          Cp437("    │▓│ Missiles │"),
+          Cp437("    └─┴──────────┘"),
+      },
+      {
+          ".FFFFFFFFFFFF.99999999999",
+          ".FFFFFFF.66666666666",
+          ".FFFFFFFFFFFFF.222222222",
+          "",
+          "....FFFFFFF.............FFFFFFFF.................FFFFFFFFF",
+          "....FFFFFFFFFFFFFF......FFFFFFFFFFFFFFFFFFFF.....FFFFFFFFFFFFFFFFFFFFFF",
+          "....F2F.77777....F......F2F.7777777777.....F.....F2F.7777777777777777.F",
+          "....FFFFFFFFFFFFFF......FFFFFFFFFFFFFFFFFFFF.....FFFFFFFFFFFFFFFFFFFFFF",
+          "....F2F.777777...F......F2F.77777777777777.F.....F2F.77777777777777...F",
+          "....FFFFFFFFFFFFFF......FFFFFFFFFFFFFFFFFFFF.....FFFFFFFFFFFFFFFFFFFFFF",
+          "....F2F.77777777.F",
+          "....FFFFFFFFFFFFFF",
+      }));
 }
 
 TEST_F(MissionTest, TheFlightDeckPanelsReachTheCallerPieceByPiece) {
@@ -182,22 +171,33 @@ TEST_F(MissionTest, TheFlightDeckShowsSmallValuesAndPositionsWithoutEscForAPlain
                              "[2;2HTarget Area: Irbid, Jordan\r\n[3;2HTarget: SAM Launcher\r\n"
                              "[4;2HTarget Value: 100\r\n[6;5HWeapons\r\n";
   EXPECT_EQ(sent.substr(0, header.size()), header);
-  EXPECT_EQ(plain.machine.screen.RowText(4).substr(1, 17), "Target Value: 100");
+  EXPECT_TRUE(
+      ScreenShows(plain.machine.screen, 2,
+                  {" Target Area: Irbid, Jordan", " Target: SAM Launcher", " Target Value: 100"}));
 }
 
 TEST_F(MissionTest, BothFighterLegsLeaveTheirLampsAndTheMissileCommand) {
+  // Row 10: the missile command used against the fighters on the way home, greyed and its
+  // text spelt anew, or left as it was drawn.
+  const std::string used =
+      Cp437("    │▓│ E.C.M.   │      │M│ Launch Missiles│     │R│ Return to Base   │");
+  const std::string usedColours =
+      "....F2F.777777...F......F8F.888888888888888F.....F8F.88888888888888...F";
+  const std::string left =
+      Cp437("    │▓│ E.C.M.   │      │M│ Launch Missles │     │R│ Return to Base   │");
+  const std::string leftColours =
+      "....F2F.777777...F......F2F.77777777777777.F.....F8F.88888888888888...F";
   const struct {
     double out, back;
     const char* answers;
-    int missilesLamp;
-    int missileCommand;
-    const char* commandText;
+    std::string commands, commandColours;
+    const char* lampColours;  // row 12: the missiles' lamp, fired (10) or armed (4)
   } cases[] = {
       // Any answer at the fighters prompt fires, the empty one included.
-      {kDieOne, kDieOne, "d\ra\r\rb\rr\rzz\r\r", 10, 8, "Launch Missiles"},
-      {kDieOne, kDieTwo, "d\ra\rm\rb\rr\r\r", 10, 2, "Launch Missles "},
-      {kDieTwo, kDieOne, "D\rA\rB\rR\rx\r\r", 10, 8, "Launch Missiles"},
-      {kDieTwo, kDieTwo, "d\ra\rb\rr\r\r", 4, 2, "Launch Missles "},
+      {kDieOne, kDieOne, "d\ra\r\rb\rr\rzz\r\r", used, usedColours, "....FAF.77777777.F"},
+      {kDieOne, kDieTwo, "d\ra\rm\rb\rr\r\r", left, leftColours, "....FAF.77777777.F"},
+      {kDieTwo, kDieOne, "D\rA\rB\rR\rx\r\r", used, usedColours, "....FAF.77777777.F"},
+      {kDieTwo, kDieTwo, "d\ra\rb\rr\r\r", left, leftColours, "....F4F.77777777.F"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answers);
@@ -217,19 +217,16 @@ TEST_F(MissionTest, BothFighterLegsLeaveTheirLampsAndTheMissileCommand) {
     EXPECT_TRUE(fresh.machine.Line().incoming.empty());
     EXPECT_EQ(fresh.machine.random.seeds.size(), 2u);
     EXPECT_DOUBLE_EQ(fresh.machine.clock.pausedSeconds, 1.5 + 1.5 + 0.3 + 0.3 + 0.3 + 1.5);
-    EXPECT_EQ(screen.At(12, 6).foreground, c.missilesLamp);
-    EXPECT_EQ(screen.At(10, 26).foreground, c.missileCommand);
-    EXPECT_EQ(screen.RowText(10).substr(28, 15), c.commandText);
-    EXPECT_EQ(screen.At(10, 29).foreground, c.missileCommand == 8 ? 8 : 7);
     // Bombs dropped, both navigator commands used, E.C.M. untouched.
-    EXPECT_EQ(screen.At(8, 6).foreground, 10);
-    EXPECT_EQ(screen.At(8, 26).foreground, 8);
-    EXPECT_EQ(screen.At(8, 29).foreground, 8);
-    EXPECT_EQ(screen.At(8, 51).foreground, 8);
-    EXPECT_EQ(screen.At(8, 54).foreground, 8);
-    EXPECT_EQ(screen.At(10, 51).foreground, 8);
-    EXPECT_EQ(screen.At(10, 54).foreground, 8);
-    EXPECT_EQ(screen.At(10, 6).foreground, 2);
+    EXPECT_TRUE(ScreenShows(
+        screen, 8,
+        {Cp437("    │▓│ Bombs    │      │B│ Drop Bombs     │     │D│ Depart to Target │"),
+         Cp437("    ├─┼──────────┤      ├─┼────────────────┤     ├─┼──────────────────┤"),
+         c.commands,
+         Cp437("    ├─┼──────────┤      └─┴────────────────┘     └─┴──────────────────┘"),
+         Cp437("    │▓│ Missiles │")},
+        {"....FAF.77777....F......F8F.8888888888.....F.....F8F.8888888888888888.F", "",
+         c.commandColours, "", c.lampColours}));
     const std::string& sent = fresh.machine.Line().sent;
     std::size_t attacks = 0;
     for (auto at = sent.find("Incoming Fighters, Sir!"); at != std::string::npos;
@@ -294,26 +291,51 @@ TEST_F(MissionTest, FightersOnBothLegsByteForByte) {
 }
 
 TEST_F(MissionTest, ReturningBeforeTheBombsEndsTheGameWithoutADebriefing) {
+  // Rows 8 and 12 in colour: the departure command used or not, the bombs' and missiles'
+  // lamps armed (4), fired (10) or neither (2).
   const struct {
     const char* answers;
     std::initializer_list<double> dice;
     double paused;
-    bool departed;
+    const char* bombsColours;
+    const char* missilesColours;
   } cases[] = {
-      {"r\r", {}, 0.3, false},
-      {"d\rR\r", {}, 1.5 + 1.5, true},
-      {"d\ra\rr\r", {kDieTwo}, 1.5 + 1.5 + 0.3 + 1.5, true},
-      {"d\ra\rm\rr\r", {kDieOne}, 1.5 + 1.5 + 0.3 + 1.5, true},
+      {"r\r",
+       {},
+       0.3,
+       "....F2F.77777....F......F2F.7777777777.....F.....F2F.7777777777777777.F",
+       "....F2F.77777777.F"},
+      {"d\rR\r",
+       {},
+       1.5 + 1.5,
+       "....F2F.77777....F......F2F.7777777777.....F.....F8F.8888888888888888.F",
+       "....F2F.77777777.F"},
+      {"d\ra\rr\r",
+       {kDieTwo},
+       1.5 + 1.5 + 0.3 + 1.5,
+       "....F4F.77777....F......F2F.7777777777.....F.....F8F.8888888888888888.F",
+       "....F4F.77777777.F"},
+      {"d\ra\rm\rr\r",
+       {kDieOne},
+       1.5 + 1.5 + 0.3 + 1.5,
+       "....F4F.77777....F......F2F.7777777777.....F.....F8F.8888888888888888.F",
+       "....FAF.77777777.F"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answers);
     EXPECT_EQ(Fly(c.answers, c.dice), &FinishGame);
     EXPECT_DOUBLE_EQ(visit.machine.clock.pausedSeconds, c.paused);
-    EXPECT_EQ(Colour(10, 51), 8);
-    EXPECT_EQ(Cells(10, 54, 14), "Return to Base");
-    EXPECT_EQ(Colour(10, 54), 8);
-    EXPECT_EQ(Colour(8, 51), c.departed ? 8 : 2);
-    EXPECT_EQ(Colour(8, 6), c.departed && c.paused > 3 ? 4 : 2);
+    // The return command used, whatever came before it.
+    EXPECT_TRUE(ScreenShows(
+        Screen(), 8,
+        {Cp437("    │▓│ Bombs    │      │B│ Drop Bombs     │     │D│ Depart to Target │"),
+         Cp437("    ├─┼──────────┤      ├─┼────────────────┤     ├─┼──────────────────┤"),
+         Cp437("    │▓│ E.C.M.   │      │M│ Launch Missles │     │R│ Return to Base   │"),
+         Cp437("    ├─┼──────────┤      └─┴────────────────┘     └─┴──────────────────┘"),
+         Cp437("    │▓│ Missiles │")},
+        {c.bombsColours, "",
+         "....F2F.777777...F......F2F.77777777777777.F.....F8F.88888888888888...F", "",
+         c.missilesColours}));
     EXPECT_FALSE(Sent("made it back"));
     EXPECT_EQ(game.callerTotal, 1234);
   }

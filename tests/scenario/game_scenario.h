@@ -15,11 +15,6 @@ class GameScenario : public ::testing::Test {
  protected:
   FakeLineState& Line() { return visit.machine.Line(); }
   const TextScreen& Screen() { return visit.machine.screen; }
-  // `n` cells of the local screen's row from `column` on.
-  std::string Cells(int row, int column, int n) {
-    return Screen().RowText(row).substr(static_cast<std::size_t>(column - 1),
-                                        static_cast<std::size_t>(n));
-  }
   bool Sent(const std::string& piece) { return Line().sent.find(piece) != std::string::npos; }
   // How many times the caller has been sent `piece`.
   std::size_t Count(const std::string& piece) {

@@ -4,6 +4,7 @@
 #include "game/screens.h"
 #include "tests/scenario/game_scenario.h"
 #include "tests/support/caller_bytes.h"
+#include "tests/support/screen_picture.h"
 #include "tests/support/sessions.h"
 
 namespace zq::test {
@@ -35,6 +36,51 @@ const std::string kConfirmBytes = At(16, 1) + kColour15 + "Is this the mission y
                                   kColour9 + "Y" + kColour15 + "/" + kColour9 + "N" + kColour15 +
                                   ")? " + kColour9;
 
+// The selection's first screen, rows 1 to 19, after "q" at its prompt: the country step lit
+// (10) and its choices listed, the city and target steps in 2 with their boxes empty.
+const std::vector<std::string> kCountryStep = {
+    "                       KORVANTH MISSION SELECTION",
+    Cp437("                       ══════════════════════════"),
+    "",
+    "             COUNTRY                CITY                     TARGET",
+    Cp437("         ┌───┬────────┐      ┌───┬───────────┐        ┌───┬──────────────┐"),
+    Cp437("       1 │ ■ │ IRAN   │      │   │           │        │   │              │"),
+    Cp437("         └───┴────────┘      └───┴───────────┘        └───┴──────────────┘"),
+    Cp437("         ┌───┬────────┐      ┌───┬───────────┐        ┌───┬──────────────┐"),
+    Cp437("       2 │ ■ │ IRAQ   │      │   │           │        │   │              │"),
+    Cp437("         └───┴────────┘      └───┴───────────┘        └───┴──────────────┘"),
+    Cp437("         ┌───┬────────┐      ┌───┬───────────┐        ┌───┬──────────────┐"),
+    Cp437("       3 │ ■ │ JORDAN │      │   │           │        │   │              │"),
+    Cp437("         └───┴────────┘      └───┴───────────┘        └───┴──────────────┘"),
+    Cp437("                                                      ┌───┬──────────────┐"),
+    Cp437("                                                      │   │              │"),
+    Cp437("Select a country.                                     └───┴──────────────┘"),
+    Cp437("(Enter 1 - 3 or [Q]uit. q                             ┌───┬──────────────┐"),
+    Cp437("                                                      │   │              │"),
+    Cp437("                                                      └───┴──────────────┘"),
+};
+const std::vector<std::string> kCountryStepColours = {
+    ".......................BBBBBBBBBBBBBBBBBBBBBBBBBB",
+    ".......................99999999999999999999999999",
+    "",
+    ".............AAAAAAA................2222.....................222222",
+    ".........FFFFFFFFFFFFFF......FFFFFFFFFFFFFFFFF........FFFFFFFFFFFFFFFFFFFF",
+    ".......FFF.2.F.6666...F......FFFFFFFFFFFFFFFFF........FFFFFFFFFFFFFFFFFFFF",
+    ".........FFFFFFFFFFFFFF......FFFFFFFFFFFFFFFFF........FFFFFFFFFFFFFFFFFFFF",
+    ".........FFFFFFFFFFFFFF......FFFFFFFFFFFFFFFFF........FFFFFFFFFFFFFFFFFFFF",
+    ".......FFF.2.F.6666...F......FFFFFFFFFFFFFFFFF........FFFFFFFFFFFFFFFFFFFF",
+    ".........FFFFFFFFFFFFFF......FFFFFFFFFFFFFFFFF........FFFFFFFFFFFFFFFFFFFF",
+    ".........FFFFFFFFFFFFFF......FFFFFFFFFFFFFFFFF........FFFFFFFFFFFFFFFFFFFF",
+    ".......FFF.2.F.666666.F......FFFFFFFFFFFFFFFFF........FFFFFFFFFFFFFFFFFFFF",
+    ".........FFFFFFFFFFFFFF......FFFFFFFFFFFFFFFFF........FFFFFFFFFFFFFFFFFFFF",
+    "......................................................FFFFFFFFFFFFFFFFFFFF",
+    "......................................................FFFFFFFFFFFFFFFFFFFF",
+    "FFFFFFFFFFFFFFFFF.....................................FFFFFFFFFFFFFFFFFFFF",
+    "FFFFFF.9.F.9.FFFF9FFFFF.9.............................FFFFFFFFFFFFFFFFFFFF",
+    "......................................................FFFFFFFFFFFFFFFFFFFF",
+    "......................................................FFFFFFFFFFFFFFFFFFFF",
+};
+
 class SelectionTest : public GameScenario {
  protected:
   void SetUp() override { Start({}); }
@@ -62,33 +108,7 @@ TEST_F(SelectionTest, SetsUpTheScreenWithTheCountryStepActive) {
   EXPECT_EQ(sent.substr(sent.size() - ending.size()), ending);
   EXPECT_TRUE(visit.door.Session().nonStop);
 
-  EXPECT_EQ(Cells(1, 24, 26), "KORVANTH MISSION SELECTION");
-  EXPECT_EQ(Screen().At(1, 24).foreground, 11);
-  EXPECT_EQ(Screen().At(2, 24).foreground, 9);
-  const Row header = Row().Put(14, "COUNTRY").Put(37, "CITY").Put(62, "TARGET");
-  EXPECT_EQ(Screen().RowText(4), header.text);
-  EXPECT_EQ(Screen().At(4, 14).foreground, 10);
-  EXPECT_EQ(Screen().At(4, 37).foreground, 2);
-  EXPECT_EQ(Screen().At(4, 62).foreground, 2);
-  const char* const names[] = {"IRAN", "IRAQ", "JORDAN"};
-  for (int i = 0; i < 3; ++i) {
-    const int m = 6 + 3 * i;
-    SCOPED_TRACE(m);
-    const Row top = Row().Put(10, BoxTop(8)).Put(30, BoxTop(11)).Put(55, BoxTop(14));
-    Row middle = Row()
-                     .Put(8, std::to_string(i + 1) + " " + BoxMiddle(8))
-                     .Put(30, BoxMiddle(11))
-                     .Put(55, BoxMiddle(14));
-    middle.Put(12, Repeat(kBullet, 1)).Put(16, names[i]);
-    const Row bottom = Row().Put(10, BoxBottom(8)).Put(30, BoxBottom(11)).Put(55, BoxBottom(14));
-    EXPECT_EQ(Screen().RowText(m - 1), top.text);
-    EXPECT_EQ(Screen().RowText(m), middle.text);
-    EXPECT_EQ(Screen().RowText(m + 1), bottom.text);
-    EXPECT_EQ(Screen().At(m, 12).foreground, 2);
-    EXPECT_EQ(Screen().At(m, 16).foreground, 6);
-    EXPECT_EQ(Screen().At(m, 10).foreground, 15);
-  }
-  EXPECT_EQ(Screen().RowText(18), Row().Put(55, BoxMiddle(14)).text);
+  EXPECT_TRUE(ScreenShows(Screen(), 1, kCountryStep, kCountryStepColours));
 }
 
 // An item: positioned, shown in its colour, its line ended.
@@ -141,43 +161,118 @@ TEST_F(SelectionTest, QAtEachStepEndsTheGame) {
 TEST_F(SelectionTest, AConfirmedMissionCarriesTheChoiceAndItsValue) {
   const struct {
     const char* answers;
-    const char* country;
-    const char* city;
-    const char* target;
-    float value;
+    struct {
+      const char* country;
+      const char* city;
+      const char* target;
+      float value;
+    } choice;
     const char* valueText;
-    int targetRow;
-    const char* listed;
+    // Rows 6, 9, 12, 15 and 18, where the choices stand: the chosen ones highlighted (10
+    // and 14), every number label gone, the value on row 15.
+    std::vector<std::string> choices, colours;
   } cases[] = {
-      {"1\r3\r1\r", "Iran", "Tehran", "Airbase", 10000, "10,000", 6, "AIRBASE"},
-      {"3\r1\r1\r", "Jordan", "Amman", "Airbase", 10000, "10,000", 6, "AIRBASE"},
-      {"2\r2\r3\r", "Iraq", "Basra", "Da Boss Man", 1000000, "1,000,000", 12, "\"DA BOSS MAN\""},
-      {"1\r1\r5\r", "Iran", "Bakhtaran", "SAM Launcher", 100, "100", 18, "SAM LAUNCHER"},
-      {"3\r3\r4\r", "Jordan", "Madaba", "Depot", 1000, "1,000", 15, "DEPOT"},
+      {"1\r3\r1\r",
+       {"Iran", "Tehran", "Airbase", 10000},
+       "10,000",
+       {
+           Cp437("         │ ■ │ IRAN   │      │ ■ │ BAKHTARAN │        │ ■ │ AIRBASE      │"),
+           Cp437("         │ ■ │ IRAQ   │      │ ■ │ TABRIZ    │        │ ■ │ BUNKER       │"),
+           Cp437("         │ ■ │ JORDAN │      │ ■ │ TEHRAN    │        │ ■ │ \"DA BOSS MAN\"│"),
+           Cp437("Target Value: 10,000                                  │ ■ │ DEPOT        │"),
+           Cp437("                                                      │ ■ │ SAM LAUNCHER │"),
+       },
+       {
+           ".........F.A.F.EEEE...F......F.2.F.666666666.F........F.A.F.EEEEEEE......F",
+           ".........F.2.F.6666...F......F.2.F.666666....F........F.2.F.666666.......F",
+           ".........F.2.F.666666.F......F.A.F.EEEEEE....F........F.2.F.6666666666666F",
+           "FFFFFFFFFFFFF.333333..................................F.2.F.66666........F",
+           "......................................................F.2.F.666666666666.F",
+       }},
+      {"3\r1\r1\r",
+       {"Jordan", "Amman", "Airbase", 10000},
+       "10,000",
+       {
+           Cp437("         │ ■ │ IRAN   │      │ ■ │ AMMAN     │        │ ■ │ AIRBASE      │"),
+           Cp437("         │ ■ │ IRAQ   │      │ ■ │ IRBID     │        │ ■ │ BUNKER       │"),
+           Cp437("         │ ■ │ JORDAN │      │ ■ │ MADABA    │        │ ■ │ \"DA BOSS MAN\"│"),
+           Cp437("Target Value: 10,000                                  │ ■ │ DEPOT        │"),
+           Cp437("                                                      │ ■ │ SAM LAUNCHER │"),
+       },
+       {
+           ".........F.2.F.6666...F......F.A.F.EEEEE.....F........F.A.F.EEEEEEE......F",
+           ".........F.2.F.6666...F......F.2.F.66666.....F........F.2.F.666666.......F",
+           ".........F.A.F.EEEEEE.F......F.2.F.666666....F........F.2.F.6666666666666F",
+           "FFFFFFFFFFFFF.333333..................................F.2.F.66666........F",
+           "......................................................F.2.F.666666666666.F",
+       }},
+      {"2\r2\r3\r",
+       {"Iraq", "Basra", "Da Boss Man", 1000000},
+       "1,000,000",
+       {
+           Cp437("         │ ■ │ IRAN   │      │ ■ │ BAGHDAD   │        │ ■ │ AIRBASE      │"),
+           Cp437("         │ ■ │ IRAQ   │      │ ■ │ BASRA     │        │ ■ │ BUNKER       │"),
+           Cp437("         │ ■ │ JORDAN │      │ ■ │ MOSUL     │        │ ■ │ \"DA BOSS MAN\"│"),
+           Cp437("Target Value: 1,000,000                               │ ■ │ DEPOT        │"),
+           Cp437("                                                      │ ■ │ SAM LAUNCHER │"),
+       },
+       {
+           ".........F.2.F.6666...F......F.2.F.6666666...F........F.2.F.6666666......F",
+           ".........F.A.F.EEEE...F......F.A.F.EEEEE.....F........F.2.F.666666.......F",
+           ".........F.2.F.666666.F......F.2.F.66666.....F........F.A.F.EEEEEEEEEEEEEF",
+           "FFFFFFFFFFFFF.333333333...............................F.2.F.66666........F",
+           "......................................................F.2.F.666666666666.F",
+       }},
+      {"1\r1\r5\r",
+       {"Iran", "Bakhtaran", "SAM Launcher", 100},
+       "100",
+       {
+           Cp437("         │ ■ │ IRAN   │      │ ■ │ BAKHTARAN │        │ ■ │ AIRBASE      │"),
+           Cp437("         │ ■ │ IRAQ   │      │ ■ │ TABRIZ    │        │ ■ │ BUNKER       │"),
+           Cp437("         │ ■ │ JORDAN │      │ ■ │ TEHRAN    │        │ ■ │ \"DA BOSS MAN\"│"),
+           Cp437("Target Value: 100                                     │ ■ │ DEPOT        │"),
+           Cp437("                                                      │ ■ │ SAM LAUNCHER │"),
+       },
+       {
+           ".........F.A.F.EEEE...F......F.A.F.EEEEEEEEE.F........F.2.F.6666666......F",
+           ".........F.2.F.6666...F......F.2.F.666666....F........F.2.F.666666.......F",
+           ".........F.2.F.666666.F......F.2.F.666666....F........F.2.F.6666666666666F",
+           "FFFFFFFFFFFFF.333.....................................F.2.F.66666........F",
+           "......................................................F.A.F.EEEEEEEEEEEE.F",
+       }},
+      {"3\r3\r4\r",
+       {"Jordan", "Madaba", "Depot", 1000},
+       "1,000",
+       {
+           Cp437("         │ ■ │ IRAN   │      │ ■ │ AMMAN     │        │ ■ │ AIRBASE      │"),
+           Cp437("         │ ■ │ IRAQ   │      │ ■ │ IRBID     │        │ ■ │ BUNKER       │"),
+           Cp437("         │ ■ │ JORDAN │      │ ■ │ MADABA    │        │ ■ │ \"DA BOSS MAN\"│"),
+           Cp437("Target Value: 1,000                                   │ ■ │ DEPOT        │"),
+           Cp437("                                                      │ ■ │ SAM LAUNCHER │"),
+       },
+       {
+           ".........F.2.F.6666...F......F.2.F.66666.....F........F.2.F.6666666......F",
+           ".........F.2.F.6666...F......F.2.F.66666.....F........F.2.F.666666.......F",
+           ".........F.A.F.EEEEEE.F......F.A.F.EEEEEE....F........F.2.F.6666666666666F",
+           "FFFFFFFFFFFFF.33333...................................F.A.F.EEEEE........F",
+           "......................................................F.2.F.666666666666.F",
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answers);
     Line().sent.clear();
     Line().Type(std::string(c.answers) + "\ry\r");
     EXPECT_EQ(MissionSelection(game).run, &DrawFlightDeck);
-    EXPECT_EQ(game.choice.countryName, c.country);
-    EXPECT_EQ(game.choice.cityName, c.city);
-    EXPECT_EQ(game.choice.targetName, c.target);
-    EXPECT_EQ(game.choice.targetValue, c.value);
+    EXPECT_EQ(game.choice.countryName, c.choice.country);
+    EXPECT_EQ(game.choice.cityName, c.choice.city);
+    EXPECT_EQ(game.choice.targetName, c.choice.target);
+    EXPECT_EQ(game.choice.targetValue, c.choice.value);
     EXPECT_NE(Line().sent.find(At(15, 1) + kColour15 + "Target Value: " + kColour3 + c.valueText +
                                "\r\n"),
               std::string::npos);
-    EXPECT_EQ(Cells(15, 1, 14) + Cells(15, 15, int(std::string(c.valueText).size())),
-              std::string("Target Value: ") + c.valueText);
-    // The chosen target is highlighted and every number label of its column is gone.
-    EXPECT_EQ(Cells(c.targetRow, 61, int(std::string(c.listed).size())), c.listed);
-    EXPECT_EQ(Screen().At(c.targetRow, 61).foreground, 14);
-    EXPECT_EQ(Screen().At(c.targetRow, 57).foreground, 10);
-    for (int m : {6, 9, 12}) {
-      EXPECT_EQ(Cells(m, 8, 2), "  ");
-      EXPECT_EQ(Cells(m, 28, 2), "  ");
+    for (int i = 0; i < 5; ++i) {
+      EXPECT_TRUE(ScreenShows(Screen(), 6 + 3 * i, {c.choices[i]}, {c.colours[i]}));
     }
-    for (int m : {6, 9, 12, 15, 18}) EXPECT_EQ(Cells(m, 53, 2), "  ");
   }
 }
 
@@ -208,9 +303,10 @@ TEST_F(SelectionTest, AStruckTargetKeepsAnEmptyRowAndIsRefused) {
   EXPECT_NE(Line().sent.find(At(9, 57) + kColour2 + Repeat(kBullet, 1) + "\r\n" + At(9, 61) +
                              kColour6 + "\r\n"),
             std::string::npos);
-  EXPECT_EQ(Cells(9, 55, 20), BoxMiddle(14).substr(0, 2) + Repeat(kBullet, 1) + " " +
-                                  BoxMiddle(14).substr(4, 1) + Blanks(14) + "\xB3");
-  EXPECT_EQ(Screen().At(9, 57).foreground, 2);
+  EXPECT_TRUE(ScreenShows(
+      Screen(), 9,
+      {Cp437("         │ ■ │ IRAQ   │      │ ■ │ TABRIZ    │        │ ■ │              │")},
+      {".........F.2.F.6666...F......F.2.F.666666....F........F.2.FFFFFFFFFFFFFFFF"}));
 }
 
 TEST_F(SelectionTest, AnInvalidAnswerRedrawsOnlyThePromptAndKeepsTheChoices) {
@@ -230,15 +326,31 @@ TEST_F(SelectionTest, AnInvalidAnswerRedrawsOnlyThePromptAndKeepsTheChoices) {
   EXPECT_EQ(Count("KORVANTH"), 1u);
   EXPECT_EQ(game.choice.countryName, "Iraq");
   EXPECT_EQ(game.choice.cityName, "Baghdad");
-  EXPECT_EQ(Cells(9, 16, 4), "IRAQ");
-  EXPECT_EQ(Screen().At(9, 16).foreground, 14);
-  EXPECT_EQ(Screen().At(9, 12).foreground, 10);
-  EXPECT_EQ(Cells(6, 36, 7), "BAGHDAD");
-  EXPECT_EQ(Screen().At(6, 36).foreground, 14);
-  EXPECT_EQ(Cells(9, 36, 5), "BASRA");
-  EXPECT_EQ(Screen().At(9, 36).foreground, 6);
-  EXPECT_EQ(Screen().At(4, 62).foreground, 10);
-  EXPECT_EQ(Screen().At(4, 37).foreground, 2);
+  // Iraq and Baghdad chosen; the target step lit and numbered.
+  EXPECT_TRUE(ScreenShows(
+      Screen(), 4,
+      {
+          "             COUNTRY                CITY                     TARGET",
+          Cp437("         ┌───┬────────┐      ┌───┬───────────┐        ┌───┬──────────────┐"),
+          Cp437("         │ ■ │ IRAN   │      │ ■ │ BAGHDAD   │      1 │ ■ │ AIRBASE      │"),
+          Cp437("         └───┴────────┘      └───┴───────────┘        └───┴──────────────┘"),
+          Cp437("         ┌───┬────────┐      ┌───┬───────────┐        ┌───┬──────────────┐"),
+          Cp437("         │ ■ │ IRAQ   │      │ ■ │ BASRA     │      2 │ ■ │ BUNKER       │"),
+          Cp437("         └───┴────────┘      └───┴───────────┘        └───┴──────────────┘"),
+          Cp437("         ┌───┬────────┐      ┌───┬───────────┐        ┌───┬──────────────┐"),
+          Cp437("         │ ■ │ JORDAN │      │ ■ │ MOSUL     │      3 │ ■ │ \"DA BOSS MAN\"│"),
+      },
+      {
+          ".............2222222................2222.....................AAAAAA",
+          ".........FFFFFFFFFFFFFF......FFFFFFFFFFFFFFFFF........FFFFFFFFFFFFFFFFFFFF",
+          ".........F.2.F.6666...F......F.A.F.EEEEEEE...F......FFF.2.F.6666666......F",
+          ".........FFFFFFFFFFFFFF......FFFFFFFFFFFFFFFFF........FFFFFFFFFFFFFFFFFFFF",
+          ".........FFFFFFFFFFFFFF......FFFFFFFFFFFFFFFFF........FFFFFFFFFFFFFFFFFFFF",
+          ".........F.A.F.EEEE...F......F.2.F.66666.....F......FFF.2.F.666666.......F",
+          ".........FFFFFFFFFFFFFF......FFFFFFFFFFFFFFFFF........FFFFFFFFFFFFFFFFFFFF",
+          ".........FFFFFFFFFFFFFF......FFFFFFFFFFFFFFFFF........FFFFFFFFFFFFFFFFFFFF",
+          ".........F.2.F.666666.F......F.2.F.66666.....F......FFF.2.F.6666666666666F",
+      }));
 }
 
 TEST_F(SelectionTest, TheConfirmationRefusesQAndDecliningStartsOverFromScratch) {
@@ -254,16 +366,7 @@ TEST_F(SelectionTest, TheConfirmationRefusesQAndDecliningStartsOverFromScratch) 
   Line().Type("q\r");
   EXPECT_EQ(MissionSelection(game).run, &FinishGame);
   EXPECT_EQ(Line().sent.substr(0, firstDraw.size()), firstDraw);
-  EXPECT_EQ(Screen().RowText(6), Row()
-                                     .Put(8, "1 " + BoxMiddle(8))
-                                     .Put(12, Repeat(kBullet, 1))
-                                     .Put(16, "IRAN")
-                                     .Put(30, BoxMiddle(11))
-                                     .Put(55, BoxMiddle(14))
-                                     .text);
-  EXPECT_EQ(Screen().At(4, 14).foreground, 10);
-  EXPECT_EQ(Screen().At(4, 37).foreground, 2);
-  EXPECT_EQ(Screen().At(6, 16).foreground, 6);
+  EXPECT_TRUE(ScreenShows(Screen(), 1, kCountryStep, kCountryStepColours));
   // The declined mission struck nothing.
   EXPECT_TRUE(IsTargetAvailable(game, "1"));
 }
@@ -284,7 +387,9 @@ TEST_F(SelectionTest, WithoutColourTheCursorSequencesLoseTheirEscButTheMenusKeep
   EXPECT_EQ(line.sent.find('\x1b'), std::string::npos);
   const std::string title = ClearScreenBytes(false) + "[1;24HKORVANTH MISSION SELECTION\r\n[2;24H";
   EXPECT_EQ(line.sent.substr(0, title.size()), title);
-  EXPECT_EQ(plain.machine.screen.RowText(1).substr(23, 26), "KORVANTH MISSION SELECTION");
+  EXPECT_TRUE(ScreenShows(plain.machine.screen, 1,
+                          {"                       KORVANTH MISSION SELECTION",
+                           Cp437("                       ══════════════════════════")}));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "setup/setup_dialogue.h"
 #include "tests/support/fakes.h"
@@ -56,20 +57,6 @@ struct SetupRig {
     return outcome;
   }
 
-  std::string Text(int row, int column, std::size_t length) const {
-    return screen.RowText(row).substr(static_cast<std::size_t>(column - 1), length);
-  }
-  // The text at row, column, each of its cells in the colour given.
-  void ExpectText(int row, int column, std::string_view text, int foreground,
-                  int background = 0) const {
-    SCOPED_TRACE("row " + std::to_string(row) + ", column " + std::to_string(column));
-    EXPECT_EQ(Text(row, column, text.size()), text);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      const TextScreen::Cell& cell = screen.At(row, column + static_cast<int>(i));
-      EXPECT_EQ(cell.foreground, foreground) << "cell " << i;
-      EXPECT_EQ(cell.background, background) << "cell " << i;
-    }
-  }
   void ExpectCursor(int row, int column) const {
     EXPECT_EQ(screen.CursorRow(), row);
     EXPECT_EQ(screen.CursorColumn(), column);
@@ -96,6 +83,37 @@ const std::string kWildcat3Config =
 const std::string kWildcat3Batch =
     "ECHO OFF\r\nC:\r\nCD\\WILDCAT\\DOORS\\ZQ-3\r\nZQ-3 ZQ-3.CFG\r\nC:\r\nCD\\WILDCAT\r\n\r\n";
 
+// The BBS type menu on rows 8 to 18: its box in colour 1, its numbers in 12, its choices in
+// 11, and the answer typed so far, echoed in 12.
+std::vector<std::string> MenuRows(const std::string& answer) {
+  return {
+      Cp437("                     ╔══════════════════════════════════╗"),
+      Cp437("                     ║         BBS CONFIGURATION        ║"),
+      Cp437("                     ╠═══╤══════════════════════════════╣"),
+      Cp437("                     ║ 1 │ Wildcat Version 1.xx or 2.xx ║"),
+      Cp437("                     ╟───┼──────────────────────────────╢"),
+      Cp437("                     ║ 2 │ Wildcat Version 3.xx         ║"),
+      Cp437("                     ╟───┼──────────────────────────────╢"),
+      Cp437("                     ║ 3 │ Other BBS Than Wildcat       ║"),
+      Cp437("                     ╚═══╧══════════════════════════════╝"),
+      "",
+      "                             Enter Your Choice: " + answer,
+  };
+}
+std::vector<std::string> MenuColours(const std::string& answer) {
+  return {".....................111111111111111111111111111111111111",
+          ".....................1.........AAAAAAAAAAAAAAAAA........1",
+          ".....................111111111111111111111111111111111111",
+          ".....................1.C.1.BBBBBBBBBBBBBBBBBBBBBBBBBBBB.1",
+          ".....................111111111111111111111111111111111111",
+          ".....................1.C.1.BBBBBBBBBBBBBBBBBBBB.........1",
+          ".....................111111111111111111111111111111111111",
+          ".....................1.C.1.BBBBBBBBBBBBBBBBBBBBBB.......1",
+          ".....................111111111111111111111111111111111111",
+          "",
+          ".............................FFFFFFFFFFFFFFFFFF." + std::string(answer.size(), 'C')};
+}
+
 TEST(SetupDialogue, WholeSetUpWritesBothFilesAndEndsOnAClearedScreen) {
   SetupRig rig;
   const auto outcome = rig.Run(kToBatchQuestions + kBatch + "Y\r" + kAfterBatchReview);
@@ -106,9 +124,7 @@ TEST(SetupDialogue, WholeSetUpWritesBothFilesAndEndsOnAClearedScreen) {
   EXPECT_EQ(rig.dir.Read("DOOR5.BAT"), kWildcat3Batch);
   EXPECT_EQ(rig.Files(), (std::set<std::string>{"ZQ-3.CFG", "DOOR5.BAT"}));
   EXPECT_EQ(rig.bells, 0);
-  for (int row = 1; row <= TextScreen::kRows; ++row) {
-    EXPECT_EQ(rig.screen.RowText(row), std::string(80, ' ')) << "row " << row;
-  }
+  EXPECT_TRUE(ScreenShows(rig.screen, 1, std::vector<std::string>(TextScreen::kRows, "")));
   EXPECT_EQ(rig.screen.Foreground(), 3);
   EXPECT_GT(rig.console.shows, 0);
 }
@@ -121,19 +137,45 @@ TEST(SetupDialogue, WaitingForAKeySleepsUntilOneArrives) {
   // A wait for the title's key and one or two at the first BBS question: no spinning.
   EXPECT_GE(rig.clock.waits, 2);
   EXPECT_LE(rig.clock.waits, 3);
-  rig.ExpectText(2, 36, "BBS INFO", 9);
+  EXPECT_TRUE(ScreenShows(
+      rig.screen, 2,
+      {"                                   BBS INFO",
+       Cp437("                                   ════════"), "", "", "    BBS NAME ===>"},
+      {"...................................99999999", "...................................FFFFFFFF",
+       "", "", "....AAAAAAAA.FFFF"}));
 }
 
 TEST(SetupDialogue, Menu3IsTheSameKindAs2WithAnotherExampleAndABbsCommandQuestion) {
   struct Case {
     std::string menu;
-    std::string example;
+    std::string exampleRow;  // row 13, under the drop file's label
     std::string commandKeys;
     std::string batchLine7;
+    // After the BBS's directory, from row nextRow on: the command question for Other, the
+    // review otherwise.
+    int nextRow;
+    std::vector<std::string> next, nextColours;
+    int cursorRow, cursorColumn;
   };
   const Case cases[] = {
-      {"2", "(Ex: D:\\WILDCAT)", "", ""},
-      {"3", "(Ex: D:\\PCBOARD)", "pcboard /n1\r", "PCBOARD /N1"},
+      {.menu = "2",
+       .exampleRow = "    (Ex: D:\\WILDCAT) ===>",
+       .nextRow = 2,
+       .next = {"                          INFORMATION FOR DOOR5.BAT",
+                Cp437("                          ══════════════════════════")},
+       .nextColours = {"..........................9999999999999999999999999",
+                       "..........................FFFFFFFFFFFFFFFFFFFFFFFFFF"},
+       .cursorRow = 12,
+       .cursorColumn = 30},
+      {.menu = "3",
+       .exampleRow = "    (Ex: D:\\PCBOARD) ===>",
+       .commandKeys = "pcboard /n1\r",
+       .batchLine7 = "PCBOARD /N1",
+       .nextRow = 20,
+       .next = {"    ENTER THE COMMAND TO CALL BBS", "    (EX: CAT for Wildcat) ===>"},
+       .nextColours = {"....AAAAAAAAAAAAAAAAAAAAAAAAAAAAA", "....AAAAAAAAAAAAAAAAAAAAA.FFFF"},
+       .cursorRow = 21,
+       .cursorColumn = 32},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("menu " + c.menu);
@@ -141,23 +183,15 @@ TEST(SetupDialogue, Menu3IsTheSameKindAs2WithAnotherExampleAndABbsCommandQuestio
     rig.Type(kAnyKey + c.menu + "\rMy bbs\rJohn\rSmith\r");
     rig.WhenWaiting(
         [&] {
-          rig.ExpectText(12, 5, "PATH TO DOOR.SYS", 10);
-          rig.ExpectText(13, 5, c.example, 10);
-          rig.ExpectText(13, 22, "===>", 15);
+          EXPECT_TRUE(ScreenShows(rig.screen, 12, {"    PATH TO DOOR.SYS", c.exampleRow},
+                                  {"....AAAAAAAAAAAAAAAA", "....AAAAAAAAAAAAAAAA.FFFF"}));
           rig.ExpectCursor(13, 27);
         },
         "d:\\wildcat\rN\rd:\\bulletin\rbull12\rY\r" + kAnyKey + kBatch);
-    // After the BBS's directory: the command question for Other, the review otherwise.
     rig.WhenWaiting(
         [&] {
-          if (c.commandKeys.empty()) {
-            rig.ExpectText(2, 27, "INFORMATION FOR DOOR5.BAT", 9);
-          } else {
-            rig.ExpectText(20, 5, "ENTER THE COMMAND TO CALL BBS", 10);
-            rig.ExpectText(21, 5, "(EX: CAT for Wildcat)", 10);
-            rig.ExpectText(21, 27, "===>", 15);
-            rig.ExpectCursor(21, 32);
-          }
+          EXPECT_TRUE(ScreenShows(rig.screen, c.nextRow, c.next, c.nextColours));
+          rig.ExpectCursor(c.cursorRow, c.cursorColumn);
         },
         c.commandKeys + "Y\r" + kAfterBatchReview);
     const auto outcome = rig.Run();
@@ -177,15 +211,15 @@ TEST(SetupDialogue, MenuTakesOnlyExactlyOneTwoOrThreeAndRedrawsOnACleanScreen) {
       [&] {
         EXPECT_EQ(rig.bells, 5);
         // The menu stands again, its answer field empty.
-        rig.ExpectText(9, 32, "BBS CONFIGURATION", 10);
-        EXPECT_EQ(rig.Text(18, 49, 5), "     ");
+        EXPECT_TRUE(ScreenShows(rig.screen, 8, MenuRows(""), MenuColours("")));
         rig.ExpectCursor(18, 49);
       },
       "1\rMy bbs\rJohn\rSmith\r");
   EXPECT_FALSE(rig.Run());
   EXPECT_EQ(rig.bells, 5);
-  rig.ExpectText(12, 5, "PATH TO CALLINFO.BBS", 10);
-  rig.ExpectText(13, 5, "(Ex: D:\\WILDCAT)", 10);
+  EXPECT_TRUE(ScreenShows(rig.screen, 12,
+                          {"    PATH TO CALLINFO.BBS", "    (Ex: D:\\WILDCAT) ===>"},
+                          {"....AAAAAAAAAAAAAAAAAAAA", "....AAAAAAAAAAAAAAAA.FFFF"}));
 }
 
 TEST(SetupDialogue, LockedDteTakesExactlyYyNnAndAsksAgainInPlace) {
@@ -197,27 +231,26 @@ TEST(SetupDialogue, LockedDteTakesExactlyYyNnAndAsksAgainInPlace) {
         [&] {
           EXPECT_EQ(rig.bells, 1);
           // Asked again at the same place; the refused answer is typed over, not erased.
-          rig.ExpectText(15, 5, "LOCKED DTE (Y/N)", 10);
-          rig.ExpectText(15, 27, "yes", 9);
+          EXPECT_TRUE(ScreenShows(rig.screen, 15, {"    LOCKED DTE (Y/N) ===> yes", "", ""},
+                                  {"....AAAAAAAAAAAAAAAA.FFFF.999"}));
           rig.ExpectCursor(15, 27);
-          EXPECT_EQ(rig.Text(17, 5, 20), std::string(20, ' '));
         },
         "y\r");
     rig.WhenWaiting(
         [&] {
           EXPECT_EQ(rig.bells, 1);
-          rig.ExpectText(17, 5, "BAUD RATE TO LOCK AT", 10);
-          rig.ExpectText(17, 26, "===>", 15);
+          EXPECT_TRUE(ScreenShows(rig.screen, 17, {"    BAUD RATE TO LOCK AT ===>"},
+                                  {"....AAAAAAAAAAAAAAAAAAAA.FFFF"}));
           rig.ExpectCursor(17, 31);
         },
         "19200\r");
     rig.WhenWaiting(
         [&] {
-          // The bulletin label takes the baud question's row, blanked first.
-          rig.ExpectText(17, 5, "PATH TO BULLETINS", 10);
-          EXPECT_EQ(rig.Text(17, 22, 58), std::string(58, ' '));
-          rig.ExpectText(18, 5, "(Ex: D:\\BULLETIN)", 10);
-          rig.ExpectText(18, 22, "===>", 15);
+          // The bulletin label takes the baud question's row, blanked first; this example
+          // fills the columns up to the arrow.
+          EXPECT_TRUE(ScreenShows(rig.screen, 17,
+                                  {"    PATH TO BULLETINS", "    (Ex: D:\\BULLETIN)===>"},
+                                  {"....AAAAAAAAAAAAAAAAA", "....AAAAAAAAAAAAAAAAAFFFF"}));
           rig.ExpectCursor(18, 27);
         },
         "d:\\bulletin\rbull12\rY\r" + kAnyKey + kBatch + "Y\r" + kAfterBatchReview);
@@ -248,8 +281,8 @@ TEST(SetupDialogue, ALockedRateTheLineCannotOpenAtIsAskedAgain) {
         [&] {
           EXPECT_EQ(rig.bells, 1);
           // Asked again with the refused rate gone.
-          rig.ExpectText(17, 5, "BAUD RATE TO LOCK AT", 10);
-          EXPECT_EQ(rig.Text(17, 31, 50), std::string(50, ' '));
+          EXPECT_TRUE(ScreenShows(rig.screen, 17, {"    BAUD RATE TO LOCK AT ===>"},
+                                  {"....AAAAAAAAAAAAAAAAAAAA.FFFF"}));
           rig.ExpectCursor(17, 31);
         },
         "38400\rd:\\bulletin\rbull12\rY\r" + kAnyKey + kBatch + "Y\r" + kAfterBatchReview);
@@ -267,31 +300,33 @@ TEST(SetupDialogue, NoAtTheFirstReviewAsksAllBbsInformationAgainButNotTheType) {
       [&] {
         EXPECT_EQ(rig.bells, 1);
         // The refused answer is blanked away and the question asked again.
-        rig.ExpectText(20, 5, "ARE THESE CORRECT (Y/N)?", 15);
-        EXPECT_EQ(rig.Text(20, 29, 10), std::string(10, ' '));
+        EXPECT_TRUE(ScreenShows(rig.screen, 20, {"    ARE THESE CORRECT (Y/N)?"},
+                                {"....FFFFFFFFFFFFFFFFFFFFFFFF"}));
         rig.ExpectCursor(20, 30);
       },
       "n\r");
   rig.WhenWaiting(
       [&] {
-        rig.ExpectText(2, 36, "BBS INFO", 9);
-        rig.ExpectText(6, 5, "BBS NAME", 10);
-        EXPECT_EQ(rig.Text(6, 19, 6), "      ");
-        EXPECT_EQ(rig.Text(8, 1, 80), std::string(80, ' '));
+        // The questions start again on a clean screen.
+        EXPECT_TRUE(ScreenShows(
+            rig.screen, 2,
+            {"                                   BBS INFO",
+             Cp437("                                   ════════"), "", "", "    BBS NAME ===>", "",
+             "", "", "", "", "", "", "", "", "", "", "", "", ""},
+            {"...................................99999999",
+             "...................................FFFFFFFF", "", "", "....AAAAAAAA.FFFF"}));
         rig.ExpectCursor(6, 19);
       },
       "Other bbs\rAnn\rLee\re:\\cat\ry\r2400\re:\\bulls\rb1\r");
   rig.WhenWaiting(
       [&] {
         // Still Wildcat 1: the drop file is CALLINFO.BBS.
-        rig.ExpectText(12, 5, "PATH TO CALLINFO.BBS", 10);
-        rig.ExpectText(12, 26, "===>", 15);
-        rig.ExpectText(12, 31, "E:\\CAT\\CALLINFO.BBS", 9);
-        rig.ExpectText(14, 5, "LOCKED DTE", 10);
-        rig.ExpectText(14, 16, "===>", 15);
-        rig.ExpectText(14, 21, "2400", 9);
-        rig.ExpectText(18, 5, "NAME OF BULLETINS", 10);
-        rig.ExpectText(18, 28, "B1", 9);
+        EXPECT_TRUE(ScreenShows(
+            rig.screen, 12,
+            {"    PATH TO CALLINFO.BBS ===> E:\\CAT\\CALLINFO.BBS", "", "    LOCKED DTE ===> 2400",
+             "", "    PATH TO BULLETINS ===> E:\\BULLS", "", "    NAME OF BULLETINS ===> B1"},
+            {"....AAAAAAAAAAAAAAAAAAAA.FFFF.9999999999999999999", "", "....AAAAAAAAAA.FFFF.9999",
+             "", "....AAAAAAAAAAAAAAAAA.FFFF.99999999", "", "....AAAAAAAAAAAAAAAAA.FFFF.99"}));
       },
       "y\r" + kAnyKey + kBatch + "Y\r" + kAfterBatchReview);
   ASSERT_TRUE(rig.Run());
@@ -306,16 +341,29 @@ TEST(SetupDialogue, NoAtTheFirstReviewAsksAllBbsInformationAgainButNotTheType) {
 }
 
 TEST(SetupDialogue, DoorxxAnswerChoosesTheBatchFileName) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"Y", "DOOR5.BAT"}, {"y", "DOOR5.BAT"}, {"N", "LIVE5.BAT"},
-      {"n", "LIVE5.BAT"}, {"X", "X5.BAT"},    {"yes", "yes5.BAT"},
+  struct Case {
+    std::string answer;
+    std::string fileName;
+    std::string heading;  // row 2 of the review, in colour 9
   };
-  for (const auto& [answer, fileName] : cases) {
+  const Case cases[] = {
+      {"Y", "DOOR5.BAT", "                          INFORMATION FOR DOOR5.BAT"},
+      {"y", "DOOR5.BAT", "                          INFORMATION FOR DOOR5.BAT"},
+      {"N", "LIVE5.BAT", "                          INFORMATION FOR LIVE5.BAT"},
+      {"n", "LIVE5.BAT", "                          INFORMATION FOR LIVE5.BAT"},
+      {"X", "X5.BAT", "                          INFORMATION FOR X5.BAT"},
+      {"yes", "yes5.BAT", "                          INFORMATION FOR yes5.BAT"},
+  };
+  for (const auto& [answer, fileName, heading] : cases) {
     SCOPED_TRACE(answer);
     SetupRig rig;
     rig.Type(kToBatchQuestions + answer + "\r5\rc\rwildcat\\doors\\zq-3\rc\rwildcat\r");
-    rig.WhenWaiting([&] { rig.ExpectText(2, 27, "INFORMATION FOR " + fileName, 9); },
-                    "Y\r" + kAfterBatchReview);
+    rig.WhenWaiting(
+        [&] {
+          EXPECT_TRUE(ScreenShows(rig.screen, 2, {heading},
+                                  {std::string(26, '.') + std::string(heading.size() - 26, '9')}));
+        },
+        "Y\r" + kAfterBatchReview);
     ASSERT_TRUE(rig.Run());
     EXPECT_EQ(rig.bells, 0);
     EXPECT_EQ(rig.dir.Read(fileName), kWildcat3Batch);
@@ -329,13 +377,18 @@ TEST(SetupDialogue, NoAtTheSecondReviewAsksEveryBatchQuestionAgain) {
   rig.WhenWaiting(
       [&] {
         EXPECT_EQ(rig.bells, 1);
-        EXPECT_EQ(rig.Text(12, 29, 5), "     ");
+        EXPECT_TRUE(ScreenShows(rig.screen, 12, {"    ARE THESE CORRECT (Y/N)?"},
+                                {"....FFFFFFFFFFFFFFFFFFFFFFFF"}));
       },
       "N\r");
   rig.WhenWaiting(
       [&] {
-        rig.ExpectText(6, 5, "DOES YOUR SYSTEM USE DOORxx.BAT (Y/N)", 10);
-        EXPECT_EQ(rig.Text(8, 1, 80), std::string(80, ' '));
+        // The first batch question on a clean screen, where the review stood.
+        EXPECT_TRUE(
+            ScreenShows(rig.screen, 2,
+                        {"", "", "", "", "    DOES YOUR SYSTEM USE DOORxx.BAT (Y/N) ===>", "", "",
+                         "", "", "", ""},
+                        {"", "", "", "", "....AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA.FFFF"}));
         rig.ExpectCursor(6, 48);
       },
       "n\r7\rd\rgames\\zq\re\rbbs\rY\r" + kAfterBatchReview);
@@ -359,36 +412,8 @@ TEST(SetupDialogue, ScreensStandAtTheirRowsColumnsAndColours) {
                          "", "", "", "", "", "", "", "FFFFFFAAAAAAAAFFFFFFFFFFF999"}));
       },
       kAnyKey + "3");
-  rig.WhenWaiting(
-      [&] {
-        // The menu's box in colour 1, its numbers in 12, its choices in 11; the answer is
-        // echoed in colour 12.
-        const std::string left = Blanks(21);
-        const std::string double34 = Repeat(0xCD, 34);
-        const std::string single3 = Repeat(0xC4, 3);
-        const std::string single30 = Repeat(0xC4, 30);
-        const std::string rule = left + "\xC7" + single3 + "\xC5" + single30 + "\xB6";
-        EXPECT_TRUE(ScreenShows(
-            rig.screen, 8,
-            {left + "\xC9" + double34 + "\xBB", left + "\xBA         BBS CONFIGURATION        \xBA",
-             left + "\xCC" + Repeat(0xCD, 3) + "\xD1" + Repeat(0xCD, 30) + "\xB9",
-             left + "\xBA 1 \xB3 Wildcat Version 1.xx or 2.xx \xBA", rule,
-             left + "\xBA 2 \xB3 Wildcat Version 3.xx         \xBA", rule,
-             left + "\xBA 3 \xB3 Other BBS Than Wildcat       \xBA",
-             left + "\xC8" + Repeat(0xCD, 3) + "\xCF" + Repeat(0xCD, 30) + "\xBC", "",
-             "                             Enter Your Choice: 3"},
-            {".....................111111111111111111111111111111111111",
-             ".....................1.........AAAAAAAAAAAAAAAAA........1",
-             ".....................111111111111111111111111111111111111",
-             ".....................1.C.1.BBBBBBBBBBBBBBBBBBBBBBBBBBBB.1",
-             ".....................111111111111111111111111111111111111",
-             ".....................1.C.1.BBBBBBBBBBBBBBBBBBBB.........1",
-             ".....................111111111111111111111111111111111111",
-             ".....................1.C.1.BBBBBBBBBBBBBBBBBBBBBB.......1",
-             ".....................111111111111111111111111111111111111", "",
-             ".............................FFFFFFFFFFFFFFFFFFFC"}));
-      },
-      "\rA\r");
+  rig.WhenWaiting([&] { EXPECT_TRUE(ScreenShows(rig.screen, 8, MenuRows("3"), MenuColours("3"))); },
+                  "\rA\r");
   rig.WhenWaiting(
       [&] {
         EXPECT_TRUE(
@@ -530,8 +555,8 @@ TEST(SetupDialogue, ScreensStandAtTheirRowsColumnsAndColours) {
              "",
              "",
              ""}));
-        EXPECT_EQ(rig.Text(19, 33, 1), " ");
-        rig.ExpectText(22, 1, "Press any key to continue...", 31, 1);
+        // The last prompt blinks in bright white on blue.
+        EXPECT_TRUE(CellsColoured(rig.screen, 22, 1, 28, 31, 1));
         EXPECT_EQ(rig.screen.Foreground(), 3);
         EXPECT_EQ(rig.screen.Background(), 0);
       },
@@ -552,17 +577,19 @@ TEST(SetupDialogue, LineEditorEchoesErasesAndStopsAt255) {
   // on at column 1 of the next rows (row 10 is the next question's).
   rig.WhenWaiting(
       [&] {
-        rig.ExpectText(6, 19, "abc\x82", 9);
-        EXPECT_EQ(rig.Text(6, 23, 3), "   ");
+        EXPECT_TRUE(
+            ScreenShows(rig.screen, 6, {"    BBS NAME ===> abc\x82"}, {"....AAAAAAAA.FFFF.9999"}));
         EXPECT_EQ(rig.bells, 0);
       },
       std::string(300, 'n') + "\x08\r");
   rig.WhenWaiting(
       [&] {
         EXPECT_EQ(rig.bells, 45);
-        EXPECT_EQ(rig.Text(8, 29, 52), std::string(52, 'n'));
-        EXPECT_EQ(rig.Text(9, 1, 80), std::string(80, 'n'));
-        EXPECT_EQ(rig.Text(11, 1, 43), std::string(42, 'n') + " ");
+        EXPECT_TRUE(ScreenShows(
+            rig.screen, 8,
+            {"    SYSOP'S FIRST NAME ===> " + std::string(52, 'n'), std::string(80, 'n')},
+            {"....AAAAAAAAAAAAAAAAAA.FFFF." + std::string(52, '9'), std::string(80, '9')}));
+        EXPECT_TRUE(ScreenShows(rig.screen, 11, {std::string(42, 'n')}, {std::string(42, '9')}));
       },
       "Smith\rd:\\wildcat\rN\rd:\\bulletin\rbull12\rY\r" + kAnyKey + kBatch + "Y\r" +
           kAfterBatchReview);
@@ -581,8 +608,11 @@ TEST(SetupDialogue, AConfigurationFileThatCannotBeWrittenStopsTheSetUp) {
   EXPECT_EQ(outcome->exitStatus, kSetupWriteFailed);
   EXPECT_NE(outcome->report.find("ZQ-3.CFG could not be written"), std::string::npos)
       << outcome->report;
-  rig.ExpectText(10, 5, "ZQ-3.CFG could not be written: ", 12);
-  rig.ExpectText(12, 5, "Set-up stopped. Any earlier ZQ-3.CFG is left as it was.", 15);
+  EXPECT_TRUE(ScreenShows(rig.screen, 10,
+                          {"    ZQ-3.CFG could not be written: Bad file name specified (error 64).",
+                           "", "    Set-up stopped. Any earlier ZQ-3.CFG is left as it was."},
+                          {"....CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC",
+                           "", "....FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF"}));
   EXPECT_TRUE(std::filesystem::is_directory(rig.dir.Path() / "ZQ-3.CFG"));
   EXPECT_EQ(rig.Files(), (std::set<std::string>{"ZQ-3.CFG"}));
 }
@@ -597,7 +627,8 @@ TEST(SetupDialogue, ABatchFileThatCannotBeWrittenLeavesTheConfigurationFile) {
       {"..\\up\r", "..\\up5.BAT could not be written: Bad file name specified (error 64)."},
       {"sub/\r", "sub/5.BAT could not be written: Bad file name specified (error 64)."},
       {"c:\r", "c:5.BAT could not be written: Bad file name specified (error 64)."},
-      {"Y\r", "DOOR5.BAT could not be written: "},
+      // A directory in the way of the batch file.
+      {"Y\r", "DOOR5.BAT could not be written: Bad file name specified (error 64)."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.prefixKeys);
@@ -608,8 +639,11 @@ TEST(SetupDialogue, ABatchFileThatCannotBeWrittenLeavesTheConfigurationFile) {
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->exitStatus, kSetupWriteFailed);
     EXPECT_EQ(outcome->report.substr(0, c.report.size()), c.report);
-    rig.ExpectText(10, 5, c.report, 12);
-    rig.ExpectText(12, 5, "Set-up stopped. ZQ-3.CFG stays as it was written.", 15);
+    EXPECT_TRUE(ScreenShows(
+        rig.screen, 10,
+        {"    " + c.report, "", "    Set-up stopped. ZQ-3.CFG stays as it was written."},
+        {"...." + std::string(c.report.size(), 'C'), "",
+         "....FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF"}));
     EXPECT_EQ(rig.dir.Read("ZQ-3.CFG"), kWildcat3Config);
     EXPECT_EQ(rig.Files(), (std::set<std::string>{"ZQ-3.CFG", "DOOR5.BAT"}));
     EXPECT_FALSE(std::filesystem::exists(rig.dir.Path().parent_path() / "up5.BAT"));
@@ -622,6 +656,8 @@ TEST(SetupDialogue, CtrlCGivesUpWithoutWritingFurther) {
   ASSERT_TRUE(outcome);
   EXPECT_EQ(outcome->exitStatus, kSetupCancelled);
   EXPECT_EQ(outcome->report, "Set-up cancelled. Nothing was written.");
+  EXPECT_TRUE(ScreenShows(rig.screen, 10, {"    Set-up cancelled.", "", "    Nothing was written."},
+                          {"....CCCCCCCCCCCCCCCCC", "", "....FFFFFFFFFFFFFFFFFFFF"}));
   EXPECT_TRUE(rig.Files().empty());
 }
 

@@ -44,15 +44,6 @@ inline std::string At(int row, int column) {
   return kEsc + "[" + std::to_string(row) + ";" + std::to_string(column) + "H";
 }
 
-// A local screen row of 80 blanks with texts laid over it at their columns.
-struct Row {
-  std::string text = Blanks(80);
-  Row& Put(int column, const std::string& piece) {
-    text.replace(static_cast<std::size_t>(column - 1), piece.size(), piece);
-    return *this;
-  }
-};
-
 // A screen row without its trailing blanks.
 inline std::string Trimmed(std::string text) {
   while (!text.empty() && text.back() == ' ') text.pop_back();

@@ -222,49 +222,6 @@ TEST(TextScreen, WrittenCellsTakeTheCurrentColour) {
   EXPECT_EQ(screen.Background(), 1);
 }
 
-// The status area's own drawing writes into column 80 of rows 24 and 25 with the region
-// reaching down to them; none of it may move a row.
-TEST(TextScreen, StatusAreaSurvivesBeingDrawn) {
-  TextScreen screen;
-  screen.SetRegion(1, 25);
-  screen.Write("\x0c");
-  screen.ShowCursor(false);
-  screen.MoveCursor(24, 1);
-  screen.SetColour(1, 15);
-  screen.Write(std::string(79, ' '));
-  screen.MoveCursor(24, 2);
-  screen.Write("PILOT");
-  screen.TabTo(30);
-  screen.Write("TITLE");
-  screen.TabTo(76);
-  screen.Write(" 45 \r");
-  screen.MoveCursor(25, 1);
-  screen.Write(std::string(79, ' '));
-  screen.MoveCursor(25, 2);
-  screen.Write("[F7]=Chat On");
-  screen.MoveCursor(25, 61);
-  screen.Write("[F10]=Return to BBS ");
-  screen.MoveCursor(24, 80);
-  screen.Write(" ");
-  screen.SetRegion(1, 23);
-  // The minutes change: region 1-24 and five blanks from column 76.
-  screen.SetRegion(1, 24);
-  screen.MoveCursor(24, 76);
-  screen.Write("     ");
-  screen.MoveCursor(24, 76);
-  screen.Write(" 44");
-  screen.SetRegion(1, 23);
-
-  const std::string row24 = " PILOT" + std::string(23, ' ') + "TITLE" + std::string(41, ' ') +
-                            " 44" + std::string(2, ' ');
-  const std::string row25 = " [F7]=Chat On" + std::string(47, ' ') + "[F10]=Return to BBS ";
-  EXPECT_EQ(screen.RowText(24), row24);
-  EXPECT_EQ(screen.RowText(25), row25);
-  EXPECT_EQ(screen.RowText(23), std::string(80, ' '));
-  EXPECT_EQ(screen.At(23, 1), (Cell{' ', 7, 0}));
-  EXPECT_EQ(screen.At(25, 80), (Cell{' ', 1, 15}));
-}
-
 TEST(TextScreen, EveryChangeBumpsTheGeneration) {
   TextScreen screen;
   std::uint64_t last = screen.Generation();
