@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <random>
 
 #include "platform/clock.h"
@@ -23,7 +24,11 @@ class StdRandom : public Random {
   double Next() override;
 
  private:
-  std::mt19937 engine_{0};
+  // std::mt19937's engine kept in 32-bit words: the same numbers from the same seed in
+  // half the memory (std::mt19937 holds its 624 words in 64 bits each on this system).
+  std::mersenne_twister_engine<std::uint32_t, 32, 624, 397, 31, 0x9908b0df, 11, 0xffffffff, 7,
+                               0x9d2c5680, 15, 0xefc60000, 18, 1812433253>
+      engine_{0};
 };
 
 }  // namespace zq

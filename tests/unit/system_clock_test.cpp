@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <random>
 #include <regex>
 #include <set>
 #include <thread>
@@ -113,6 +116,24 @@ TEST(StdRandom, SameSeedSameDrawsOthersDiffer) {
   EXPECT_NE(Draws(random, 510, 20), first);
   EXPECT_NE(Draws(random, 509.5, 20), first);
   EXPECT_NE(Draws(random, 0, 20), Draws(random, 1, 20));
+}
+
+TEST(StdRandom, DrawsAreThoseOfTheStandardMersenneTwister) {
+  // A draw decides what the caller sees; the same second must keep giving the same one.
+  for (const double seed : {0.0, 509.0, 5959.0, 1234.5}) {
+    const auto bits = std::bit_cast<std::uint64_t>(seed);
+    std::seed_seq sequence{static_cast<std::uint32_t>(bits),
+                           static_cast<std::uint32_t>(bits >> 32)};
+    std::mt19937 standard(sequence);
+    StdRandom random;
+    const std::vector<double> draws = Draws(random, seed, 700);
+    for (std::size_t i = 0; i < draws.size(); ++i) {
+      const std::uint64_t high = standard() >> 5;
+      const std::uint64_t low = standard() >> 6;
+      ASSERT_EQ(draws[i], static_cast<double>((high << 26) | low) / 9007199254740992.0)
+          << "seed " << seed << ", draw " << i;
+    }
+  }
 }
 
 TEST(StdRandom, DrawsLieInTheUnitInterval) {
