@@ -8,6 +8,7 @@
 
 #include "game/game.h"
 #include "tests/support/fakes.h"
+#include "tests/support/screen_picture.h"
 #include "tests/support/start_files.h"
 
 namespace zq::test {
@@ -211,8 +212,10 @@ TEST(BbsDropFiles, AHandleThatNamesNoDescriptorIsAPortFailure) {
   EXPECT_EQ(RunGame(door, {"ZQ-3.CFG", false, "DOOR32.SYS"}, Next{CloseAtOnce}), kExitErrorTrap);
   EXPECT_EQ(machine.dir.Read("DPERR.LOG"),
             "Korvanth ERROR 57 at line 30 on 05-14-1992 at 09:30:00\r\n");
-  std::string row = machine.screen.RowText(1);
-  EXPECT_EQ(row.substr(0, row.find_last_not_of(' ') + 1), "Comm Port I/O Error");
+  EXPECT_TRUE(ScreenShows(
+      machine.screen, 1,
+      Stacked({{"Comm Port I/O Error", kTrapNotice, "Error  57 in line  30", "", kClosingDoor},
+               BlankRows(18)})));
   EXPECT_EQ(machine.opener.openTexts, std::vector<std::string>{"fd -1 telnet"});
   EXPECT_FALSE(door.LineOpen());
 }

@@ -4,6 +4,7 @@
 
 #include "tests/scenario/door_scenario.h"
 #include "tests/support/exit_status.h"
+#include "tests/support/screen_picture.h"
 
 namespace zq::test {
 namespace {
@@ -11,7 +12,7 @@ namespace {
 struct Case {
   const char* name;
   const char* argument;
-  // Row 5 of the local screen once the game has ended, without its trailing blanks.
+  // Row 5 of the local screen once the game has ended, alone on the screen.
   std::string row5;
   std::string sent;
   std::vector<std::string> lineEvents;
@@ -45,9 +46,7 @@ TEST(DoorEndedFromOutside, AtAPromptEndsAsALostCarrier) {
 
     // Gone at once, long before the answer's time-out.
     EXPECT_LT(machine.clock.now, start + 32);
-    std::string row5 = machine.screen.RowText(5);
-    row5.erase(row5.find_last_not_of(' ') + 1);
-    EXPECT_EQ(row5, c.row5);
+    EXPECT_TRUE(ScreenShows(machine.screen, 1, Stacked({BlankRows(4), {c.row5}, BlankRows(18)})));
     EXPECT_CALLER_BYTES(machine.Line().sent, c.sent);
     EXPECT_EQ(machine.Line().events, c.lineEvents);
     EXPECT_FALSE(machine.dir.Exists("DPERR.LOG"));

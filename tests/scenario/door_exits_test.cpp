@@ -6,6 +6,7 @@
 
 #include "tests/scenario/door_scenario.h"
 #include "tests/support/exit_status.h"
+#include "tests/support/screen_picture.h"
 
 namespace zq::test {
 namespace {
@@ -19,12 +20,12 @@ TEST_F(ExitsTest, CloseDoorTextsAndLineOrder) {
   EXPECT_CALLER_BYTES(Sent(), "\r\n" + kColour15 + "\xae " + kColour9 +
                                   "Closing Door and Returning to " + kColour12 + "BBS" + kColour9 +
                                   " ...." + kColour15 + " \xaf\r\n");
-  EXPECT_EQ(Row(11), "\xae Closing Door and Returning to BBS .... \xaf");
-  const std::pair<int, int> colours[] = {{1, 15},  {2, 15}, {3, 9},  {32, 9},  {33, 12},
-                                         {35, 12}, {36, 9}, {40, 9}, {41, 15}, {42, 15}};
-  for (const auto& [column, colour] : colours) {
-    EXPECT_EQ(machine.screen.At(11, column).foreground, colour) << column;
-  }
+  // On the row below the cursor's, each blank in the colour of the part it belongs to.
+  EXPECT_TRUE(ScreenShows(
+      machine.screen, 1,
+      Stacked(
+          {BlankRows(10), {Cp437("« Closing Door and Returning to BBS .... »")}, BlankRows(12)}),
+      Stacked({BlankRows(10), {"FF999999999999999999999999999999CCC99999FF"}})));
   // The register is read after the line closes.
   EXPECT_EQ(machine.Line().events, (std::vector<std::string>{"open", "close", "control=1"}));
   EXPECT_EQ(machine.Line().controlReads, std::vector<std::string>{"closed"});
@@ -66,14 +67,8 @@ TEST_F(ExitsTest, ErrorTrapMessagesAndLogLine) {
                                                kColour15 + kClosingDoor + "\r\n");
     std::vector<std::string> rows;
     if (!c.message.empty()) rows.push_back(c.message);
-    for (const std::string& row : {kTrapNotice, c.errorLine, std::string(), kClosingDoor}) {
-      rows.push_back(row);
-    }
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      std::string row = fresh.screen.RowText(static_cast<int>(i) + 1);
-      row.erase(row.find_last_not_of(' ') + 1);
-      EXPECT_EQ(row, rows[i]);
-    }
+    rows.insert(rows.end(), {kTrapNotice, c.errorLine, "", kClosingDoor});
+    EXPECT_TRUE(ScreenShows(fresh.screen, 1, Stacked({rows, BlankRows(23 - rows.size())})));
     EXPECT_FALSE(remote.Session().clearToSendWait);
     EXPECT_EQ(fresh.Line().controlReads, std::vector<std::string>{"open"});
     EXPECT_EQ(fresh.Line().events, (std::vector<std::string>{"open", "close", "control=3"}));
@@ -116,9 +111,18 @@ TEST_F(ExitsTest, ClearToSendThatNeverComesEndsInTheTrapWhichSendsWithoutWaiting
 TEST_F(ExitsTest, CarrierLostShowsTheMessageLocallyOnly) {
   struct Case {
     std::string bbsName;
-    int column;
+    std::vector<std::string> message, colours;  // rows 5 and 6
   };
-  for (const Case& c : {Case{"Your Computer", 19}, Case{std::string(60, 'B'), 1}}) {
+  const Case cases[] = {
+      {"Your Computer",
+       {"                  Carrier Dropped - Returning to Your Computer"},
+       {"..................CCCCCCC.CCCCCCC.C.CCCCCCCCC.CC.CCCC.CCCCCCCC"}},
+      // Too long to be centred: from column 1, and on into the next row.
+      {std::string(60, 'B'),
+       {"Carrier Dropped - Returning to " + std::string(49, 'B'), std::string(11, 'B')},
+       {"CCCCCCC.CCCCCCC.C.CCCCCCCCC.CC." + std::string(49, 'C'), std::string(11, 'C')}},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.bbsName);
     FakeMachine fresh;
     Door remote(fresh.Machine());
@@ -134,13 +138,10 @@ TEST_F(ExitsTest, CarrierLostShowsTheMessageLocallyOnly) {
               }),
               kExitNormal);
     EXPECT_CALLER_BYTES(fresh.Line().sent, "hello\r\n");
-    for (int row = 1; row <= 4; ++row) EXPECT_EQ(fresh.screen.RowText(row), std::string(80, ' '));
-    const std::string message = "Carrier Dropped - Returning to " + c.bbsName;
-    EXPECT_EQ(fresh.screen.RowText(5).substr(static_cast<std::size_t>(c.column) - 1, 31),
-              message.substr(0, 31));
-    EXPECT_EQ(fresh.screen.At(5, c.column).foreground, 12);
     // The status line went with the rest of the screen.
-    EXPECT_EQ(fresh.screen.RowText(25), std::string(80, ' '));
+    EXPECT_TRUE(ScreenShows(fresh.screen, 1,
+                            Stacked({BlankRows(4), c.message, BlankRows(21 - c.message.size())}),
+                            Stacked({BlankRows(4), c.colours})));
     EXPECT_FALSE(std::filesystem::exists(fresh.dir.Path() / "DPERR.LOG"));
     EXPECT_EQ(fresh.Line().events, (std::vector<std::string>{"open", "close", "control=1"}));
   }
@@ -204,9 +205,10 @@ TEST_F(ExitsTest, ALogThatCannotBeWrittenIsSaidLocally) {
   std::filesystem::create_directory(machine.dir.Path() / "DPERR.LOG");
   machine.screen.MoveCursor(1, 1);
   EXPECT_EQ(ExitStatusOf([&] { door.ErrorTrap(53, 0); }), kExitErrorTrap);
-  EXPECT_EQ(Row(1), "File not found");
-  EXPECT_EQ(Row(5), kClosingDoor);
-  EXPECT_EQ(Row(6), "DPERR.LOG could not be written.");
+  EXPECT_TRUE(ScreenShows(machine.screen, 1,
+                          Stacked({{"File not found", kTrapNotice, "Error  53 in line  0", "",
+                                    kClosingDoor, "DPERR.LOG could not be written."},
+                                   BlankRows(17)})));
   EXPECT_CALLER_BYTES(Sent(), "File not found\r\n" + kTrapNotice +
                                   "\r\nError  53 in line  0\r\n\r\n" + kColour15 + kClosingDoor +
                                   "\r\n");
@@ -222,11 +224,10 @@ TEST_F(ExitsTest, ALineFailingInsideTheTrapLeavesTheRestToTheLocalScreen) {
     door.EmitLine();
   });
   EXPECT_EQ(status, kExitErrorTrap);
-  EXPECT_EQ(Row(1), "lost");
-  EXPECT_EQ(Row(2), "Comm Port I/O Error");
-  EXPECT_EQ(Row(3), kTrapNotice);
-  EXPECT_EQ(Row(4), "Error  57 in line  31");
-  EXPECT_EQ(Row(6), kClosingDoor);
+  EXPECT_TRUE(ScreenShows(machine.screen, 1,
+                          Stacked({{"lost", "Comm Port I/O Error", kTrapNotice,
+                                    "Error  57 in line  31", "", kClosingDoor},
+                                   BlankRows(17)})));
   EXPECT_EQ(machine.dir.Read("DPERR.LOG").substr(0, 28), "Korvanth ERROR 57 at line 31");
   EXPECT_EQ(machine.Line().events, (std::vector<std::string>{"open", "close", "control=1"}));
   EXPECT_FALSE(door.LineOpen());

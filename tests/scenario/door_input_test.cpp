@@ -6,6 +6,7 @@
 
 #include "tests/scenario/door_scenario.h"
 #include "tests/support/exit_status.h"
+#include "tests/support/screen_picture.h"
 
 namespace zq::test {
 namespace {
@@ -46,6 +47,7 @@ TEST_F(InputTest, TypeAheadServesTheFollowingReads) {
 
 TEST_F(InputTest, KeysOfALine) {
   struct Case {
+    // The line as the reader keeps it is also all that row 5 shows.
     std::string name, typed, line, sent;
   };
   const Case cases[] = {
@@ -73,9 +75,7 @@ TEST_F(InputTest, KeysOfALine) {
     remote.ReadCallerLine();
     EXPECT_EQ(remote.Session().InputText, c.line);
     EXPECT_CALLER_BYTES(fresh.Line().sent, c.sent);
-    std::string row = fresh.screen.RowText(5);
-    row.erase(row.find_last_not_of(' ') + 1);
-    EXPECT_EQ(row, c.line);
+    EXPECT_TRUE(ScreenShows(fresh.screen, 1, Stacked({BlankRows(4), {c.line}, BlankRows(18)})));
   }
 }
 
@@ -210,7 +210,7 @@ TEST_F(InputTest, LocalGameReadsTheKeyboardOnly) {
   StartLocal();
   machine.console.Type("hi\r");
   EXPECT_EQ(Read(), "hi");
-  EXPECT_EQ(Row(1), "hi");
+  EXPECT_TRUE(ScreenShows(machine.screen, 1, Stacked({{"hi"}, BlankRows(22)})));
   EXPECT_CALLER_BYTES(Sent(), "");
 }
 

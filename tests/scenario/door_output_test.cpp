@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/scenario/door_scenario.h"
+#include "tests/support/screen_picture.h"
 
 namespace zq::test {
 namespace {
@@ -55,7 +56,7 @@ TEST_F(OutputTest, SoundBellRingsTheCallerAndEndsTheLocalLine) {
   Sent().clear();
   door.SoundBell();
   EXPECT_CALLER_BYTES(Sent(), "\x07\r\n");
-  EXPECT_EQ(Row(10), "");
+  EXPECT_TRUE(ScreenShows(machine.screen, 1, BlankRows(23)));
   EXPECT_EQ(machine.screen.CursorRow(), 11);
   EXPECT_EQ(machine.screen.CursorColumn(), 1);
 }
@@ -68,7 +69,9 @@ TEST_F(OutputTest, EmitInColourSetsTheLocalPairAndSendsTheSequence) {
   S().PendingText = "Alert";
   door.EmitInColour(25);
   EXPECT_CALLER_BYTES(Sent(), kEsc + "[5;31;40mAlert");
-  EXPECT_EQ(machine.screen.At(3, 1), (TextScreen::Cell{'A', 20, 0}));
+  EXPECT_TRUE(ScreenShows(machine.screen, 1, Stacked({{"", "", "Alert"}, BlankRows(20)})));
+  // Pair 25 is red blinking (20) on black, a colour no letter names.
+  EXPECT_TRUE(CellsColoured(machine.screen, 3, 1, 5, 20, 0));
   EXPECT_EQ(S().PendingText, "");
   EXPECT_EQ(S().PendingAnsi, "");
 
@@ -164,11 +167,9 @@ TEST_F(OutputTest, LocalModeSendsNothingAndPagesAt21) {
   // The page prompt came and took the Enter.
   EXPECT_EQ(S().lineCount, 0);
   EXPECT_EQ(S().InputText, "");
-  bool prompted = false;
-  for (int row = 1; row <= 23; ++row) {
-    prompted |= Row(row) == "More: (Enter) or (C)ontinue, or (N)onstop?";
-  }
-  EXPECT_TRUE(prompted);
+  EXPECT_TRUE(
+      ScreenShows(machine.screen, 1,
+                  Stacked({BlankRows(21), {"More: (Enter) or (C)ontinue, or (N)onstop?", ""}})));
   EXPECT_CALLER_BYTES(Sent(), "");
   EXPECT_TRUE(machine.opener.openTexts.empty());
 }
@@ -212,13 +213,15 @@ TEST_F(OutputTest, ScreenSteps) {
   StartRemote();
   door.PutItem(Positioning::kPlain, 4, 10, "Item", 14);
   EXPECT_CALLER_BYTES(Sent(), kEsc + "[4;10H" + kColour14 + "Item\r\n");
-  EXPECT_EQ(Row(4), std::string(9, ' ') + "Item");
-  EXPECT_EQ(machine.screen.At(4, 10).foreground, 14);
+  EXPECT_TRUE(ScreenShows(machine.screen, 1,
+                          Stacked({{"", "", "", "         Item"}, BlankRows(19)}),
+                          {"", "", "", ".........EEEE"}));
 
   Sent().clear();
   door.BlankColumns(Positioning::kEscapePrefix, 4, 12);
   EXPECT_CALLER_BYTES(Sent(), kEsc + "[4;1H" + std::string(12, ' ') + "\r\n");
-  EXPECT_EQ(Row(4), std::string(12, ' ') + "m");
+  EXPECT_TRUE(
+      ScreenShows(machine.screen, 1, Stacked({{"", "", "", "            m"}, BlankRows(19)})));
 
   Sent().clear();
   door.SelectAnswerColour(11);
@@ -232,8 +235,12 @@ TEST_F(OutputTest, ClearScreenSendsFormFeedAndDrawsTheStatusLine) {
   Sent().clear();
   door.ClearScreen();
   EXPECT_CALLER_BYTES(Sent(), "\x0c\r\n" + kColour14 + std::string(79, ' ') + "\r\n");
-  EXPECT_EQ(Row(1), "");
-  EXPECT_EQ(Row(24).substr(0, 11), " Joe Caller");
+  EXPECT_TRUE(ScreenShows(
+      machine.screen, 1,
+      Stacked(
+          {BlankRows(23),
+           {" Joe Caller                 Korvanth Version 2.0           (2400)           45",
+            " [F7]=Chat On                                               [F10]=Return to BBS"}})));
 }
 
 }  // namespace

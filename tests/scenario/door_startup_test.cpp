@@ -4,6 +4,7 @@
 
 #include "tests/scenario/door_scenario.h"
 #include "tests/support/exit_status.h"
+#include "tests/support/screen_picture.h"
 
 namespace zq::test {
 namespace {
@@ -178,7 +179,7 @@ TEST_F(StartupTest, FailedStartsAreLoggedAndShownLocally) {
     std::string config;  // empty: no configuration file
     bool dropFile;
     std::string logLine;
-    std::vector<std::string> rows;  // from row 1
+    std::vector<std::string> rows;  // from row 1, blank below
   };
   const std::string& general = kTrapNotice;
   const std::string& closing = kClosingDoor;
@@ -222,11 +223,7 @@ TEST_F(StartupTest, FailedStartsAreLoggedAndShownLocally) {
     EXPECT_EQ(RunGame(failing, Arg(c.argument), Next{CloseAtOnce}), kExitErrorTrap);
 
     EXPECT_EQ(fresh.dir.Read("DPERR.LOG"), c.logLine + " on 05-14-1992 at 21:07:45\r\n");
-    for (std::size_t i = 0; i < c.rows.size(); ++i) {
-      std::string row = fresh.screen.RowText(static_cast<int>(i) + 1);
-      row.erase(row.find_last_not_of(' ') + 1);
-      EXPECT_EQ(row, c.rows[i]) << "row " << i + 1;
-    }
+    EXPECT_TRUE(ScreenShows(fresh.screen, 1, Stacked({c.rows, BlankRows(23 - c.rows.size())})));
     EXPECT_TRUE(fresh.opener.openTexts.empty());
     EXPECT_CALLER_BYTES(fresh.Line().sent, "");
   }
@@ -236,8 +233,10 @@ TEST_F(StartupTest, APortThatCannotBeOpenedEndsInTheErrorTrap) {
   WriteFiles(ScenarioStart());
   machine.opener.failure = RuntimeFailure{kCommPortError, kNoLocation};
   EXPECT_EQ(RunGame(door, Arg("ZQ-3.CFG"), Next{CloseAtOnce}), kExitErrorTrap);
-  EXPECT_EQ(Row(1), "Comm Port I/O Error");
-  EXPECT_EQ(Row(3), "Error  57 in line  30");
+  EXPECT_TRUE(ScreenShows(
+      machine.screen, 1,
+      Stacked({{"Comm Port I/O Error", kTrapNotice, "Error  57 in line  30", "", kClosingDoor},
+               BlankRows(18)})));
   EXPECT_CALLER_BYTES(Sent(), "");
 }
 

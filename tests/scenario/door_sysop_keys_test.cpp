@@ -4,6 +4,7 @@
 #include "tests/support/caller_bytes.h"
 #include "tests/support/exit_status.h"
 #include "tests/support/fakes.h"
+#include "tests/support/screen_picture.h"
 #include "tests/support/start_files.h"
 
 namespace zq::test {
@@ -102,15 +103,18 @@ TEST_F(SysopKeysTest, ALongWordStaysOnItsLineAShortOneMoves) {
   CallerTypes(start + 2, Prefix(70) + "hello\r");
   SysopPresses(start + 3, {Key::F8()});
   CallerTypes(start + 4, "\r");
-  const int chatRow = 6;  // after the two empty lines, the banner, the sysop line, an empty line
   door.ReadCallerLine();
 
-  const TextScreen& screen = machine.screen;
-  const std::string longLine = Prefix(58) + "abcdefghijklmn";
-  EXPECT_EQ(screen.RowText(chatRow).substr(0, 72), longLine);
-  EXPECT_EQ(screen.RowText(chatRow + 1).substr(0, 2), "o ");
-  EXPECT_EQ(screen.RowText(chatRow + 2).substr(0, 72), Prefix(70) + "  ");
-  EXPECT_EQ(screen.RowText(chatRow + 3).substr(0, 6), "hello ");
+  // The caller's side in 12; "he" went from the end of row 8 to row 9.
+  EXPECT_TRUE(
+      ScreenShows(machine.screen, 1,
+                  Stacked({{"", "", "Sysop CHAT active...", "Sysop, press F8 to exit.", "",
+                            Prefix(58) + "abcdefghijklmn", "o", Prefix(70), "hello", "",
+                            "Sysop CHAT Deactivated.  Press <ENTER> to continue..."},
+                           BlankRows(12)}),
+                  {"", "", "AAAAA.AAAA.AAAAAAAAA", "FFFFFF.FFFFF.FF.FF.FFFFF", "",
+                   std::string(57, 'C') + "." + std::string(14, 'C'), "C", std::string(69, 'C'),
+                   "CCCCC", "", "AAAAA.AAAA.AAAAAAAAAAAA..AAAAA.AAAAAAA.AA.AAAAAAAAAAA"}));
 
   std::string caller;
   for (char c : std::string("he")) caller += kColour12 + c;
@@ -131,7 +135,13 @@ TEST_F(SysopKeysTest, BackspaceErasesOnBothScreens) {
   door.ReadCallerLine();
   EXPECT_NE(machine.Line().sent.find(kColour9 + "x\b \b" + kColour9 + "y" + kColour12 + "z\b \b"),
             std::string::npos);
-  EXPECT_EQ(machine.screen.RowText(6).substr(0, 2), "y ");
+  // Only the sysop's "y" is left, in 9.
+  EXPECT_TRUE(ScreenShows(machine.screen, 1,
+                          Stacked({{"", "", "Sysop CHAT active...", "Sysop, press F8 to exit.", "",
+                                    "y", "Sysop CHAT Deactivated.  Press <ENTER> to continue..."},
+                                   BlankRows(16)}),
+                          {"", "", "AAAAA.AAAA.AAAAAAAAA", "FFFFFF.FFFFF.FF.FF.FFFFF", "", "9",
+                           "AAAAA.AAAA.AAAAAAAAAAAA..AAAAA.AAAAAAA.AA.AAAAAAAAAAA"}));
 }
 
 TEST_F(SysopKeysTest, ForcedReturnDuringAChat) {
@@ -163,14 +173,16 @@ TEST_F(SysopKeysTest, LocalGameIgnoresF7AndLeavesOnF10) {
   machine.console.keys = {Key::F7(), Key::Byte('1'), Key::Byte('\r')};
   door.ReadCallerLine();
   EXPECT_EQ(door.Session().InputText, "1");
-  EXPECT_EQ(machine.screen.RowText(1).find("Sysop CHAT"), std::string::npos);
+  // The key typed and nothing of a chat.
+  EXPECT_TRUE(ScreenShows(machine.screen, 1, Stacked({{"1"}, BlankRows(22)})));
 
   machine.console.keys = {Key::F10()};
   EXPECT_EQ(ExitStatusOf([&] { door.ReadCallerLine(); }), kExitNormal);
-  bool shown = false;
-  for (int row = 1; row <= 23; ++row)
-    shown |= machine.screen.RowText(row).find("Returning you to your BBS") != std::string::npos;
-  EXPECT_TRUE(shown);
+  EXPECT_TRUE(
+      ScreenShows(machine.screen, 1,
+                  Stacked({{"1", "", "Sysop has requested that you return to Your Computer", "", "",
+                            Cp437("« Closing Door and Returning you to your BBS -- Please Wait »")},
+                           BlankRows(17)})));
   EXPECT_TRUE(machine.Line().sent.empty());
 }
 

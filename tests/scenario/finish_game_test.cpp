@@ -12,6 +12,7 @@
 #include "scores/score_file.h"
 #include "tests/support/caller_bytes.h"
 #include "tests/support/file_checks.h"
+#include "tests/support/screen_picture.h"
 #include "tests/support/screen_runs.h"
 #include "tests/support/sessions.h"
 #include "text/text_helpers.h"
@@ -359,13 +360,16 @@ TEST(BulletinTest, LocalPlayWritesNone) {
   EXPECT_FALSE(visit.machine.dir.Exists("ZQ3BULL.SCR"));
   EXPECT_FALSE(visit.machine.dir.Exists("ZQ3BULL.BBS"));
   EXPECT_EQ(visit.machine.dir.Read("ZQ-3.SCO"), "\"\",0\r\n\"SysOp\",0,\"05-14-1992\"\r\n");
-  // The closing page names the local BBS in the bulletins' colours on the local screen too.
-  bool named = false;
-  for (int row = 1; row <= 23; ++row) {
-    named |= visit.machine.screen.RowText(row).find("Returning to \xAEYour Computer\xAF ...") !=
-             std::string::npos;
-  }
-  EXPECT_TRUE(named);
+  // The closing page names the local BBS on the local screen too, in colours 15, 9 and 10;
+  // the door's closing line follows the Enter.
+  EXPECT_TRUE(
+      ScreenShows(visit.machine.screen, 1,
+                  Stacked({BlankRows(11),
+                           {Cp437("              Returning to «Your Computer» ..."), "",
+                            "              Press [ENTER] to continue...", "",
+                            Cp437("« Closing Door and Returning to BBS .... »")},
+                           BlankRows(7)}),
+                  Stacked({BlankRows(11), {"..............FFFFFFFFF.FF.9AAAA.AAAAAAAA9.FFF"}})));
 }
 
 TEST(BulletinTest, ABulletinThatCannotBeCreatedEndsThroughTheErrorTrapAfterTheSave) {

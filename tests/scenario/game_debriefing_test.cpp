@@ -4,6 +4,7 @@
 #include "game/screens.h"
 #include "tests/scenario/game_scenario.h"
 #include "tests/support/caller_bytes.h"
+#include "tests/support/screen_picture.h"
 #include "tests/support/sessions.h"
 
 namespace zq::test {
@@ -54,7 +55,11 @@ TEST_F(DebriefingTest, ThePageReportsTheMissionAndAsksForAnother) {
       "ENTER" + kColour15 + "] to continue..." + "seen\r\n" + ClearScreenBytes() + kAnotherMission +
       "n\r\n";
   EXPECT_CALLER_BYTES(Line().sent, expected);
-  EXPECT_EQ(visit.machine.screen.RowText(12).substr(27, 24), "Another mission (Y/N)? n");
+  // The question alone on its page.
+  EXPECT_TRUE(ScreenShows(Screen(), 1,
+                          Stacked({BlankRows(11),
+                                   {"                           Another mission (Y/N)? n"},
+                                   BlankRows(11)})));
   EXPECT_EQ(game.callerTotal, 7500);
 }
 

@@ -5,6 +5,7 @@
 #include "tests/scenario/game_scenario.h"
 #include "tests/support/caller_bytes.h"
 #include "tests/support/exit_status.h"
+#include "tests/support/screen_picture.h"
 #include "tests/support/sessions.h"
 
 namespace zq::test {
@@ -52,22 +53,34 @@ TEST_F(MainMenuTest, DrawsTheFramedMenuAndThePromptByteForByte) {
   EXPECT_EQ(MainMenu(game).run, &ShowScores);
   EXPECT_CALLER_BYTES(Line().sent, MenuBytes() + "2\r\n");
 
-  EXPECT_EQ(Screen().RowText(8).substr(25, 30),
-            Repeat(kTopLeft, 1) + Repeat(kRule, 28) + Repeat(kTopRight, 1));
-  for (int i = 0; i < 4; ++i) {
-    const int row = 9 + i;
-    EXPECT_EQ(Screen().RowText(row).substr(25, 30),
-              Repeat(kBorder, 1) + Field27(kItems[i]) + " " + Repeat(kBorder, 1));
-    EXPECT_EQ(Screen().At(row, 26).foreground, 9);
-    EXPECT_EQ(Screen().At(row, 28).foreground, 15);
-    EXPECT_EQ(Screen().At(row, 55).foreground, 9);
-  }
-  EXPECT_EQ(Screen().RowText(13).substr(25, 30),
-            Repeat(kBottomLeft, 1) + Repeat(kRule, 28) + Repeat(kBottomRight, 1));
-  EXPECT_EQ(Screen().At(13, 26).foreground, 9);
-  EXPECT_EQ(Screen().RowText(16).substr(0, 52), Blanks(26) + "Enter your selection ==> 2");
-  EXPECT_EQ(Screen().At(16, 27).foreground, 15);
-  EXPECT_EQ(Screen().At(16, 52).foreground, 10);
+  // The frame in 9 around the entries in 15, the answer in 10.
+  EXPECT_TRUE(
+      ScreenShows(Screen(), 1,
+                  Stacked({BlankRows(7),
+                           {
+                               Cp437("                         ╔════════════════════════════╗"),
+                               Cp437("                         ║ 1.  Play Korvanth          ║"),
+                               Cp437("                         ║ 2.  View Scores            ║"),
+                               Cp437("                         ║ 3.  Read Instructions      ║"),
+                               Cp437("                         ║ 4.  Return to BBS          ║"),
+                               Cp437("                         ╚════════════════════════════╝"),
+                               "",
+                               "",
+                               "                          Enter your selection ==> 2",
+                           },
+                           BlankRows(7)}),
+                  Stacked({BlankRows(7),
+                           {
+                               ".........................999999999999999999999999999999",
+                               ".........................9.FF..FFFF.FFFFFFFF..........9",
+                               ".........................9.FF..FFFF.FFFFFF............9",
+                               ".........................9.FF..FFFF.FFFFFFFFFFFF......9",
+                               ".........................9.FF..FFFFFF.FF.FFF..........9",
+                               ".........................999999999999999999999999999999",
+                               "",
+                               "",
+                               "..........................FFFFF.FFFF.FFFFFFFFF.FFF.A",
+                           }})));
 }
 
 TEST_F(MainMenuTest, EachEntryLeadsToItsScreen) {
@@ -108,16 +121,22 @@ TEST_F(MainMenuTest, QuitQuestionTakesOnlyASingleYOrN) {
     const char* answer;
     Next::Run next;
     bool bell;
-  } cases[] = {{"N", MainMenu, false},          {"n", MainMenu, false},
-               {"yes", QuitConfirmation, true}, {"", QuitConfirmation, true},
-               {"no", QuitConfirmation, true},  {" y", QuitConfirmation, true}};
+    const char* question;  // row 12, alone on the screen
+  } cases[] = {
+      {"N", MainMenu, false, "                   Do you really want to quit <Y/N>? N"},
+      {"n", MainMenu, false, "                   Do you really want to quit <Y/N>? n"},
+      {"yes", QuitConfirmation, true, "                   Do you really want to quit <Y/N>? yes"},
+      {"", QuitConfirmation, true, "                   Do you really want to quit <Y/N>?"},
+      {"no", QuitConfirmation, true, "                   Do you really want to quit <Y/N>? no"},
+      {" y", QuitConfirmation, true, "                   Do you really want to quit <Y/N>?  y"},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("answer \"") + c.answer + "\"");
     Line().sent.clear();
     Line().Type(std::string(c.answer) + "\r");
     EXPECT_EQ(QuitConfirmation(game).run, c.next);
     EXPECT_CALLER_BYTES(Line().sent, QuitBytes() + c.answer + "\r\n" + (c.bell ? kBell : ""));
-    EXPECT_EQ(Screen().RowText(12).substr(19, 34), "Do you really want to quit <Y/N>? ");
+    EXPECT_TRUE(ScreenShows(Screen(), 1, Stacked({BlankRows(11), {c.question}, BlankRows(11)})));
   }
 }
 

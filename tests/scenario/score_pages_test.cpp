@@ -3,6 +3,7 @@
 
 #include "game/screens.h"
 #include "tests/support/caller_bytes.h"
+#include "tests/support/screen_picture.h"
 #include "tests/support/screen_runs.h"
 #include "tests/support/sessions.h"
 #include "text/text_helpers.h"
@@ -17,23 +18,32 @@ TEST(ScorePageTest, PageLayoutOnTheLocalScreen) {
   struct Case {
     const char* what;
     ScoreTable table;
-    std::vector<std::string> rows;  // screen rows from 3 on, trimmed
+    std::vector<std::string> rows;  // the screen's rows from 3 on, blank below to row 19
   };
   const Case cases[] = {
       {"an empty table with an empty last-month name",
        {"", 0, {}},
-       {Blanks(36) + " with 0", Blanks(4) + kRule, Blanks(9) + kHeading, Blanks(4) + kRule, ""}},
+       {
+           "                                     with 0",
+           Cp437("    ══════════════════════════════════════════════════════════════════════"),
+           "         Player Name              Score               Last Played",
+           Cp437("    ══════════════════════════════════════════════════════════════════════"),
+       }},
       {"a million and a long name",
        {"PILOT ONE",
         1000000,
         {{"SysOp", 1000000, "05-14-1992"},
          {"A name longer than twenty", 500, "05-02-1992"},
          {"Ann", 0, "05-01-1992"}}},
-       {CentreText("PILOT ONE with 1,000,000"), Blanks(4) + kRule, Blanks(9) + kHeading,
-        Blanks(4) + kRule,
-        Blanks(9) + "SysOp" + Blanks(20) + "1,000,000" + Blanks(11) + "05-14-1992",
-        Blanks(9) + "A name longer than twenty" + Blanks(5) + "500" + Blanks(17) + "05-02-1992",
-        Blanks(9) + "Ann" + Blanks(22) + "0" + Blanks(19) + "05-01-1992", ""}},
+       {
+           "                            PILOT ONE with 1,000,000",
+           Cp437("    ══════════════════════════════════════════════════════════════════════"),
+           "         Player Name              Score               Last Played",
+           Cp437("    ══════════════════════════════════════════════════════════════════════"),
+           "         SysOp                    1,000,000           05-14-1992",
+           "         A name longer than twenty     500                 05-02-1992",
+           "         Ann                      0                   05-01-1992",
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -45,12 +55,12 @@ TEST(ScorePageTest, PageLayoutOnTheLocalScreen) {
     EXPECT_TRUE(RunScreens(visit.game, {ShowScores}, MainMenu).stopped);
 
     const TextScreen& screen = visit.machine.screen;
-    EXPECT_EQ(Trimmed(screen.RowText(1)), CentreText("Korvanth Scores"));
-    EXPECT_EQ(Trimmed(screen.RowText(2)), CentreText("Last Month's Korvanth High Scorer"));
-    for (std::size_t i = 0; i < c.rows.size(); ++i) {
-      EXPECT_EQ(Trimmed(screen.RowText(static_cast<int>(i) + 3)), c.rows[i]) << "row " << i + 3;
-    }
-    EXPECT_EQ(Trimmed(screen.RowText(20)), "Press [ENTER] to continue...");
+    EXPECT_TRUE(ScreenShows(screen, 1,
+                            Stacked({{"                                Korvanth Scores",
+                                      "                        Last Month's Korvanth High Scorer"},
+                                     c.rows,
+                                     BlankRows(17 - c.rows.size()),
+                                     {"Press [ENTER] to continue...", "", "", ""}})));
     EXPECT_TRUE(visit.machine.console.keys.empty());
     // The page leaves the table as it was.
     EXPECT_EQ(visit.game.scores, c.table);

@@ -4,6 +4,7 @@
 
 #include "game/screens.h"
 #include "tests/support/caller_bytes.h"
+#include "tests/support/screen_picture.h"
 #include "tests/support/screen_runs.h"
 #include "tests/support/sessions.h"
 #include "text/text_helpers.h"
@@ -34,6 +35,25 @@ TEST(PlayerCheckTest, CallersAreMatchedGreetedOrRefused) {
     double callerTotal;
     ScoreTable table;  // in memory afterwards
     int callerRow;
+  };
+  // What the local screen shows at the end of each outcome: nothing yet on the way to the
+  // menu, the greeting with its Enter, or the refusal and the door's closing line.
+  const std::vector<std::string> pictures[] = {
+      // kMenu
+      BlankRows(23),
+      // kGreetedThenMenu
+      Stacked({BlankRows(8),
+               {"          Since your total score was zero, one of two things has",
+                "          happened.  A new month has started, or this is your first",
+                "          time playing.  Either way, good luck playing Korvanth!"},
+               BlankRows(10),
+               {"Press [ENTER] to continue...", ""}}),
+      // kRefused
+      Stacked({BlankRows(10),
+               {"                    You have already played Korvanth today!", "",
+                "                            See you again tomorrow!", "",
+                Cp437("« Closing Door and Returning to BBS .... »")},
+               BlankRows(8)}),
   };
   const std::string may = "\"BEST\",900\r\n\"Ann\",500,\"05-10-1992\"\r\n";
   const Case cases[] = {
@@ -120,26 +140,19 @@ TEST(PlayerCheckTest, CallersAreMatchedGreetedOrRefused) {
 
     const ScreenRun run = RunScreens(visit.game, {LoadScoreFile}, MainMenu);
 
-    const TextScreen& screen = visit.machine.screen;
     EXPECT_EQ(visit.machine.dir.Read("ZQ-3.SCO"), c.file);
     EXPECT_EQ(visit.game.scores, c.table);
     EXPECT_EQ(visit.game.callerRow, c.callerRow);
+    EXPECT_TRUE(ScreenShows(visit.machine.screen, 1, pictures[c.outcome]));
     if (c.outcome == kRefused) {
       EXPECT_EQ(run.status, kExitNormal);
-      EXPECT_EQ(Trimmed(screen.RowText(11)), CentreText("You have already played Korvanth today!"));
-      EXPECT_EQ(Trimmed(screen.RowText(13)), CentreText("See you again tomorrow!"));
       continue;
     }
     EXPECT_TRUE(run.stopped);
     EXPECT_EQ(visit.game.callerTotal, c.callerTotal);
     if (c.outcome == kGreetedThenMenu) {
-      EXPECT_EQ(Trimmed(screen.RowText(9)), kGreeting[0]);
-      EXPECT_EQ(Trimmed(screen.RowText(10)), kGreeting[1]);
-      EXPECT_EQ(Trimmed(screen.RowText(11)), kGreeting[2]);
-      EXPECT_EQ(Trimmed(screen.RowText(22)), "Press [ENTER] to continue...");
       EXPECT_TRUE(visit.machine.console.keys.empty());
     } else {
-      EXPECT_EQ(Trimmed(screen.RowText(9)), "");
       EXPECT_EQ(visit.machine.console.keys.size(), 1u);
     }
   }

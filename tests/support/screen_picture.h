@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -42,6 +43,18 @@ inline std::string Cp437(std::string_view glyphs) {
     bytes += static_cast<char>(*byte);
   }
   return bytes;
+}
+
+// `count` empty rows of a picture.
+inline std::vector<std::string> BlankRows(std::size_t count) {
+  return std::vector<std::string>(count, "");
+}
+
+// A picture put together from its parts, top to bottom: Stacked({BlankRows(4), {row}}).
+inline std::vector<std::string> Stacked(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> rows;
+  for (const auto& part : parts) rows.insert(rows.end(), part.begin(), part.end());
+  return rows;
 }
 
 // A cell's colour letter: its foreground on black, '?' for any other background.
