@@ -439,6 +439,9 @@ std::optional<Key> TerminalConsole::PollKey() {
 
 int TerminalConsole::WaitDescriptor() const {
   if (!state_->active || !state_->keys) return -1;
+  // Whoever asks is about to wait on it: once it wakes, the keyboard is read at the next
+  // PollKey, whatever came before the wait.
+  state_->lookAtKeyboard = true;
   return state_->wait.Valid() ? state_->wait.Get() : STDIN_FILENO;
 }
 

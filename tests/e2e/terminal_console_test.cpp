@@ -65,10 +65,15 @@ int RunDemo() {
     console->Show(screen);
     console->Present();
     bool done = false;
+    // Wakes for a key that the next PollKey did not yield: each would be a turn of a busy
+    // loop for whoever waits on the console.
+    int emptyWakes = 0;
     while (!done) {
       pollfd wait{console->WaitDescriptor(), POLLIN, 0};
-      poll(&wait, 1, 1000);
+      const bool woken = poll(&wait, 1, 1000) > 0;
+      bool keyed = false;
       while (auto key = console->PollKey()) {
+        keyed = true;
         done = *key == Key::Byte('q');
         screen.Write(done ? " bye" : " " + KeyName(*key));
         screen.ShowCursor(!done);
@@ -76,7 +81,10 @@ int RunDemo() {
         console->Present();
         if (done) break;
       }
+      if (woken && !keyed) ++emptyWakes;
     }
+    console.reset();
+    std::printf("empty wakes %d\n", emptyWakes);
   }
   termios after{};
   if (hadModes && tcgetattr(STDIN_FILENO, &after) == 0) {
@@ -135,7 +143,7 @@ TEST_P(TerminalConsoleInTmux, DrawsGlyphsColoursAndReadsKeys) {
   tmux.Keys({"F8", "F10", "Enter", "BSpace", "A"});
   tmux.Type("é");
   tmux.Keys({"F1", "Up", "q"});
-  ASSERT_TRUE(tmux.WaitFor("modes restored\nexit status 0\n")) << tmux.Capture();
+  ASSERT_TRUE(tmux.WaitFor("empty wakes 0\nmodes restored\nexit status 0\n")) << tmux.Capture();
   EXPECT_NE(tmux.Capture().find("Keys: F7 27 F10 13 8 65 130 other other bye"), std::string::npos)
       << tmux.Capture();
   EXPECT_EQ(tmux.Format("#{cursor_flag}"), "1\n");
