@@ -122,10 +122,10 @@ Curses LoadCurses() {
 
 using Cells = std::array<std::array<TextScreen::Cell, TextScreen::kColumns>, TextScreen::kRows>;
 
-// The PC palette numbers its first eight colours blue-first; curses numbers them red-first.
 // The longest the keyboard goes unread while the game computes without waiting.
 constexpr std::chrono::milliseconds kKeyboardLook{50};
 
+// The PC palette numbers its first eight colours blue-first; curses numbers them red-first.
 constexpr std::array<short, 8> kCursesColour = {COLOR_BLACK,  COLOR_BLUE, COLOR_GREEN,
                                                 COLOR_CYAN,   COLOR_RED,  COLOR_MAGENTA,
                                                 COLOR_YELLOW, COLOR_WHITE};
@@ -183,7 +183,6 @@ struct TerminalConsole::State {
   // the screen library to load and read terminfo.
   bool startPending = false;
   Keys startKeys = Keys::kKeyboard;
-  bool startFailed = false;
 
   // The screen model Show was last given, drawn at the next Present.
   const TextScreen* screen = nullptr;
@@ -197,8 +196,9 @@ struct TerminalConsole::State {
   // When the keyboard is next read. Between two waits the game only computes, so a key
   // read then or at the next wait is read at the same moment as far as anyone can tell;
   // every read of the keyboard costs system calls (and makes the screen library refresh
-  // what is drawn), so it is read after each Present, while keys it returned may have
-  // left more in its buffer, and otherwise at most every kKeyboardLook.
+  // what is drawn), so it is read after each Present and each wait on the console's
+  // descriptor, while keys it returned may have left more in its buffer, and otherwise at
+  // most every kKeyboardLook.
   bool lookAtKeyboard = true;
   std::chrono::steady_clock::time_point nextKeyboardLook{};
 
@@ -213,7 +213,6 @@ struct TerminalConsole::State {
       Start(startKeys);
     } catch (const std::runtime_error& failure) {
       std::fprintf(stderr, "%s: the local screen is not shown.\n", failure.what());
-      startFailed = true;
       if (terminal != nullptr) c.delscreen(terminal);
       terminal = nullptr;
       active = false;
