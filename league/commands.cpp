@@ -5,6 +5,7 @@
 #include <ctime>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "league/checks.h"
 #include "league/failure.h"
@@ -107,13 +108,20 @@ MemberEntry OwnScores(const LeagueConfig& config, const Moment& moment, Log& log
   return entry;
 }
 
-Packet TablePacket(const LeagueConfig& config, const LeagueStore& store, const SecretKey& key) {
+// A packet of this BBS's, of `kind`, for `month`: who sends it and the key it is signed by.
+Packet OwnPacket(const LeagueConfig& config, const SecretKey& key, PacketKind kind,
+                 std::string month) {
   Packet packet;
-  packet.kind = PacketKind::kTable;
+  packet.kind = kind;
   packet.league = config.league;
   packet.from = config.address;
   packet.key = key.Public();
-  packet.month = store.month;
+  packet.month = std::move(month);
+  return packet;
+}
+
+Packet TablePacket(const LeagueConfig& config, const LeagueStore& store, const SecretKey& key) {
+  Packet packet = OwnPacket(config, key, PacketKind::kTable, store.month);
   packet.sequence = store.sequence;
   packet.entries = store.entries;
   return packet;
@@ -213,12 +221,7 @@ int SendCommand(const LeagueConfig& config, const Moment& moment, Log& log,
   }
 
   const MemberEntry own = OwnScores(config, moment, log);
-  Packet packet;
-  packet.kind = PacketKind::kScores;
-  packet.league = config.league;
-  packet.from = config.address;
-  packet.key = key.Public();
-  packet.month = own.month;
+  Packet packet = OwnPacket(config, key, PacketKind::kScores, own.month);
   packet.rows = own.rows;
   // The sequence is kept before the packet goes out: a crash in between only skips a
   // number, and no number is ever used twice.

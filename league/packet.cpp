@@ -66,17 +66,12 @@ class Lines {
     const std::string_view line = bytes_.substr(position_, end - position_);
     position_ = end + 1;
     ++number_;
-    std::vector<std::string_view> fields;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= line.size(); ++i) {
-      if (i == line.size() || line[i] == '\t') {
-        fields.push_back(line.substr(start, i - start));
-        start = i + 1;
-      } else if (IsControl(static_cast<unsigned char>(line[i]))) {
+    for (const char c : line) {
+      if (c != '\t' && IsControl(static_cast<unsigned char>(c))) {
         throw Failure{Rejection::kMalformed, Where() + "a control byte"};
       }
     }
-    return fields;
+    return SplitTabs(line);
   }
 
   // The first field of the next line, without taking it.
@@ -341,6 +336,18 @@ ReadPacket ParsePacket(std::string_view bytes) {
 
 std::optional<std::uint64_t> ParseCount(std::string_view text, std::uint64_t limit) {
   return Count(text, limit);
+}
+
+std::vector<std::string_view> SplitTabs(std::string_view line) {
+  std::vector<std::string_view> fields;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= line.size(); ++i) {
+    if (i == line.size() || line[i] == '\t') {
+      fields.push_back(line.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return fields;
 }
 
 std::string EscapeText(std::string_view text) {

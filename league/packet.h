@@ -103,6 +103,9 @@ struct ReadPacket {
 // against a key by the caller (VerifySignature), which knows the keys.
 ReadPacket ParsePacket(std::string_view bytes);
 
+// A line of the league's text files (packets and the store) as its TAB-separated fields.
+std::vector<std::string_view> SplitTabs(std::string_view line);
+
 // Texts in fields: bytes 0-31, 127 and '%' travel as %XX (capital hex digits).
 std::string EscapeText(std::string_view text);
 std::optional<std::string> UnescapeText(std::string_view text);

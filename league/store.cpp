@@ -12,18 +12,6 @@ namespace {
 constexpr std::string_view kStoreMagic = "ZQSTORE";
 constexpr int kStoreVersion = 1;
 
-std::vector<std::string_view> SplitTabs(std::string_view line) {
-  std::vector<std::string_view> fields;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= line.size(); ++i) {
-    if (i == line.size() || line[i] == '\t') {
-      fields.push_back(line.substr(start, i - start));
-      start = i + 1;
-    }
-  }
-  return fields;
-}
-
 std::string Join(std::initializer_list<std::string_view> fields) {
   std::string line;
   for (std::string_view field : fields) {

@@ -47,16 +47,7 @@ struct Rig {
   void CallerTypes(double when, std::string text) {
     machine.clock.At(when, [this, text] { machine.Line().Type(text); });
   }
-  // Runs `body` as the run loop does: a failure goes to the error trap. The exit status.
-  int Run(const std::function<void()>& body) {
-    return ExitStatusOf([&] {
-      try {
-        body();
-      } catch (const RuntimeFailure& failure) {
-        door.ErrorTrap(failure.number, failure.location);
-      }
-    });
-  }
+  int Run(const std::function<void()>& body) { return RunAsTheRunLoop(door, body); }
 
   FakeMachine machine;
   Door door{machine.Machine()};

@@ -31,29 +31,25 @@ enum class End { kRefusal, kQuit, kTimeOut, kTimeLimit, kForcedReturn, kErrorTra
 // Brings the session to this end; returns its exit status.
 int EndTheVisit(Machine& m, End end) {
   Door& door = m.door;
-  return ExitStatusOf([&] {
-    try {
-      switch (end) {
-        case End::kRefusal:
-          door.CloseDoor(Parting::kUnanswered);
-        case End::kQuit:
-          door.CloseDoor();
-        case End::kTimeOut:
-          door.ReadCallerLine();
-          break;
-        case End::kTimeLimit:
-          m.fake.clock.now += 2 * 3600;
-          door.EmitLine();
-          break;
-        case End::kForcedReturn:
-          m.console.keys.push_back(Key::F10());
-          door.EmitLine();
-          break;
-        case End::kErrorTrap:
-          throw RuntimeFailure{kFileNotFound, kAtLoadScoreFile};
-      }
-    } catch (const RuntimeFailure& failure) {
-      door.ErrorTrap(failure.number, failure.location);
+  return RunAsTheRunLoop(door, [&] {
+    switch (end) {
+      case End::kRefusal:
+        door.CloseDoor(Parting::kUnanswered);
+      case End::kQuit:
+        door.CloseDoor();
+      case End::kTimeOut:
+        door.ReadCallerLine();
+        break;
+      case End::kTimeLimit:
+        m.fake.clock.now += 2 * 3600;
+        door.EmitLine();
+        break;
+      case End::kForcedReturn:
+        m.console.keys.push_back(Key::F10());
+        door.EmitLine();
+        break;
+      case End::kErrorTrap:
+        throw RuntimeFailure{kFileNotFound, kAtLoadScoreFile};
     }
   });
 }

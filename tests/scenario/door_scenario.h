@@ -59,6 +59,17 @@ class EndingConsole : public ScriptedConsole {
   bool ended = false;
 };
 
+// Runs `body` as the run loop does: a failure goes to the error trap. The exit status.
+inline int RunAsTheRunLoop(Door& door, const std::function<void()>& body) {
+  return ExitStatusOf([&] {
+    try {
+      body();
+    } catch (const RuntimeFailure& failure) {
+      door.ErrorTrap(failure.number, failure.location);
+    }
+  });
+}
+
 class DoorScenario : public ::testing::Test {
  protected:
   void WriteFiles(const StartFiles& files) { files.WriteInto(machine.dir); }
@@ -71,16 +82,7 @@ class DoorScenario : public ::testing::Test {
   void StartRemote() { StartWith(ScenarioStart()); }
   void StartLocal() { door.StartSession(Arg("LOCAL")); }
 
-  // Runs `body` as the run loop does: a failure goes to the error trap. The exit status.
-  int Run(const std::function<void()>& body) {
-    return ExitStatusOf([&] {
-      try {
-        body();
-      } catch (const RuntimeFailure& failure) {
-        door.ErrorTrap(failure.number, failure.location);
-      }
-    });
-  }
+  int Run(const std::function<void()>& body) { return RunAsTheRunLoop(door, body); }
 
   // A screen row without its trailing blanks.
   std::string Row(int row) const {

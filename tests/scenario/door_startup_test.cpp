@@ -252,6 +252,21 @@ TEST_F(StartupTest, ALongDropFileKeepsItsFirst81Lines) {
   EXPECT_EQ(S().dropLines[10], "Joe Caller");
 }
 
+// A remote session on a machine of its own, started with this DOOR.SYS and closed again:
+// what it read.
+DoorSession SessionStartedWith(const std::string& doorSys) {
+  FakeMachine fresh;
+  Door remote(fresh.Machine());
+  fresh.dir.Write("ZQ-3.CFG", ConfigFile{.bulletins = {}}.Text());
+  fresh.dir.Write("DOOR.SYS", doorSys);
+  EXPECT_EQ(ExitStatusOf([&] {
+              remote.StartSession(Arg("ZQ-3.CFG"));
+              remote.CloseDoor();
+            }),
+            kExitNormal);
+  return remote.Session();
+}
+
 // Line ends of every kind end a line; garbage, NUL bytes and endless lines are held only
 // up to a bound.
 TEST_F(StartupTest, DropFileLineEndsAndGarbage) {
@@ -273,17 +288,9 @@ TEST_F(StartupTest, DropFileLineEndsAndGarbage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FakeMachine fresh;
-    Door remote(fresh.Machine());
-    fresh.dir.Write("ZQ-3.CFG", ConfigFile{.bulletins = {}}.Text());
-    fresh.dir.Write("DOOR.SYS", c.bytes);
-    EXPECT_EQ(ExitStatusOf([&] {
-                remote.StartSession(Arg("ZQ-3.CFG"));
-                remote.CloseDoor();
-              }),
-              kExitNormal);
-    EXPECT_EQ(remote.Session().dropLines[10], c.line10);
-    for (const std::string& line : remote.Session().dropLines) EXPECT_LE(line.size(), 4096u);
+    const DoorSession s = SessionStartedWith(c.bytes);
+    EXPECT_EQ(s.dropLines[10], c.line10);
+    for (const std::string& line : s.dropLines) EXPECT_LE(line.size(), 4096u);
   }
 }
 
@@ -308,16 +315,7 @@ TEST_F(StartupTest, EveryLineAfterALongOneIsRead) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    FakeMachine fresh;
-    Door remote(fresh.Machine());
-    fresh.dir.Write("ZQ-3.CFG", ConfigFile{.bulletins = {}}.Text());
-    fresh.dir.Write("DOOR.SYS", c.bytes);
-    EXPECT_EQ(ExitStatusOf([&] {
-                remote.StartSession(Arg("ZQ-3.CFG"));
-                remote.CloseDoor();
-              }),
-              kExitNormal);
-    const DoorSession& s = remote.Session();
+    const DoorSession s = SessionStartedWith(c.bytes);
     EXPECT_EQ(s.dropLines[10], c.line10);
     EXPECT_EQ(s.callerName, c.line10);
     // The lines after it: the minutes (one less than granted), colour and screen length.

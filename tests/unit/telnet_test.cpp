@@ -32,6 +32,21 @@ struct Case {
 
 using namespace std::string_literals;
 
+// What the filter made of these reads, one after another, and the reads as a trace.
+struct Fed {
+  std::string typed;
+  std::string replies;
+  std::string shown;
+};
+Fed Feed(TelnetFilter& filter, const std::vector<std::string>& reads) {
+  Fed fed;
+  for (const std::string& read : reads) {
+    filter.Receive(read, fed.typed, fed.replies);
+    fed.shown += "[" + read + "]";
+  }
+  return fed;
+}
+
 TEST(TelnetFilter, CallerBytesBecomeKeysAndNegotiationIsAnswered) {
   const Case cases[] = {
       {{"Q\r\n"}, "Q\r", ""},
@@ -69,15 +84,9 @@ TEST(TelnetFilter, CallerBytesBecomeKeysAndNegotiationIsAnswered) {
   };
   for (const Case& c : cases) {
     TelnetFilter filter;
-    std::string typed;
-    std::string replies;
-    std::string shown;
-    for (const std::string& read : c.reads) {
-      filter.Receive(read, typed, replies);
-      shown += "[" + read + "]";
-    }
-    EXPECT_EQ(typed, c.typed) << shown;
-    EXPECT_EQ(replies, c.replies) << shown;
+    const Fed fed = Feed(filter, c.reads);
+    EXPECT_EQ(fed.typed, c.typed) << fed.shown;
+    EXPECT_EQ(fed.replies, c.replies) << fed.shown;
   }
 }
 
@@ -136,17 +145,11 @@ TEST(TelnetFilter, AsksForTheTerminalTypeAndReadsTheAnswer) {
     TelnetFilter filter;
     EXPECT_EQ(filter.AskTerminalType(), IAC DO TTYPE);
     EXPECT_EQ(filter.AskTerminalType(), "");
-    std::string typed;
-    std::string replies;
-    std::string shown;
-    for (const std::string& read : c.reads) {
-      filter.Receive(read, typed, replies);
-      shown += "[" + read + "]";
-    }
-    EXPECT_EQ(filter.TerminalType().state, c.state) << shown;
-    EXPECT_EQ(filter.TerminalType().name, c.name) << shown;
-    EXPECT_EQ(typed, c.typed) << shown;
-    EXPECT_EQ(replies, c.replies) << shown;
+    const Fed fed = Feed(filter, c.reads);
+    EXPECT_EQ(filter.TerminalType().state, c.state) << fed.shown;
+    EXPECT_EQ(filter.TerminalType().name, c.name) << fed.shown;
+    EXPECT_EQ(fed.typed, c.typed) << fed.shown;
+    EXPECT_EQ(fed.replies, c.replies) << fed.shown;
   }
 }
 
