@@ -1,5 +1,7 @@
 #include "platform/telnet.h"
 
+#include "text/control_bytes.h"
+
 namespace zq {
 namespace {
 
@@ -20,8 +22,6 @@ constexpr std::uint8_t kIs = 0;
 constexpr std::uint8_t kSend = 1;
 // RFC 1091 names are at most 40 characters; a longer subnegotiation is cut off here.
 constexpr std::size_t kLongestSubnegotiation = 64;
-
-constexpr char kCr = 13;
 
 // Options the door agrees to on its own side, and the client's options it accepts.
 bool WeSupport(std::uint8_t option) {
@@ -86,7 +86,7 @@ void TelnetFilter::Receive(std::string_view bytes, std::string& typed, std::stri
           afterCr_ = false;
           break;
         }
-        afterCr_ = c == kCr;
+        afterCr_ = c == kCarriageReturn;
         typed += c;
         break;
       case State::kCommand:

@@ -4,17 +4,10 @@
 #include <cctype>
 
 #include "platform/cp437.h"
+#include "text/control_bytes.h"
 
 namespace zq {
 namespace {
-
-constexpr std::uint8_t kBell = 7;
-constexpr std::uint8_t kBackspace = 8;
-constexpr std::uint8_t kLineFeed = 10;
-constexpr std::uint8_t kFormFeed = 12;
-constexpr std::uint8_t kCarriageReturn = 13;
-constexpr std::uint8_t kEscape = 27;
-constexpr std::uint8_t kDelete = 127;
 
 // ED (erase the whole display) leaves the cursor where it was; CUP without parameters
 // homes it, as the form feed does on an ANSI-BBS terminal.

@@ -9,14 +9,9 @@
 #include "platform/failures.h"
 
 #include "platform/os/unique_fd.h"
+#include "text/control_bytes.h"
 
 namespace zq {
-namespace {
-
-constexpr char kCarriageReturn = '\r';
-constexpr char kLineFeed = '\n';
-
-}  // namespace
 
 StreamConsole::StreamConsole(int descriptor, std::unique_ptr<Console> view)
     : descriptor_(descriptor), view_(std::move(view)) {}
