@@ -1,4 +1,6 @@
 // ZQ-3: the game, started by the BBS with its configuration file, or as `ZQ-3 LOCAL`.
+#include <unistd.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -16,6 +18,8 @@
 #include "platform/os/system_clock.h"
 #include "platform/os/terminal_console.h"
 #include "platform/os/tty_line.h"
+#include "platform/os/watch_client.h"
+#include "platform/os/watch_console.h"
 #include "platform/paths.h"
 
 int main(int argc, char** argv) {
@@ -31,6 +35,15 @@ int main(int argc, char** argv) {
     return 0;
   }
   const zq::StartOptions& options = commandLine.options;
+  if (commandLine.watch) {
+    std::unique_ptr<zq::SignalWatch> signals;
+    try {
+      signals = std::make_unique<zq::SignalWatch>();
+    } catch (const std::system_error&) {
+      // Without it SIGHUP and SIGTERM end the watcher at once, as they end other programs.
+    }
+    return zq::RunWatch({options.argument, commandLine.watchWhich}, signals.get());
+  }
   // A LOCAL game is played on this terminal alone: without a screen it would only run
   // blind until the input time-out.
   if (zq::IsLocalStart(options)) {
@@ -59,6 +72,13 @@ int main(int argc, char** argv) {
     // Set up once the caller's first page is out: the caller is not kept waiting for the
     // screen library.
     console = zq::MakeConsole(signals.get(), true, zq::TerminalConsole::Setup::kAtFirstPresent);
+  }
+  // Every game with a caller offers the sysop's screen and keys to `ZQ-3 --watch`. Why it
+  // cannot is said on standard error, unless that is the caller's line.
+  if (!commandLine.noWatch) {
+    const bool quiet = options.stdio && (zq::SameOpenFile(STDERR_FILENO, STDOUT_FILENO) ||
+                                         zq::SameOpenFile(STDERR_FILENO, STDIN_FILENO));
+    console = std::make_unique<zq::WatchConsole>(std::move(console), ".", quiet ? nullptr : stderr);
   }
   zq::SystemClock clock;
   zq::StdRandom random;

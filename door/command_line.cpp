@@ -62,6 +62,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     kConnectAny,
     kLinger,
     kLog,
+    kWatch,
+    kNoWatch,
   };
   static constexpr option kOptions[] = {
       {"stdio", no_argument, nullptr, kStdio},
@@ -72,6 +74,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       {"connect-any", no_argument, nullptr, kConnectAny},
       {"linger", required_argument, nullptr, kLinger},
       {"log", required_argument, nullptr, kLog},
+      {"watch", optional_argument, nullptr, kWatch},
+      {"no-watch", no_argument, nullptr, kNoWatch},
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, 'V'},
       {nullptr, 0, nullptr, 0},
@@ -152,6 +156,19 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         line.options.lingerSeconds = *seconds;
         break;
       }
+      case kWatch:
+        line.watch = true;
+        line.watchWhich = optarg == nullptr ? "" : optarg;
+        if (optarg != nullptr &&
+            (line.watchWhich.empty() ||
+             line.watchWhich.find_first_not_of("0123456789") != std::string::npos)) {
+          line.error = "--watch=NODE needs a node number or a process id";
+          return line;
+        }
+        break;
+      case kNoWatch:
+        line.noWatch = true;
+        break;
       case 'h':
         line.help = true;
         break;
@@ -198,6 +215,7 @@ bool IsLocalStart(const StartOptions& options) {
 std::string UsageText() {
   return "Usage: ZQ-3 [OPTION]... CONFIG-FILE\n"
          "       ZQ-3 LOCAL\n"
+         "       ZQ-3 --watch[=NODE] [GAME-DIR]\n"
          "\n"
          "  CONFIG-FILE      the configuration file that zqsetup writes (ZQ-3.CFG)\n"
          "  LOCAL            play on this console, without a caller\n"
@@ -224,9 +242,17 @@ std::string UsageText() {
          "                   given, 0 for none, at most 60\n"
          "  --log FILE       append one line for each visit to FILE: when, the node's\n"
          "                   directory, the caller, the points and how the visit ended\n"
+         "  --no-watch       keep the sysop's screen from --watch, which every game with a\n"
+         "                   caller otherwise offers\n"
          "  -h, --help       show this text\n"
          "  -V, --version    show the version\n"
-         "  --               ends the options: what follows is the classic argument\n";
+         "  --               ends the options: what follows is the classic argument\n"
+         "\n"
+         "  --watch          list the games running in GAME-DIR (the working directory\n"
+         "                   unless given) and ask which to watch: its sysop's screen in\n"
+         "                   this terminal of 80 x 25, its keys (F7, F8, F10 and typing)\n"
+         "                   the sysop's; Ctrl-] detaches and leaves the game running\n"
+         "  --watch=NODE     watch the game on that node (or of that process id) at once\n";
 }
 
 std::string VersionText() {

@@ -20,6 +20,13 @@ struct CommandLine {
   bool version = false;
   // --log FILE: the sysop's visit log, one line appended for each visit; empty for none.
   std::string visitLog{};
+  // --watch[=NODE]: list the games running in the game directory (the classic argument,
+  // or the working directory) and attach to one, that of NODE (a node or a process id)
+  // when given.
+  bool watch = false;
+  std::string watchWhich{};
+  // --no-watch: the game offers no watch socket.
+  bool noWatch = false;
   // Why the command line cannot be used; empty when it can.
   std::string error{};
 };

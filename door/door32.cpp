@@ -18,6 +18,7 @@ constexpr int kRate = 3;
 constexpr int kRealName = 6;
 constexpr int kMinutesLeft = 9;
 constexpr int kEmulation = 10;
+constexpr int kNode = 11;
 
 constexpr double kLocal = 0;
 constexpr double kTelnet = 2;
@@ -33,6 +34,7 @@ void Door::ConvertDoor32() {
   const double commType = TextValue(read[kCommType]);
   lines[1] = commType == kLocal ? "COM0:" : "COM1:";
   lines[2] = read[kRate];
+  lines[4] = read[kNode];
   lines[10] = read[kRealName];
   lines[19] = read[kMinutesLeft];
   // 1 ANSI and every emulation above it can show colour; 0 is plain ASCII.

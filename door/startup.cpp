@@ -12,6 +12,8 @@ namespace {
 
 // Minutes beyond any real call, so that a garbage drop line cannot overflow a deadline.
 constexpr double kMostMinutes = 1.0e7;
+// Node numbers beyond any BBS's count as none.
+constexpr double kMostNode = 99999;
 
 // The name of a drop file given on the command line, without its directory, in capitals.
 std::string DropFileName(const std::string& path) {
@@ -97,6 +99,9 @@ void Door::StartSession(const StartOptions& options) {
 
   sysopKeysArmed_ = true;
   f7Armed_ = !s.localMode;
+  const double node = TextValue(s.dropLines[4]);
+  platform_.console.SessionKnown(
+      {node >= 0 && node <= kMostNode ? static_cast<long>(node) : 0, s.callerName, s.localMode});
 
   s.localEraseText = "\x1d \x1d";
   s.remoteEraseText = "\b \b";

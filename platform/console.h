@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "platform/text_screen.h"
 
@@ -20,6 +21,14 @@ struct Key {
   static Key F10() { return {Kind::kF10, 0}; }
   static Key Other() { return {Kind::kOther, 0}; }
   bool operator==(const Key&) const = default;
+};
+
+// What start-up learns of the session that a console may tell others about.
+struct ConsoleSession {
+  // The BBS's node number (DOOR.SYS line 4, DOOR32.SYS line 11); 0 when none is given.
+  long node = 0;
+  std::string caller;
+  bool localMode = false;
 };
 
 class Console {
@@ -40,6 +49,8 @@ class Console {
   // Whether the program has been told to end from outside: the sysop's terminal hung up,
   // or the system is shutting down. Stays true once it is.
   virtual bool EndRequested() { return false; }
+  // Told once, when start-up has read the drop file and armed the sysop's keys.
+  virtual void SessionKnown(const ConsoleSession&) {}
 };
 
 }  // namespace zq

@@ -50,6 +50,12 @@ void TextScreen::Write(std::string_view bytes) {
   ++generation_;
 }
 
+void TextScreen::Put(int row, int column, const Cell& cell) {
+  CheckPlace(row, column);
+  cells_[row - 1][column - 1] = cell;
+  ++generation_;
+}
+
 void TextScreen::LineEnd() {
   NextRow();
   column_ = 1;

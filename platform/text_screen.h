@@ -48,6 +48,9 @@ class TextScreen {
   // that column of the next row (as a line end moves to it, scrolling included).
   void TabTo(int column);
   void ShowCursor(bool shown);
+  // Sets one cell as it is, cursor and colour untouched: for a copy of a screen drawn
+  // elsewhere. Rows and columns from 1; outside the screen throws std::out_of_range.
+  void Put(int row, int column, const Cell& cell);
 
   int CursorRow() const { return row_; }
   int CursorColumn() const { return column_; }

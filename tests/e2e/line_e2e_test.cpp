@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/bbs_port.h"
 #include "tests/support/game_process.h"
 #include "tests/support/line_descriptors.h"
 #include "tests/support/pty_caller.h"
@@ -158,34 +159,6 @@ TEST(LineEndToEnd, ACallerOnASocketNamedInDoor32Sys) {
   ASSERT_TRUE(caller.WaitFor("\xff\xfe\x1f")) << caller.received;
   PlayToTheQuitQuestion(dir, game, caller, "\r"s + '\0', Leaving::kHangUp);
 }
-
-// A port of the BBS on 127.0.0.1 that the game connects to with --connect.
-class BbsPort {
- public:
-  BbsPort() {
-    listener_.Reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    auto* any = reinterpret_cast<sockaddr*>(&address);
-    EXPECT_EQ(::bind(listener_.Get(), any, length), 0);
-    EXPECT_EQ(::listen(listener_.Get(), 1), 0);
-    EXPECT_EQ(::getsockname(listener_.Get(), any, &length), 0);
-    port_ = std::to_string(ntohs(address.sin_port));
-  }
-  std::string Option() const { return "--connect=127.0.0.1:" + port_; }
-  // The game's connection, once it has made it.
-  UniqueFd Accept() {
-    pollfd wait{listener_.Get(), POLLIN, 0};
-    if (::poll(&wait, 1, 20'000) != 1) return UniqueFd();
-    return UniqueFd(::accept4(listener_.Get(), nullptr, nullptr, SOCK_CLOEXEC));
-  }
-
- private:
-  UniqueFd listener_;
-  std::string port_;
-};
 
 // As the Node.js BBS program writes it for its socket mode: comm type 2, no handle.
 const std::string kSocketModeDoor32 =

@@ -1,0 +1,108 @@
+// The sysop's view and keys offered on a local socket, for nodes whose screen nobody sees.
+// WatchConsole wraps the console the game draws on: every watcher attached to the socket
+// is sent the same 80 x 25 screen at each Present, and its keys are the sysop's, taken
+// after the local keyboard's. The socket is `watch/NODE-PID` in the game directory, made
+// at the first Present once start-up has told the console a caller's session (a LOCAL
+// game offers none), and removed when the console goes.
+//
+// Only the sysop: the directory and the socket are open to the game directory's owner and
+// group alone, and a watcher is taken only when its credentials (SO_PEERCRED) are root's,
+// the game's own user's, or a user's whose groups include the game directory's group;
+// anyone else is told "not allowed: ..." and hung up on. Watchers never slow the game:
+// every write is non-blocking, and a watcher that cannot take a screen gets the latest one
+// once it has taken what it was sent; nothing more than that screen is buffered for it.
+// Without a watcher the game's waits and keys cost what they did, and one system call
+// more after each wait, to look for a new watcher.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/os/unique_fd.h"
+
+namespace zq {
+
+class WatchConsole : public Console {
+ public:
+  // `directory`: the game directory. Why the socket cannot be offered is said on
+  // `complaints` (nullptr: nowhere, as when standard error is the caller's line).
+  WatchConsole(std::unique_ptr<Console> inner, std::string directory, std::FILE* complaints);
+  ~WatchConsole() override;
+  WatchConsole(const WatchConsole&) = delete;
+  WatchConsole& operator=(const WatchConsole&) = delete;
+
+  void Show(const TextScreen& screen) override;
+  void Present() override;
+  std::optional<Key> PollKey() override;
+  int WaitDescriptor() const override;
+  bool YieldsKeys() const override;
+  bool EndRequested() override { return inner_->EndRequested(); }
+  void SessionKnown(const ConsoleSession& session) override;
+
+  // The socket's path, empty while none is offered.
+  std::string SocketPath() const;
+  // The watchers attached now.
+  int Watchers() const;
+
+ private:
+  struct Watcher {
+    UniqueFd fd;
+    // What is still to be written to it: never more than one screen and its hello.
+    std::string out;
+    // A half record it sent.
+    std::string in;
+    bool attached = false;
+    // A screen came while it still had some of the last one to take.
+    bool behind = false;
+    bool wantsOutput = false;
+  };
+
+  void Offer();
+  void Complain(const std::string& why);
+  // Takes new watchers and reads and writes those whose socket is ready; at most every
+  // kLook between waits, and after every wait.
+  void Look();
+  void Accept();
+  // False when the watcher is gone and must be dropped.
+  bool Read(Watcher& watcher);
+  bool Write(Watcher& watcher);
+  void SendScreen(Watcher& watcher);
+  void Drop(std::size_t index);
+  void WatchEvents(Watcher& watcher);
+  // Why these credentials may not watch; empty when they may.
+  std::string Refusal(uid_t uid) const;
+
+  std::unique_ptr<Console> inner_;
+  std::string directory_;
+  std::FILE* complaints_;
+  ConsoleSession session_;
+  long long started_ = 0;
+  bool offerPending_ = false;
+
+  UniqueFd watchDir_;
+  std::string socketName_;
+  UniqueFd listener_;
+  gid_t gameGroup_ = 0;
+  UniqueFd wait_;
+  mutable int innerWait_ = -1;
+  mutable bool look_ = true;
+  std::chrono::steady_clock::time_point nextLook_{};
+
+  std::vector<std::unique_ptr<Watcher>> watchers_;
+  std::deque<Key> keys_;
+  const TextScreen* screen_ = nullptr;
+  const TextScreen* sentScreen_ = nullptr;
+  std::uint64_t sentGeneration_ = 0;
+};
+
+// Whether two descriptors are open on the same file.
+bool SameOpenFile(int a, int b);
+
+}  // namespace zq
