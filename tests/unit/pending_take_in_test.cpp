@@ -43,9 +43,9 @@ class Maker {
     return kNames[Pick(0, 7)];
   }
   std::string Date() {
-    static const char* const kDates[] = {"04-30-1992", "05-01-1992", "05-14-1992", "05-14-1992",
-                                         "05-20-1992", "06-01-1992", "05-14-1993", "bad",
-                                         ""};
+    static const char* const kDates[] = {"04-30-1992", "05-01-1992", "05-14-1992",
+                                         "05-14-1992", "05-20-1992", "06-01-1992",
+                                         "05-14-1993", "bad",        ""};
     return kDates[Pick(0, 8)];
   }
   double Points() { return static_cast<double>(Pick(-2, 4) * 100); }
