@@ -98,6 +98,11 @@ int main(int argc, char** argv) {
     const std::string log = door.ErrorLogWritten() ? zq::AbsolutePath("DPERR.LOG") : "";
     std::fprintf(stderr, "%s\n", zq::FailureReport(report.failure, report.file, log).c_str());
   }
+  if (!report.lostResult.empty()) {
+    std::fprintf(stderr,
+                 "ZQ-3: the game could be neither saved nor kept in ZQ-3.PND and is lost: %s\n",
+                 report.lostResult.c_str());
+  }
   if (!commandLine.visitLog.empty()) {
     const zq::DoorSession& session = door.Session();
     // The node's directory is the drop file's; "-" where the visit ended before it was known.
@@ -114,6 +119,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "ZQ-3: the visit log %s could not be written (error %d)\n",
                    commandLine.visitLog.c_str(), failure.number);
     }
+  }
+  for (const std::string& warning : files.Warnings()) {
+    std::fprintf(stderr, "ZQ-3: %s\n", warning.c_str());
   }
   return status;
 }

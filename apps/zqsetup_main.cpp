@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
     }
   }
   zq::SetupOutcome outcome;
+  std::vector<std::string> warnings;
   try {
     zq::TextScreen screen;
     // Keys come from the terminal only when the sysop sits at one; otherwise standard input
@@ -64,10 +65,13 @@ int main(int argc, char** argv) {
     }
     zq::SetupMachine machine{screen, *console, clock, files, bell};
     outcome = zq::SetupDialogue(machine);
+    warnings = files.Warnings();
     // The console is destroyed here, putting the terminal back before the report below.
   } catch (const std::exception& failure) {
     outcome = {1, std::string("stopped: ") + failure.what()};
   }
   if (!outcome.report.empty()) std::fprintf(stderr, "zqsetup: %s\n", outcome.report.c_str());
+  for (const std::string& warning : warnings)
+    std::fprintf(stderr, "zqsetup: %s\n", warning.c_str());
   return outcome.exitStatus;
 }

@@ -1,5 +1,6 @@
-// The score table's three steps at the end of a game, for a busy month (150 players) and
-// for a file far beyond any BBS (10,000): reading the file's bytes, sorting the rows and
+// The score table's three steps at the end of a game, for a busy month (150 players), for
+// a file far beyond any BBS (10,000), and for files that only a fault or a hostile hand
+// makes (470,000 rows, 17 MB, and 4.7 million): reading the file's bytes, sorting the rows and
 // writing the bytes back; and the file itself through the real file layer in a temporary
 // directory: loaded under its shared lock, and one visit's points merged and saved under
 // the exclusive lock, by a new file that reaches the disk and is renamed over the old.
@@ -39,7 +40,12 @@ void LoadScoreTable(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
-BENCHMARK(LoadScoreTable)->Arg(150)->Arg(10000);
+BENCHMARK(LoadScoreTable)
+    ->Arg(150)
+    ->Arg(10000)
+    ->Arg(470000)
+    ->Arg(4700000)
+    ->Unit(benchmark::kMillisecond);
 
 void SortScoreRows(benchmark::State& state) {
   const ScoreTable unsorted = MakeTable(state.range(0));
@@ -52,7 +58,7 @@ void SortScoreRows(benchmark::State& state) {
     benchmark::DoNotOptimize(table);
   }
 }
-BENCHMARK(SortScoreRows)->Arg(150)->Arg(10000);
+BENCHMARK(SortScoreRows)->Arg(150)->Arg(10000)->Arg(470000)->Unit(benchmark::kMillisecond);
 
 void SaveScoreTable(benchmark::State& state) {
   ScoreTable table = MakeTable(state.range(0));
@@ -65,7 +71,12 @@ void SaveScoreTable(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
-BENCHMARK(SaveScoreTable)->Arg(150)->Arg(10000);
+BENCHMARK(SaveScoreTable)
+    ->Arg(150)
+    ->Arg(10000)
+    ->Arg(470000)
+    ->Arg(4700000)
+    ->Unit(benchmark::kMillisecond);
 
 std::filesystem::path NewTemporaryDirectory() {
   std::string pattern = (std::filesystem::temp_directory_path() / "zq-bench-XXXXXX").string();
@@ -126,7 +137,99 @@ void MergeAndSaveScoreFile(benchmark::State& state) {
         kAtSaveScoreFile);
   }
 }
-BENCHMARK(MergeAndSaveScoreFile)->Arg(150)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(MergeAndSaveScoreFile)
+    ->Arg(150)
+    ->Arg(10000)
+    ->Arg(470000)
+    ->Arg(4700000)
+    ->Unit(benchmark::kMillisecond);
+
+// The caller's row looked up by name in a table of this many rows, as the load and the
+// save look it up once a visit.
+void FindCallerRow(benchmark::State& state) {
+  const ScoreTable table = MakeTable(state.range(0));
+  const std::string name = table.rows[table.rows.size() / 2].playerName;
+  for (auto _ : state) benchmark::DoNotOptimize(FindPlayerRow(table, name));
+}
+BENCHMARK(FindCallerRow)->Arg(470000)->Arg(4700000)->Unit(benchmark::kMillisecond);
+
+// Pending results for the players of a table and for new ones, a tenth of them a day
+// later, as lines of the pending file.
+std::string PendingLines(const ScoreTable& table, std::int64_t lines) {
+  std::mt19937 engine(1993);
+  std::uniform_int_distribution<std::size_t> row(0, table.rows.size() - 1);
+  std::string text;
+  for (std::int64_t i = 0; i < lines; ++i) {
+    PlayerRecord result{
+        i % 3 == 0 ? "New " + std::to_string(i) : table.rows[row(engine)].playerName,
+        static_cast<double>(i % 7 * 500), i % 10 == 0 ? "05-15-1992" : "05-14-1992"};
+    text += ScoreRowText(result);
+  }
+  return text;
+}
+
+// Taking in this many pending lines into a month of 10,000 players: the lines read and
+// applied one by one as their saves would have, in time that grows with their number.
+void TakeInPendingLines(benchmark::State& state) {
+  ScoreTable month = MakeTable(10000);
+  SortScoreTable(month);
+  const std::string pending = PendingLines(month, state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    ScoreTable table = month;
+    state.ResumeTiming();
+    TakeInPending(table, ParseScoreRows(pending, kAtLoadScoreFile));
+    benchmark::DoNotOptimize(table);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(TakeInPendingLines)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A pending file of this many lines (650,000 is 20 MB) beside a month of 10,000 players:
+// loaded as a visit loads it, and taken in by a save under the exclusive lock.
+void LoadWithPendingFile(benchmark::State& state) {
+  ScoreTable month = MakeTable(10000);
+  SortScoreTable(month);
+  ScoreDirectory dir(month);
+  const std::string pending = PendingLines(month, state.range(0));
+  dir.files.Append(kPendingFileName, pending, kAtSaveScoreFile);
+  for (auto _ : state) {
+    const Files::WithPending read =
+        dir.files.ReadWithPending(kScoreFileName, kPendingFileName, kAtLoadScoreFile);
+    ScoreTable table = ParseScoreFile(read.bytes, kAtLoadScoreFile);
+    TakeInPending(table, ParseScoreRows(read.pending, kAtLoadScoreFile));
+    benchmark::DoNotOptimize(table);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * pending.size()));
+}
+BENCHMARK(LoadWithPendingFile)->Arg(650000)->Unit(benchmark::kMillisecond);
+
+void SaveWithPendingFile(benchmark::State& state) {
+  ScoreTable month = MakeTable(10000);
+  SortScoreTable(month);
+  ScoreDirectory dir(month);
+  const std::string pending = PendingLines(month, state.range(0));
+  const std::string start = ScoreFileText(month);
+  for (auto _ : state) {
+    // Each save takes the whole pending file in; a fresh one and the month's file are put
+    // back untimed.
+    state.PauseTiming();
+    dir.files.Replace(kScoreFileName, start, kAtSaveScoreFile);
+    dir.files.Append(kPendingFileName, pending, kAtSaveScoreFile);
+    state.ResumeTiming();
+    dir.files.UpdateWithPending(
+        kScoreFileName, kPendingFileName,
+        [](const std::string& bytes, const std::string& lines) {
+          ScoreTable table = ParseScoreFile(bytes, kAtSaveScoreFile);
+          TakeInPending(table, ParseScoreRows(lines, kAtSaveScoreFile));
+          SortScoreTable(table);
+          return ScoreFileText(table);
+        },
+        kAtSaveScoreFile);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * pending.size()));
+}
+BENCHMARK(SaveWithPendingFile)->Arg(650000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zq

@@ -95,6 +95,9 @@ class Door {
     Files& files;
   };
   ScreenMachine Machine() { return {platform_.clock, platform_.random, platform_.files}; }
+  // Whether the program has been asked to stop (SIGHUP, SIGTERM): looked at by a long
+  // piece of work that waits on nothing, as every wait looks at it.
+  bool EndRequested() { return platform_.console.EndRequested(); }
 
   // Start-up (door/startup.cpp).
   void StartSession(const StartOptions& options);

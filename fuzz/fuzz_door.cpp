@@ -53,7 +53,8 @@ void MemoryFiles::Read(std::string_view name, int location,
   }
 }
 
-void MemoryFiles::Replace(std::string_view name, std::string_view bytes, int location) {
+void MemoryFiles::Replace(std::string_view name, std::string_view bytes, int location,
+                          NewFileReaders /*readers*/) {
   if (name.empty()) throw RuntimeFailure{kBadFileName, location};
   contents[std::string(name)] = std::string(bytes);
 }

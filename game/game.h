@@ -38,6 +38,9 @@ struct Game {
   double visitPoints = 0;
   bool saved = false;
   bool refusedToday = false;
+  // The row of a game whose result could be neither saved nor kept pending; empty when
+  // none was lost.
+  std::string lostResult;
   // The configuration file's lines, read again when the score file is loaded; [1]..[10].
   std::array<std::string, 11> configLines{};
 };
@@ -50,6 +53,8 @@ struct RunReport {
   double visitPoints = 0;
   bool saved = false;
   bool refusedToday = false;
+  // The row of a finished game that could be neither saved nor kept pending: lost.
+  std::string lostResult{};
   RuntimeFailure failure{};
   std::string file{};
 };

@@ -78,7 +78,10 @@ Next LoadScoreFile(Game& game) {
   const Files::WithPending read =
       door.Machine().files.ReadWithPending(kScoreFileName, kPendingFileName, kAtLoadScoreFile);
   game.scores = ParseScoreFile(read.bytes, kAtLoadScoreFile);
-  TakeInPending(game.scores, ParseScoreRows(read.pending, kAtLoadScoreFile));
+  // A stop asked for during a long take-in ends the load as it ends a wait for the lock.
+  TakeInPending(game.scores, ParseScoreRows(read.pending, kAtLoadScoreFile), [&door] {
+    if (door.EndRequested()) throw RuntimeFailure{kPermissionDenied, kAtLoadScoreFile};
+  });
   game.callerFound = false;
   game.callerRow = 0;
   if (BelongsToMonth(game.scores, today)) {

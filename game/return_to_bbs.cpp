@@ -37,9 +37,11 @@ Next WriteScoreBulletins(Game& game) {
   if (!session.localMode && !game.configLines[7].empty()) {
     Files& files = door.Machine().files;
     RefuseGameFile(game, game.configLines[7], kAtWriteColourBulletin);
-    files.Replace(game.configLines[7], colour, kAtWriteColourBulletin);
+    files.Replace(game.configLines[7], colour, kAtWriteColourBulletin,
+                  Files::NewFileReaders::kEveryone);
     RefuseGameFile(game, game.configLines[8], kAtWritePlainBulletin);
-    files.Replace(game.configLines[8], plain, kAtWritePlainBulletin);
+    files.Replace(game.configLines[8], plain, kAtWritePlainBulletin,
+                  Files::NewFileReaders::kEveryone);
   }
   return {ReturnToBbs};
 }

@@ -56,6 +56,7 @@ int RunGame(Door& door, const StartOptions& options, Next first, RunReport* repo
       ending.visitPoints = game.visitPoints;
       ending.saved = game.saved;
       ending.refusedToday = game.refusedToday;
+      ending.lostResult = game.lostResult;
       *report = std::move(ending);
     }
     return end.status;

@@ -26,8 +26,12 @@ class Files {
   // Replaces the file whole while nobody else may read or write it: the new bytes go
   // into a file beside it, reach the disk, and are renamed over the old one, so a crash
   // at any moment leaves the old file or the new one. A name that is a symbolic link is
-  // replaced where the link leads, and the link stays.
-  virtual void Replace(std::string_view name, std::string_view bytes, int location) = 0;
+  // replaced where the link leads, and the link stays. A file that is replaced keeps its
+  // mode; one that is new is made as the umask says, or readable by everyone (0644 at
+  // least) for a file that other programs show, as the bulletins.
+  enum class NewFileReaders { kAsCreated, kEveryone };
+  virtual void Replace(std::string_view name, std::string_view bytes, int location,
+                       NewFileReaders readers = NewFileReaders::kAsCreated) = 0;
   // Reads the file and replaces it with what `change` makes of its bytes, all under one
   // exclusive lock, so that no other writer comes in between.
   virtual void Update(std::string_view name,

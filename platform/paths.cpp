@@ -31,7 +31,10 @@ std::string_view FileName(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-std::optional<std::vector<std::string>> DirectoryEntries(const std::string& directory) {
+namespace {
+
+// The directory's names, listed once.
+std::optional<std::vector<std::string>> ListOnce(const std::string& directory) {
   DIR* listing = ::opendir(directory.empty() ? "." : directory.c_str());
   if (listing == nullptr) return std::nullopt;
   std::vector<std::string> names;
@@ -49,6 +52,16 @@ std::optional<std::vector<std::string>> DirectoryEntries(const std::string& dire
     return std::nullopt;
   }
   return names;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> DirectoryEntries(const std::string& directory) {
+  for (;;) {
+    std::optional<std::vector<std::string>> names = ListOnce(directory);
+    // A listing that a signal interrupted is made again from its start.
+    if (names || errno != EINTR) return names;
+  }
 }
 
 std::string CanonicalPath(const std::string& path) {

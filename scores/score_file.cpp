@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <deque>
 #include <optional>
+#include <set>
+#include <unordered_map>
 
 #include "platform/failures.h"
 #include "scores/player_record.h"
@@ -193,21 +197,146 @@ void TakeInResult(ScoreTable& table, const PlayerRecord& result) {
   if (!DayBefore(result.lastPlayed, record.lastPlayed)) record.lastPlayed = result.lastPlayed;
 }
 
+namespace {
+
+// The rows of a sorted table while results go in one after another, each as its own save
+// would have applied it and sorted the table after it, without sorting each time. A sort
+// that keeps equal totals in their order moves only the row that changed: a row whose
+// total grew goes after every row of its new total (those before it in the table had at
+// least its old total, those after it at most that), one whose total shrank before them,
+// and a new row after them. So each row carries a stamp, the table's order is descending
+// total and then ascending stamp, and a changed row takes a stamp beyond every other on
+// the side it goes to.
+class RankedRows {
+ public:
+  explicit RankedRows(ScoreTable& table) : table_(table) {
+    for (PlayerRecord& row : table.rows) Add(std::move(row), next_++);
+    table.rows.clear();
+  }
+
+  RankedRows(const RankedRows&) = delete;
+  RankedRows& operator=(const RankedRows&) = delete;
+
+  // Puts the rows back into the table in the order a sort after each result gives.
+  void PutBack() {
+    table_.rows.reserve(order_.size());
+    for (const Key& key : order_) table_.rows.push_back(std::move(entries_[key.entry].row));
+    order_.clear();
+    byName_.clear();
+    entries_.clear();
+  }
+
+  // As TakeInPending's loop applies one result to the table sorted after the one before.
+  void TakeIn(const PlayerRecord& result) {
+    const PlayerRecord* first = order_.empty() ? nullptr : &entries_[order_.begin()->entry].row;
+    if (first != nullptr && MonthBefore(result.lastPlayed, first->lastPlayed)) return;
+    if (first == nullptr || MonthOf(first->lastPlayed) != MonthOf(result.lastPlayed)) {
+      table_.lastMonthName = first ? first->playerName : std::string();
+      table_.lastMonthScore = first ? first->totalScore : 0;
+      order_.clear();
+      byName_.clear();
+      entries_.clear();
+    }
+    const std::optional<std::size_t> found = LastNamed(result.playerName);
+    if (!found) {
+      Add(result, next_++);
+      return;
+    }
+    Entry& entry = entries_[*found];
+    order_.erase(KeyOf(*found));
+    const double before = entry.row.totalScore;
+    entry.row.totalScore += result.totalScore;
+    if (entry.row.totalScore > before) entry.stamp = next_++;
+    if (entry.row.totalScore < before) entry.stamp = --lowest_;
+    if (!DayBefore(result.lastPlayed, entry.row.lastPlayed)) {
+      entry.row.lastPlayed = result.lastPlayed;
+    }
+    order_.insert(KeyOf(*found));
+  }
+
+ private:
+  struct Entry {
+    PlayerRecord row;
+    long long stamp;
+    // The entry before it that holds the same name; kNone for none.
+    std::size_t sameName;
+  };
+  struct Key {
+    double total;
+    long long stamp;
+    std::size_t entry;
+  };
+  struct Before {
+    bool operator()(const Key& a, const Key& b) const {
+      if (a.total != b.total) return a.total > b.total;
+      return a.stamp < b.stamp;
+    }
+  };
+  static constexpr std::size_t kNone = SIZE_MAX;
+
+  Key KeyOf(std::size_t entry) const {
+    return {entries_[entry].row.totalScore, entries_[entry].stamp, entry};
+  }
+
+  void Add(PlayerRecord row, long long stamp) {
+    const std::size_t entry = entries_.size();
+    entries_.push_back({std::move(row), stamp, kNone});
+    // The deque never moves its entries, so the name can be looked up where it stands.
+    const auto [place, added] = byName_.try_emplace(entries_.back().row.playerName, entry);
+    if (!added) {
+      entries_.back().sameName = place->second;
+      place->second = entry;
+    }
+    order_.insert(KeyOf(entry));
+  }
+
+  // The entry of the last row in table order that holds exactly this name, as
+  // FindPlayerRow finds it; a name on several rows is rare, so they are looked at in turn.
+  std::optional<std::size_t> LastNamed(std::string_view name) const {
+    const auto place = byName_.find(name);
+    if (place == byName_.end()) return std::nullopt;
+    std::size_t last = place->second;
+    for (std::size_t e = entries_[last].sameName; e != kNone; e = entries_[e].sameName) {
+      if (Before()(KeyOf(last), KeyOf(e))) last = e;
+    }
+    return last;
+  }
+
+  ScoreTable& table_;
+  std::deque<Entry> entries_;
+  std::unordered_map<std::string_view, std::size_t> byName_;
+  std::set<Key, Before> order_;
+  long long next_ = 0;
+  long long lowest_ = 0;
+};
+
+}  // namespace
+
 // The pending results, oldest first, each as its own save would have applied it. One of
 // a month that the table has already left behind belongs to a month that is over: its row
 // would have gone at the start-over, so it counts in none that is kept.
-void TakeInPending(ScoreTable& table, std::vector<PlayerRecord> pending) {
+void TakeInPending(ScoreTable& table, std::vector<PlayerRecord> pending,
+                   const std::function<void()>& checkpoint) {
   std::stable_sort(pending.begin(), pending.end(), [](const auto& a, const auto& b) {
     return DateKey(a.lastPlayed).value_or(0) < DateKey(b.lastPlayed).value_or(0);
   });
-  for (const PlayerRecord& result : pending) {
-    if (!table.rows.empty() && MonthBefore(result.lastPlayed, table.rows.front().lastPlayed)) {
-      continue;
-    }
-    TakeInResult(table, result);
-    // As that save wrote it: sorted, so that row 1 is the month's best at a start-over.
-    SortScoreTable(table);
+  const auto skipped = [&](const PlayerRecord& result) {
+    return !table.rows.empty() && MonthBefore(result.lastPlayed, table.rows.front().lastPlayed);
+  };
+  // The table as the file held it may be in any order: results go in the plain way until
+  // the first of them has sorted it.
+  std::size_t next = 0;
+  while (next < pending.size() && skipped(pending[next])) ++next;
+  if (next == pending.size()) return;
+  TakeInResult(table, pending[next++]);
+  // As that save wrote it: sorted, so that row 1 is the month's best at a start-over.
+  SortScoreTable(table);
+  RankedRows ranked(table);
+  for (; next < pending.size(); ++next) {
+    if (checkpoint && next % kCheckpointResults == 0) checkpoint();
+    ranked.TakeIn(pending[next]);
   }
+  ranked.PutBack();
 }
 
 void SortScoreTable(ScoreTable& table) {

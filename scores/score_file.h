@@ -3,6 +3,8 @@
 // how a finished game's result, saved at once or left pending, goes into the table.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,8 +41,12 @@ void TakeInResult(ScoreTable& table, const PlayerRecord& result);
 // Pending results, oldest first, each as its own save would have applied it, the table
 // sorted after each. One of a month that the table has already left behind belongs to a
 // month that is over: its row would have gone at the start-over, so it counts in none
-// that is kept.
-void TakeInPending(ScoreTable& table, std::vector<PlayerRecord> pending);
+// that is kept. The time grows with the number of rows and results, not their product.
+// `checkpoint`, when given, is called every kCheckpointResults results, so that a long
+// take-in can be ended from outside (it throws to end it).
+void TakeInPending(ScoreTable& table, std::vector<PlayerRecord> pending,
+                   const std::function<void()>& checkpoint = {});
+inline constexpr std::size_t kCheckpointResults = 4096;
 
 // Descending order of total; rows with equal totals keep their order.
 void SortScoreTable(ScoreTable& table);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/failures.h"
+#include "platform/os/file_owner.h"
 #include "platform/os/unique_fd.h"
 #include "platform/paths.h"
 
@@ -65,6 +66,23 @@ int ErrorNumberFor(int error, Intent intent) {
   Fail(ErrorNumberFor(errno, intent), location);
 }
 
+// The calls below, each made again when a signal interrupts it.
+int Stat(int fd, struct stat& info) {
+  return RetryOnInterrupt([&] { return ::fstat(fd, &info); });
+}
+int Stat(const std::string& path, struct stat& info) {
+  return RetryOnInterrupt([&] { return ::stat(path.c_str(), &info); });
+}
+int Sync(int fd) {
+  return RetryOnInterrupt([&] { return ::fsync(fd); });
+}
+int Rename(const std::string& from, const std::string& to) {
+  return RetryOnInterrupt([&] { return ::rename(from.c_str(), to.c_str()); });
+}
+int Unlink(const std::string& path) {
+  return RetryOnInterrupt([&] { return ::unlink(path.c_str()); });
+}
+
 int OpenRetrying(const std::string& path, int flags, mode_t mode = 0) {
   // A terminal named as a file must not become the program's controlling terminal.
   return RetryOnInterrupt([&] { return ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode); });
@@ -79,10 +97,11 @@ UniqueFd OpenRegular(const std::string& path, int flags, int location, mode_t mo
   UniqueFd fd(OpenRetrying(path, flags | O_NONBLOCK, mode));
   if (!fd.Valid()) return fd;
   struct stat info {};
-  if (::fstat(fd.Get(), &info) != 0) FailWithErrno(Intent::kRead, location);
+  if (Stat(fd.Get(), info) != 0) FailWithErrno(Intent::kRead, location);
   if (!S_ISREG(info.st_mode)) Fail(kBadFileName, location);
-  const int status = ::fcntl(fd.Get(), F_GETFL);
-  if (status < 0 || ::fcntl(fd.Get(), F_SETFL, status & ~O_NONBLOCK) != 0) {
+  const int status = RetryOnInterrupt([&] { return ::fcntl(fd.Get(), F_GETFL); });
+  if (status < 0 ||
+      RetryOnInterrupt([&] { return ::fcntl(fd.Get(), F_SETFL, status & ~O_NONBLOCK); }) != 0) {
     FailWithErrno(Intent::kRead, location);
   }
   return fd;
@@ -98,7 +117,8 @@ std::string Resolve(std::string_view name, const std::string& base, int location
 std::string LinkTarget(const std::string& path, int location) {
   std::string target(256, '\0');
   for (;;) {
-    const ssize_t got = ::readlink(path.c_str(), target.data(), target.size());
+    const ssize_t got =
+        RetryOnInterrupt([&] { return ::readlink(path.c_str(), target.data(), target.size()); });
     if (got < 0) FailWithErrno(Intent::kCreate, location);
     if (static_cast<std::size_t>(got) < target.size()) {
       target.resize(static_cast<std::size_t>(got));
@@ -114,7 +134,7 @@ std::string LinkTarget(const std::string& path, int location) {
 std::string FollowLinks(std::string path, int location) {
   for (int hops = 0; hops <= kMostLinks; ++hops) {
     struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) {
+    if (RetryOnInterrupt([&] { return ::lstat(path.c_str(), &info); }) != 0) {
       if (errno == ENOENT) return path;
       FailWithErrno(Intent::kCreate, location);
     }
@@ -166,11 +186,11 @@ bool PauseUnlessStopped(int stop, std::chrono::milliseconds pause) {
 bool StillNamed(int fd, const std::string& path, Intent intent, int location) {
   struct stat held {};
   struct stat named {};
-  if (::fstat(fd, &held) != 0) {
+  if (Stat(fd, held) != 0) {
     if (errno == ESTALE) return false;
     FailWithErrno(intent, location);
   }
-  if (::stat(path.c_str(), &named) != 0) {
+  if (Stat(path, named) != 0) {
     // Gone altogether: the next open says what that means.
     if (errno == ENOENT || errno == ESTALE) return false;
     FailWithErrno(intent, location);
@@ -180,7 +200,7 @@ bool StillNamed(int fd, const std::string& path, Intent intent, int location) {
 
 ino_t InodeOf(int fd, int location) {
   struct stat info {};
-  if (::fstat(fd, &info) != 0) FailWithErrno(Intent::kRead, location);
+  if (Stat(fd, info) != 0) FailWithErrno(Intent::kRead, location);
   return info.st_ino;
 }
 
@@ -254,7 +274,7 @@ class TemporaryFile {
   TemporaryFile& operator=(const TemporaryFile&) = delete;
   ~TemporaryFile() {
     fd_ = UniqueFd();
-    if (!path_.empty()) ::unlink(path_.c_str());
+    if (!path_.empty()) Unlink(path_);
   }
 
   int Get() const { return fd_.Get(); }
@@ -267,17 +287,30 @@ class TemporaryFile {
   std::string path_;
 };
 
-void SyncDirectoryOf(const std::string& path, int location) {
+std::string DirectoryOf(const std::string& path) {
   std::string directory = ParentPath(path);
-  if (directory.empty()) directory = ".";
-  UniqueFd fd(OpenRetrying(directory, O_RDONLY | O_DIRECTORY));
-  // A directory that may be written but not read cannot be synced; the rename stands.
+  return directory.empty() ? "." : directory;
+}
+
+// Makes the names in the file's directory last. A directory that may be written but not
+// read cannot be synced, and file systems that cannot sync a directory say EINVAL: the
+// names stand there as they are. Any other failure is the error number of what failed.
+void SyncDirectoryOf(const std::string& path, int location) {
+  UniqueFd fd(OpenRetrying(DirectoryOf(path), O_RDONLY | O_DIRECTORY));
   if (!fd.Valid()) return;
-  // File systems that cannot sync a directory say EINVAL; the rename stands there too.
-  // Any other failure comes after the rename, so the new file stands: it is no failure to
-  // write it (a full disk, 61, would have the caller's result kept a second time), only
-  // one to make the rename last.
-  if (::fsync(fd.Get()) != 0 && errno != EINVAL) Fail(kFileAccessError, location);
+  if (Sync(fd.Get()) != 0 && errno != EINVAL) FailWithErrno(Intent::kCreate, location);
+}
+
+// The same once the work is done and stands (a rename made, a line appended): a failure
+// now is no failure of the work, which a retry would do twice, only of making it last
+// through a power cut; it comes back as the error number, 0 when the names are on disk.
+int SyncDirectoryAfter(const std::string& path) {
+  try {
+    SyncDirectoryOf(path, kNoLocation);
+  } catch (const RuntimeFailure& failure) {
+    return failure.number;
+  }
+  return 0;
 }
 
 // The file at `path` opened for reading and writing and locked against every other
@@ -298,25 +331,28 @@ UniqueFd OpenLockedForChange(const std::string& path, Intent intent, const Wait&
   }
 }
 
-// Writes `bytes` into `temporary` and renames it over `path`, with the permissions of
-// the file open on `old` when there is one (the caller holds its exclusive lock): the old
-// file stays as it was until the rename, and the new one is on disk before it.
-void WriteReplacement(TemporaryFile& temporary, const std::string& path, std::string_view bytes,
-                      const UniqueFd& old, int location) {
+// Writes `bytes` into `temporary` and renames it over `path`. It takes the mode, owner and
+// group of the file open on `old` when there is one (the caller holds its exclusive lock);
+// a new file is settled as SettleNewFile says, at least `leastMode`. The old file stays as
+// it was until the rename, and the new one is on disk before it. What failed after the
+// rename comes back as its error number (0 for nothing): the new file stands.
+[[nodiscard]] int WriteReplacement(TemporaryFile& temporary, const std::string& path,
+                                   std::string_view bytes, const UniqueFd& old, mode_t leastMode,
+                                   int location) {
   WriteAll(temporary.Get(), bytes, location);
   if (old.Valid()) {
     struct stat info {};
-    if (::fstat(old.Get(), &info) != 0 || ::fchmod(temporary.Get(), info.st_mode & 07777) != 0) {
+    if (Stat(old.Get(), info) != 0 || !TakeOverOwnership(temporary.Get(), info)) {
       FailWithErrno(Intent::kCreate, location);
     }
-  }
-  if (::fsync(temporary.Get()) != 0) FailWithErrno(Intent::kCreate, location);
-  if (!temporary.Close()) FailWithErrno(Intent::kCreate, location);
-  if (::rename(temporary.Path().c_str(), path.c_str()) != 0) {
+  } else if (!SettleNewFile(temporary.Get(), DirectoryOf(path), leastMode)) {
     FailWithErrno(Intent::kCreate, location);
   }
+  if (Sync(temporary.Get()) != 0) FailWithErrno(Intent::kCreate, location);
+  if (!temporary.Close()) FailWithErrno(Intent::kCreate, location);
+  if (Rename(temporary.Path(), path) != 0) FailWithErrno(Intent::kCreate, location);
   temporary.Kept();
-  SyncDirectoryOf(path, location);
+  return SyncDirectoryAfter(path);
 }
 
 // The pending files claimed by saves: "<pending>.<inode>.<n>", each open and renamed
@@ -353,7 +389,7 @@ class Claims {
   void TakeFor(ino_t now, ino_t next) {
     for (const Found& claim : found_) {
       if (claim.inode == now) {
-        if (::unlink(claim.path.c_str()) != 0 && errno != ENOENT) {
+        if (Unlink(claim.path) != 0 && errno != ENOENT) {
           FailWithErrno(Intent::kCreate, location_);
         }
       } else {
@@ -385,7 +421,7 @@ class Claims {
   // Once the new file stands, the claimed files are taken in. One that cannot be deleted
   // now is named for the file as it stands, so the next save deletes it unread.
   void Remove() {
-    for (const Taken& claim : taken_) ::unlink(claim.path.c_str());
+    for (const Taken& claim : taken_) Unlink(claim.path);
   }
 
  private:
@@ -423,7 +459,7 @@ class Claims {
     }
     names_.insert(name);
     const std::string to = JoinPath(ParentPath(from), name);
-    if (::rename(from.c_str(), to.c_str()) != 0) FailWithErrno(Intent::kCreate, location_);
+    if (Rename(from, to) != 0) FailWithErrno(Intent::kCreate, location_);
     taken_.push_back({to, std::move(fd)});
   }
 
@@ -459,11 +495,9 @@ std::optional<Identity> IdentityOf(std::string_view name, const std::string& bas
     return std::nullopt;
   }
   struct stat info {};
-  if (::stat(path.c_str(), &info) == 0) return Identity{info.st_dev, info.st_ino, ""};
+  if (Stat(path, info) == 0) return Identity{info.st_dev, info.st_ino, ""};
   if (errno != ENOENT) return std::nullopt;
-  std::string directory = ParentPath(path);
-  if (directory.empty()) directory = ".";
-  if (::stat(directory.c_str(), &info) != 0) return std::nullopt;
+  if (Stat(DirectoryOf(path), info) != 0) return std::nullopt;
   return Identity{info.st_dev, info.st_ino, LowerAscii(std::string(FileName(path)))};
 }
 
@@ -502,13 +536,15 @@ Files::WithPending PosixFiles::ReadWithPending(std::string_view name, std::strin
   }
 }
 
-void PosixFiles::Replace(std::string_view name, std::string_view bytes, int location) {
+void PosixFiles::Replace(std::string_view name, std::string_view bytes, int location,
+                         NewFileReaders readers) {
   const std::string path = FollowLinks(Resolve(name, base_, location), location);
   // Closed only after the rename: whoever waits on the old file wakes to find the new one.
   const UniqueFd locked =
       OpenLockedForChange(path, Intent::kCreate, {waits_.lock, stop_}, location);
   TemporaryFile temporary(path, location);
-  WriteReplacement(temporary, path, bytes, locked, location);
+  const mode_t leastMode = readers == NewFileReaders::kEveryone ? 0644 : 0;
+  WarnAfter(path, WriteReplacement(temporary, path, bytes, locked, leastMode, location));
 }
 
 void PosixFiles::Update(std::string_view name,
@@ -518,7 +554,7 @@ void PosixFiles::Update(std::string_view name,
   const UniqueFd locked = OpenLockedForChange(path, Intent::kRead, {waits_.lock, stop_}, location);
   const std::string current = ReadWhole(locked.Get(), location);
   TemporaryFile temporary(path, location);
-  WriteReplacement(temporary, path, change(current), locked, location);
+  WarnAfter(path, WriteReplacement(temporary, path, change(current), locked, 0, location));
 }
 
 void PosixFiles::UpdateWithPending(
@@ -534,38 +570,59 @@ void PosixFiles::UpdateWithPending(
   Claims claims(pending, location);
   claims.TakeFor(InodeOf(locked.Get(), location), InodeOf(temporary.Get(), location));
   const std::string lines = claims.Lines({waits_.lock, stop_});
-  WriteReplacement(temporary, path, change(current, lines), locked, location);
+  const int after = WriteReplacement(temporary, path, change(current, lines), locked, 0, location);
   claims.Remove();
+  WarnAfter(path, after);
 }
 
 void PosixFiles::Append(std::string_view name, std::string_view bytes, int location) {
   const std::string path = Resolve(name, base_, location);
   for (;;) {
-    UniqueFd file = OpenRegular(path, O_WRONLY | O_APPEND | O_CREAT, location, 0666);
+    // Opened as it stands, or made new, so that a file this append makes is settled as
+    // every new file is, and one that was there keeps what it has.
+    bool created = false;
+    UniqueFd file = OpenRegular(path, O_WRONLY | O_APPEND, location);
+    if (!file.Valid() && errno == ENOENT) {
+      file = OpenRegular(path, O_WRONLY | O_APPEND | O_CREAT | O_EXCL, location, 0666);
+      if (!file.Valid() && errno == EEXIST) continue;
+      created = file.Valid();
+    }
     if (!file.Valid()) FailWithErrno(Intent::kCreate, location);
+    if (created && !SettleNewFile(file.Get(), DirectoryOf(path))) {
+      FailWithErrno(Intent::kCreate, location);
+    }
     // A save may have claimed a pending file while this append waited for its lock.
     if (!LockWithWait(file.Get(), F_WRLCK, {waits_.lock, -1}, location) ||
         !StillNamed(file.Get(), path, Intent::kCreate, location)) {
       continue;
     }
     struct stat info {};
-    if (::fstat(file.Get(), &info) != 0) FailWithErrno(Intent::kCreate, location);
+    if (Stat(file.Get(), info) != 0) FailWithErrno(Intent::kCreate, location);
     try {
       WriteAll(file.Get(), bytes, location);
-      if (::fsync(file.Get()) != 0) FailWithErrno(Intent::kCreate, location);
+      if (Sync(file.Get()) != 0) FailWithErrno(Intent::kCreate, location);
     } catch (const RuntimeFailure&) {
       // Whatever part of the bytes went in is taken out again: no reader may find half of
       // them, nor the next append's bytes joined to them.
-      const bool takenBack = ::ftruncate(file.Get(), info.st_size) == 0;
+      const bool takenBack =
+          RetryOnInterrupt([&] { return ::ftruncate(file.Get(), info.st_size); }) == 0;
       // Should that fail too, the failure to report is still the write's.
       static_cast<void>(takenBack);
       throw;
     }
-    if (!file.Close()) FailWithErrno(Intent::kCreate, location);
+    // The bytes are on disk: from here on the append is done, and a failure is only a
+    // warning (an append made again would put them there twice).
+    if (!file.Close()) WarnAfter(path, ErrorNumberFor(errno, Intent::kCreate));
     // A file this append created is kept across a power cut too.
-    if (info.st_size == 0) SyncDirectoryOf(path, location);
+    if (info.st_size == 0) WarnAfter(path, SyncDirectoryAfter(path));
     return;
   }
+}
+
+void PosixFiles::WarnAfter(const std::string& path, int number) {
+  if (number == 0) return;
+  warnings_.push_back(path + " was written, but could not be made to last (error " +
+                      std::to_string(number) + "): a power cut now could still undo it");
 }
 
 bool PosixFiles::SameFile(std::string_view first, std::string_view second) {

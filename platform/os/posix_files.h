@@ -4,6 +4,9 @@
 // finds that the name leads elsewhere and starts again with the new one.
 // A lock held by another program is waited for a while before it counts as 70; the wait
 // ends at once, as 70, when the program is asked to stop.
+// A replaced file keeps the mode, owner and group of the file it replaces where this
+// process may give them, and a new file is settled for the users who come after
+// (platform/os/file_owner.h).
 // A change must not open its file a second time, nor may an update's `change` open it
 // through these calls: a process's fcntl locks on a file end with the first close of any
 // of its descriptors there.
@@ -20,6 +23,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -43,7 +47,8 @@ class PosixFiles : public Files {
 
   void Read(std::string_view name, int location,
             const std::function<bool(std::string_view)>& take) override;
-  void Replace(std::string_view name, std::string_view bytes, int location) override;
+  void Replace(std::string_view name, std::string_view bytes, int location,
+               NewFileReaders readers = NewFileReaders::kAsCreated) override;
   void Update(std::string_view name, const std::function<std::string(const std::string&)>& change,
               int location) override;
   void UpdateWithPending(
@@ -59,10 +64,18 @@ class PosixFiles : public Files {
 
   const std::string& WorkingDirectory() const { return base_; }
 
+  // What failed once a file was written and stood (its directory's sync, a close after
+  // the data reached the disk): the work is done, so these are no failures, only lines
+  // for the sysop, oldest first.
+  const std::vector<std::string>& Warnings() const { return warnings_; }
+
  private:
+  void WarnAfter(const std::string& path, int number);
+
   std::string base_;
   int stop_;
   LockWaits waits_;
+  std::vector<std::string> warnings_;
 };
 
 }  // namespace zq

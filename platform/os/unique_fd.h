@@ -26,8 +26,10 @@ class UniqueFd {
   bool Valid() const { return fd_ >= 0; }
   int Release() { return std::exchange(fd_, -1); }
   // Closes now and says whether the close succeeded: some file systems (NFS) report a
-  // failed write only there. The descriptor is gone either way.
-  [[nodiscard]] bool Close() { return ::close(std::exchange(fd_, -1)) == 0; }
+  // failed write only there. The descriptor is gone either way, so a close that a signal
+  // interrupted is not made again (the number may already be another file's) and counts
+  // as done.
+  [[nodiscard]] bool Close() { return ::close(std::exchange(fd_, -1)) == 0 || errno == EINTR; }
   // A close that fails leaves nothing to retry on Linux: the descriptor is gone either way.
   void Reset(int fd = -1) {
     if (fd_ >= 0) ::close(fd_);

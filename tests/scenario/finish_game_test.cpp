@@ -193,8 +193,10 @@ TEST(FinishGameTest, ADamagedPendingLineIsAnErrorAndIsLeftForTheSysop) {
   EXPECT_EQ(visit.machine.dir.Read("DPERR.LOG"),
             "Korvanth ERROR 13 at line 41 on 05-14-1992 at 12:00:00\r\n");
   EXPECT_EQ(visit.machine.dir.Read("ZQ-3.SCO"), scores);
-  // The line is still pending, as it was, and this visit's game was not added to it.
-  EXPECT_EQ(visit.machine.files.ReadWithPending("ZQ-3.SCO", "ZQ-3.PND", 0).pending, damaged);
+  // The line is still pending, as it was, and this visit's game waits after it for the
+  // save that comes once the sysop has mended the line.
+  EXPECT_EQ(visit.machine.files.ReadWithPending("ZQ-3.SCO", "ZQ-3.PND", 0).pending,
+            damaged + "\"SysOp\",300,\"05-14-1992\"\r\n");
 }
 
 TEST(FinishGameTest, TheSameQuotedNameFindsItsRowOnTheNextVisit) {

@@ -1,5 +1,6 @@
 // Several nodes of one BBS share the score file: games finished at the same moment all
-// keep their rows, and a save cut off by a kill leaves the old file or the new one.
+// keep their rows, and a save cut off by a kill leaves the old file or the new one, with
+// the game's result taken in or still pending.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -133,6 +134,16 @@ TEST(ScoreFileSharingTest, AKilledSaveLeavesTheOldOrTheNewFile) {
     return false;
   };
 
+  // The table as the next load finds it: the file, and the results still pending in it.
+  // A save killed after its result was written ahead leaves that result pending.
+  const auto asLoaded = [&dir] {
+    PosixFiles files(dir.Path());
+    const Files::WithPending read = files.ReadWithPending("ZQ-3.SCO", "ZQ-3.PND", 0);
+    ScoreTable table = ParseScoreFile(read.bytes, kAtLoadScoreFile);
+    TakeInPending(table, ParseScoreRows(read.pending, kAtLoadScoreFile));
+    return ScoreFileText(table);
+  };
+
   std::mt19937 pick(20260101);
   std::uniform_int_distribution<int> delay(0, 100000);
   int completed = 0;
@@ -140,7 +151,7 @@ TEST(ScoreFileSharingTest, AKilledSaveLeavesTheOldOrTheNewFile) {
     SCOPED_TRACE(round);
     // A caller of its own each round: a saved game refuses a second one the same day.
     const std::string name = "Node " + std::to_string(round);
-    const std::string oldText = dir.Read("ZQ-3.SCO");
+    const std::string oldText = asLoaded();
     const ScoreTable before = ParseScoreFile(oldText, kAtLoadScoreFile);
     int loaded[2];
     ASSERT_EQ(::pipe(loaded), 0);
@@ -163,8 +174,8 @@ TEST(ScoreFileSharingTest, AKilledSaveLeavesTheOldOrTheNewFile) {
     ASSERT_EQ(::kill(child, SIGKILL), 0);
     EXPECT_EQ(ExitCodeOf(child), 128 + SIGKILL);
 
-    const std::string text = dir.Read("ZQ-3.SCO");
-    EXPECT_NO_THROW(ParseScoreFile(text, kAtLoadScoreFile));
+    EXPECT_NO_THROW(ParseScoreFile(dir.Read("ZQ-3.SCO"), kAtLoadScoreFile));
+    const std::string text = asLoaded();
     EXPECT_TRUE(text == oldText || savedWith(before, name, text));
     if (text != oldText) ++completed;
   }

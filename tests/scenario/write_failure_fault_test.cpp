@@ -154,8 +154,15 @@ std::string Report(const TempDir& dir, const std::string& oldScores, const Scree
   report += dir.Read("ZQ-3.SCO") == oldScores ? "scores as they were\n" : "scores changed\n";
   report += dir.Read("ZQ3.SCR") == kOldColour ? "colour as it was\n" : "colour changed\n";
   report += dir.Read("ZQ3.BBS") == kOldPlain ? "plain as it was\n" : "plain changed\n";
-  for (const std::string& name : Names(dir)) report += name + "\n";
-  if (dir.Exists("ZQ-3.PND")) report += "pending " + dir.Read("ZQ-3.PND");
+  for (const std::string& name : Names(dir)) {
+    // A pending file that a failed save claimed: named for a file that never stood.
+    const bool claimed = name.rfind("ZQ-3.PND.", 0) == 0;
+    report += (claimed ? "ZQ-3.PND claimed" : name) + "\n";
+  }
+  // What the next load and save find pending, claimed or not.
+  PosixFiles files(dir.Path());
+  const std::string pending = files.ReadWithPending("ZQ-3.SCO", "ZQ-3.PND", 0).pending;
+  if (!pending.empty()) report += "pending " + pending;
   return report;
 }
 
@@ -200,10 +207,12 @@ TEST(WriteFailureFaults, TheFileSizeLimitCutsTheSaveShort) {
     if (::setrlimit(RLIMIT_FSIZE, &half) != 0) return std::string("no limit");
     return Report(dir, oldScores, node.Finish(1000));
   });
+  // The result was written ahead, so it waits for the next save.
   EXPECT_EQ(report,
             "status 1\nlog Korvanth ERROR 75 at line 41 on 05-14-1992 at 12:00:00\r\n"
-            "scores as they were\ncolour as it was\nplain as it was\n" +
-                kFilesAfter);
+            "scores as they were\ncolour as it was\nplain as it was\n"
+            "DOOR.SYS\nDPERR.LOG\nZQ-3.CFG\nZQ-3.PND claimed\nZQ-3.SCO\nZQ3.BBS\nZQ3.SCR\n"
+            "pending \"Dana Caller\",1000,\"05-14-1992\"\r\n");
 }
 
 // A disk nearly full once the game's files are on it.
@@ -274,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
         FullDisk{"FullAtTheSave", false,
                  "status 1\nlog Korvanth ERROR 61 at line 41 on 05-14-1992 at 12:00:00\r\n"
                  "scores as they were\ncolour as it was\nplain as it was\n"
-                 "DOOR.SYS\nDPERR.LOG\nZQ-3.CFG\nZQ-3.PND\nZQ-3.SCO\nZQ3.BBS\nZQ3.SCR\n"
+                 "DOOR.SYS\nDPERR.LOG\nZQ-3.CFG\nZQ-3.PND claimed\nZQ-3.SCO\nZQ3.BBS\nZQ3.SCR\n"
                  "pending \"Dana Caller\",1000,\"05-14-1992\"\r\n"},
         // Room for the new score file beside the old one, not for the colour bulletin.
         FullDisk{"FullAtTheBulletin", true,

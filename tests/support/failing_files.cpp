@@ -15,9 +15,10 @@ void FailingFiles::Fail(std::string_view name, std::string_view bytes, int locat
   throw RuntimeFailure{kDiskFull, location};
 }
 
-void FailingFiles::Replace(std::string_view name, std::string_view bytes, int location) {
+void FailingFiles::Replace(std::string_view name, std::string_view bytes, int location,
+                           NewFileReaders readers) {
   if (Due(name)) Fail(name, bytes, location);
-  inner_.Replace(name, bytes, location);
+  inner_.Replace(name, bytes, location, readers);
 }
 
 void FailingFiles::Update(std::string_view name,

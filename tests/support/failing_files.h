@@ -19,7 +19,8 @@ class FailingFiles : public Files {
             const std::function<bool(std::string_view)>& take) override {
     inner_.Read(name, location, take);
   }
-  void Replace(std::string_view name, std::string_view bytes, int location) override;
+  void Replace(std::string_view name, std::string_view bytes, int location,
+               NewFileReaders readers = NewFileReaders::kAsCreated) override;
   void Update(std::string_view name, const std::function<std::string(const std::string&)>& change,
               int location) override;
   void UpdateWithPending(

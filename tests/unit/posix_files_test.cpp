@@ -23,6 +23,7 @@
 #include "tests/support/fakes.h"
 #include "tests/support/file_checks.h"
 #include "tests/support/lock_holder.h"
+#include "tests/support/plain_user.h"
 #include "text/lines.h"
 
 namespace zq {
@@ -59,6 +60,8 @@ class PosixFilesTest : public ::testing::Test {
     fs::create_directory(dir.Path() / "sub");
     fs::create_symlink("loop", dir.Path() / "loop");
   }
+
+  void RefusedAccessChecks();
 
   test::TempDir dir;
   PosixFiles files{dir.Path()};
@@ -110,7 +113,12 @@ TEST_F(PosixFilesTest, FailuresCarryTheirNumbers) {
 }
 
 TEST_F(PosixFilesTest, RefusedAccessIsPermissionDenied) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  // Permissions do not bind root: run as root, the checks are made as a plain user.
+  if (::geteuid() == 0) test::GiveTo(test::kBbsUser, {dir.Path()});
+  EXPECT_TRUE(test::AsPlainUser(test::kBbsUser, [&] { RefusedAccessChecks(); }));
+}
+
+void PosixFilesTest::RefusedAccessChecks() {
   dir.Write("secret.txt", "s");
   fs::permissions(dir.Path() / "secret.txt", fs::perms::none);
   EXPECT_RUNTIME_FAILURE(files.ReadAll("SECRET.TXT", kLocation, 100), kPermissionDenied, kLocation);
