@@ -31,6 +31,17 @@ int main(int argc, char** argv) {
     return 0;
   }
   const zq::StartOptions& options = commandLine.options;
+  if (!commandLine.visitLog.empty()) {
+    zq::PosixFiles files(".");
+    const std::string damaged = zq::GameFileNamedByLog(files, options, commandLine.visitLog);
+    if (!damaged.empty()) {
+      std::fprintf(stderr,
+                   "ZQ-3: --log %s leads to the game's own file %s; the visit log needs a file "
+                   "of its own.\n",
+                   commandLine.visitLog.c_str(), damaged.c_str());
+      return 2;
+    }
+  }
   // A LOCAL game is played on this terminal alone: without a screen it would only run
   // blind until the input time-out.
   if (zq::IsLocalStart(options)) {
