@@ -1,4 +1,6 @@
 // ZQ-3: the game, started by the BBS with its configuration file, or as `ZQ-3 LOCAL`.
+#include <unistd.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -7,9 +9,11 @@
 
 #include "door/command_line.h"
 #include "door/failure_report.h"
+#include "game/first_caller_check.h"
 #include "game/game.h"
 #include "game/screens.h"
 #include "game/visit_log.h"
+#include "platform/os/effective_user.h"
 #include "platform/os/posix_files.h"
 #include "platform/os/signal_watch.h"
 #include "platform/os/standard_descriptors.h"
@@ -17,6 +21,27 @@
 #include "platform/os/terminal_console.h"
 #include "platform/os/tty_line.h"
 #include "platform/paths.h"
+
+namespace {
+
+// ZQ-3 --check: one line a check on standard output, and the verdict.
+int CheckBeforeFirstCaller(const zq::StartOptions& options, const std::string& visitLog) {
+  zq::PosixFiles files(".");
+  std::printf("ZQ-3 --check, as user %s in %s:\n", zq::EffectiveUserName().c_str(),
+              zq::CanonicalPath(".").c_str());
+  if (::geteuid() == 0) {
+    std::printf("note    run as root, who may write anywhere: run it as the BBS's user too\n");
+  }
+  const std::vector<zq::CheckLine> lines =
+      zq::CheckBeforeFirstCaller(files, files.WorkingDirectory(), options, visitLog);
+  for (const zq::CheckLine& line : lines) std::printf("%s\n", zq::CheckLineText(line).c_str());
+  const bool canPlay = zq::CallerCanPlay(lines);
+  std::printf("%s\n", canPlay ? "A caller can play, and the game is kept."
+                              : "A caller's game could not be played or kept: see FAILED above.");
+  return canPlay ? 0 : 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   zq::OpenClosedStandardDescriptors();
@@ -31,6 +56,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   const zq::StartOptions& options = commandLine.options;
+  if (commandLine.check) return CheckBeforeFirstCaller(options, commandLine.visitLog);
   if (!commandLine.visitLog.empty()) {
     zq::PosixFiles files(".");
     const std::string damaged = zq::GameFileNamedByLog(files, options, commandLine.visitLog);

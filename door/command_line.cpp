@@ -62,6 +62,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     kConnectAny,
     kLinger,
     kLog,
+    kCheck,
   };
   static constexpr option kOptions[] = {
       {"stdio", no_argument, nullptr, kStdio},
@@ -72,6 +73,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       {"connect-any", no_argument, nullptr, kConnectAny},
       {"linger", required_argument, nullptr, kLinger},
       {"log", required_argument, nullptr, kLog},
+      {"check", no_argument, nullptr, kCheck},
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, 'V'},
       {nullptr, 0, nullptr, 0},
@@ -152,6 +154,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         line.options.lingerSeconds = *seconds;
         break;
       }
+      case kCheck:
+        line.check = true;
+        break;
       case 'h':
         line.help = true;
         break;
@@ -198,6 +203,7 @@ bool IsLocalStart(const StartOptions& options) {
 std::string UsageText() {
   return "Usage: ZQ-3 [OPTION]... CONFIG-FILE\n"
          "       ZQ-3 LOCAL\n"
+         "       ZQ-3 --check [--log FILE] [CONFIG-FILE]\n"
          "\n"
          "  CONFIG-FILE      the configuration file that zqsetup writes (ZQ-3.CFG)\n"
          "  LOCAL            play on this console, without a caller\n"
@@ -224,6 +230,12 @@ std::string UsageText() {
          "                   given, 0 for none, at most 60\n"
          "  --log FILE       append one line for each visit to FILE: when, the node's\n"
          "                   directory, the caller, the points and how the visit ended\n"
+         "  --check          check, as the user this runs as, what the first caller would\n"
+         "                   meet: the configuration and drop files, the score file and\n"
+         "                   the instructions read, the score and pending files, the\n"
+         "                   bulletins, DPERR.LOG and the visit log writable; one line a\n"
+         "                   check, status 0 when a caller can play and the game is kept,\n"
+         "                   1 otherwise; nothing is changed and no game is played\n"
          "  -h, --help       show this text\n"
          "  -V, --version    show the version\n"
          "  --               ends the options: what follows is the classic argument\n";

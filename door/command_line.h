@@ -18,6 +18,8 @@ struct CommandLine {
   StartOptions options;
   bool help = false;
   bool version = false;
+  // --check: the files a first caller would meet are checked, and no game is played.
+  bool check = false;
   // --log FILE: the sysop's visit log, one line appended for each visit; empty for none.
   std::string visitLog{};
   // Why the command line cannot be used; empty when it can.

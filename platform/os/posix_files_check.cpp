@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/effective_user.h"
 #include "platform/os/posix_files.h"
 #include "platform/os/unique_fd.h"
 #include "platform/paths.h"
 
 namespace zq {
-namespace {
 
 std::string EffectiveUserName() {
   const uid_t uid = ::geteuid();
@@ -29,6 +29,8 @@ std::string EffectiveUserName() {
   }
   return found != nullptr ? std::string(found->pw_name) : "uid " + std::to_string(uid);
 }
+
+namespace {
 
 Files::Unwritable Refusal(std::string path, bool directory, std::string missing) {
   return {std::move(path), directory, std::move(missing), EffectiveUserName()};
