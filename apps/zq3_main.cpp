@@ -17,6 +17,7 @@
 #include "platform/os/posix_files.h"
 #include "platform/os/signal_watch.h"
 #include "platform/os/standard_descriptors.h"
+#include "platform/os/sysop_lines.h"
 #include "platform/os/system_clock.h"
 #include "platform/os/terminal_console.h"
 #include "platform/os/tty_line.h"
@@ -57,14 +58,19 @@ int main(int argc, char** argv) {
   }
   const zq::StartOptions& options = commandLine.options;
   if (commandLine.check) return CheckBeforeFirstCaller(options, commandLine.visitLog);
+  // The sysop's lines from here on never go where the caller's bytes go.
+  zq::Syslog systemLog;
+  zq::SysopLines sysopLines(systemLog);
+  if (options.stdio) {
+    sysopLines.NoteCallerDescriptor(STDIN_FILENO);
+    sysopLines.NoteCallerDescriptor(STDOUT_FILENO);
+  }
   if (!commandLine.visitLog.empty()) {
     zq::PosixFiles files(".");
     const std::string damaged = zq::GameFileNamedByLog(files, options, commandLine.visitLog);
     if (!damaged.empty()) {
-      std::fprintf(stderr,
-                   "ZQ-3: --log %s leads to the game's own file %s; the visit log needs a file "
-                   "of its own.\n",
-                   commandLine.visitLog.c_str(), damaged.c_str());
+      sysopLines.Write("ZQ-3: --log " + commandLine.visitLog + " leads to the game's own file " +
+                       damaged + "; the visit log needs a file of its own.");
       return 2;
     }
   }
@@ -84,7 +90,8 @@ int main(int argc, char** argv) {
   try {
     signals = std::make_unique<zq::SignalWatch>();
   } catch (const std::system_error& failure) {
-    std::fprintf(stderr, "ZQ-3: %s: SIGHUP and SIGTERM end the program at once.\n", failure.what());
+    sysopLines.Write(std::string("ZQ-3: ") + failure.what() +
+                     ": SIGHUP and SIGTERM end the program at once.");
   }
   zq::TextScreen screen;
   // With the caller on standard input and output the sysop's screen stays in memory: the
@@ -104,7 +111,8 @@ int main(int argc, char** argv) {
   // The line watches the same signals, so that it stops sending and stops waiting for
   // clear-to-send once one has come. It gathers what the door sends until the door is
   // about to wait, so that a page goes out in one write.
-  zq::TtyLineOpener opener(signals.get(), zq::TtyLineOpener::Sending::kGathered);
+  zq::TtyLineOpener ttyOpener(signals.get(), zq::TtyLineOpener::Sending::kGathered);
+  zq::NotingLineOpener opener(ttyOpener, sysopLines);
   zq::NullPortTable portTable;
   zq::Door door({screen, *console, clock, random, files, opener, portTable});
   zq::RunReport report;
@@ -113,7 +121,7 @@ int main(int argc, char** argv) {
   console.reset();
   if (status == zq::kExitErrorTrap) {
     const std::string log = door.ErrorLogWritten() ? zq::AbsolutePath("DPERR.LOG") : "";
-    std::fprintf(stderr, "%s\n", zq::FailureReport(report.failure, report.file, log).c_str());
+    sysopLines.Write(zq::FailureReport(report.failure, report.file, log));
   }
   if (!commandLine.visitLog.empty()) {
     const zq::DoorSession& session = door.Session();
@@ -128,8 +136,8 @@ int main(int argc, char** argv) {
     try {
       files.Append(commandLine.visitLog, line, zq::kNoLocation);
     } catch (const zq::RuntimeFailure& failure) {
-      std::fprintf(stderr, "ZQ-3: the visit log %s could not be written (error %d)\n",
-                   commandLine.visitLog.c_str(), failure.number);
+      sysopLines.Write("ZQ-3: the visit log " + commandLine.visitLog +
+                       " could not be written (error " + std::to_string(failure.number) + ")");
     }
   }
   return status;
