@@ -9,18 +9,42 @@
 
 #include "door/command_line.h"
 #include "door/failure_report.h"
+#include "game/first_caller_check.h"
 #include "game/game.h"
 #include "game/screens.h"
 #include "game/visit_log.h"
+#include "platform/os/effective_user.h"
 #include "platform/os/posix_files.h"
 #include "platform/os/signal_watch.h"
 #include "platform/os/standard_descriptors.h"
+#include "platform/os/sysop_lines.h"
 #include "platform/os/system_clock.h"
 #include "platform/os/terminal_console.h"
 #include "platform/os/tty_line.h"
 #include "platform/os/watch_client.h"
 #include "platform/os/watch_console.h"
 #include "platform/paths.h"
+
+namespace {
+
+// ZQ-3 --check: one line a check on standard output, and the verdict.
+int CheckBeforeFirstCaller(const zq::StartOptions& options, const std::string& visitLog) {
+  zq::PosixFiles files(".");
+  std::printf("ZQ-3 --check, as user %s in %s:\n", zq::EffectiveUserName().c_str(),
+              zq::CanonicalPath(".").c_str());
+  if (::geteuid() == 0) {
+    std::printf("note    run as root, who may write anywhere: run it as the BBS's user too\n");
+  }
+  const std::vector<zq::CheckLine> lines =
+      zq::CheckBeforeFirstCaller(files, files.WorkingDirectory(), options, visitLog);
+  for (const zq::CheckLine& line : lines) std::printf("%s\n", zq::CheckLineText(line).c_str());
+  const bool canPlay = zq::CallerCanPlay(lines);
+  std::printf("%s\n", canPlay ? "A caller can play, and the game is kept."
+                              : "A caller's game could not be played or kept: see FAILED above.");
+  return canPlay ? 0 : 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   zq::OpenClosedStandardDescriptors();
@@ -44,6 +68,23 @@ int main(int argc, char** argv) {
     }
     return zq::RunWatch({options.argument, commandLine.watchWhich}, signals.get());
   }
+  if (commandLine.check) return CheckBeforeFirstCaller(options, commandLine.visitLog);
+  // The sysop's lines from here on never go where the caller's bytes go.
+  zq::Syslog systemLog;
+  zq::SysopLines sysopLines(systemLog);
+  if (options.stdio) {
+    sysopLines.NoteCallerDescriptor(STDIN_FILENO);
+    sysopLines.NoteCallerDescriptor(STDOUT_FILENO);
+  }
+  if (!commandLine.visitLog.empty()) {
+    zq::PosixFiles files(".");
+    const std::string damaged = zq::GameFileNamedByLog(files, options, commandLine.visitLog);
+    if (!damaged.empty()) {
+      sysopLines.Write("ZQ-3: --log " + commandLine.visitLog + " leads to the game's own file " +
+                       damaged + "; the visit log needs a file of its own.");
+      return 2;
+    }
+  }
   // A LOCAL game is played on this terminal alone: without a screen it would only run
   // blind until the input time-out.
   if (zq::IsLocalStart(options)) {
@@ -60,7 +101,8 @@ int main(int argc, char** argv) {
   try {
     signals = std::make_unique<zq::SignalWatch>();
   } catch (const std::system_error& failure) {
-    std::fprintf(stderr, "ZQ-3: %s: SIGHUP and SIGTERM end the program at once.\n", failure.what());
+    sysopLines.Write(std::string("ZQ-3: ") + failure.what() +
+                     ": SIGHUP and SIGTERM end the program at once.");
   }
   zq::TextScreen screen;
   // With the caller on standard input and output the sysop's screen stays in memory: the
@@ -74,11 +116,10 @@ int main(int argc, char** argv) {
     console = zq::MakeConsole(signals.get(), true, zq::TerminalConsole::Setup::kAtFirstPresent);
   }
   // Every game with a caller offers the sysop's screen and keys to `ZQ-3 --watch`. Why it
-  // cannot is said on standard error, unless that is the caller's line.
+  // cannot is one of the sysop's lines.
   if (!commandLine.noWatch) {
-    const bool quiet = options.stdio && (zq::SameOpenFile(STDERR_FILENO, STDOUT_FILENO) ||
-                                         zq::SameOpenFile(STDERR_FILENO, STDIN_FILENO));
-    console = std::make_unique<zq::WatchConsole>(std::move(console), ".", quiet ? nullptr : stderr);
+    console =
+        std::make_unique<zq::WatchConsole>(std::move(console), zq::CanonicalPath("."), sysopLines);
   }
   zq::SystemClock clock;
   zq::StdRandom random;
@@ -87,7 +128,8 @@ int main(int argc, char** argv) {
   // The line watches the same signals, so that it stops sending and stops waiting for
   // clear-to-send once one has come. It gathers what the door sends until the door is
   // about to wait, so that a page goes out in one write.
-  zq::TtyLineOpener opener(signals.get(), zq::TtyLineOpener::Sending::kGathered);
+  zq::TtyLineOpener ttyOpener(signals.get(), zq::TtyLineOpener::Sending::kGathered);
+  zq::NotingLineOpener opener(ttyOpener, sysopLines);
   zq::NullPortTable portTable;
   zq::Door door({screen, *console, clock, random, files, opener, portTable});
   zq::RunReport report;
@@ -96,12 +138,11 @@ int main(int argc, char** argv) {
   console.reset();
   if (status == zq::kExitErrorTrap) {
     const std::string log = door.ErrorLogWritten() ? zq::AbsolutePath("DPERR.LOG") : "";
-    std::fprintf(stderr, "%s\n", zq::FailureReport(report.failure, report.file, log).c_str());
+    sysopLines.Write(zq::FailureReport(report.failure, report.file, log));
   }
   if (!report.lostResult.empty()) {
-    std::fprintf(stderr,
-                 "ZQ-3: the game could be neither saved nor kept in ZQ-3.PND and is lost: %s\n",
-                 report.lostResult.c_str());
+    sysopLines.Write("ZQ-3: the game could be neither saved nor kept in ZQ-3.PND and is lost: " +
+                     report.lostResult);
   }
   if (!commandLine.visitLog.empty()) {
     const zq::DoorSession& session = door.Session();
@@ -116,12 +157,10 @@ int main(int argc, char** argv) {
     try {
       files.Append(commandLine.visitLog, line, zq::kNoLocation);
     } catch (const zq::RuntimeFailure& failure) {
-      std::fprintf(stderr, "ZQ-3: the visit log %s could not be written (error %d)\n",
-                   commandLine.visitLog.c_str(), failure.number);
+      sysopLines.Write("ZQ-3: the visit log " + commandLine.visitLog +
+                       " could not be written (error " + std::to_string(failure.number) + ")");
     }
   }
-  for (const std::string& warning : files.Warnings()) {
-    std::fprintf(stderr, "ZQ-3: %s\n", warning.c_str());
-  }
+  for (const std::string& warning : files.Warnings()) sysopLines.Write("ZQ-3: " + warning);
   return status;
 }

@@ -64,6 +64,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     kLog,
     kWatch,
     kNoWatch,
+    kCheck,
   };
   static constexpr option kOptions[] = {
       {"stdio", no_argument, nullptr, kStdio},
@@ -76,6 +77,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       {"log", required_argument, nullptr, kLog},
       {"watch", optional_argument, nullptr, kWatch},
       {"no-watch", no_argument, nullptr, kNoWatch},
+      {"check", no_argument, nullptr, kCheck},
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, 'V'},
       {nullptr, 0, nullptr, 0},
@@ -169,6 +171,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       case kNoWatch:
         line.noWatch = true;
         break;
+      case kCheck:
+        line.check = true;
+        break;
       case 'h':
         line.help = true;
         break;
@@ -216,6 +221,7 @@ std::string UsageText() {
   return "Usage: ZQ-3 [OPTION]... CONFIG-FILE\n"
          "       ZQ-3 LOCAL\n"
          "       ZQ-3 --watch[=NODE] [GAME-DIR]\n"
+         "       ZQ-3 --check [--log FILE] [CONFIG-FILE]\n"
          "\n"
          "  CONFIG-FILE      the configuration file that zqsetup writes (ZQ-3.CFG)\n"
          "  LOCAL            play on this console, without a caller\n"
@@ -244,6 +250,12 @@ std::string UsageText() {
          "                   directory, the caller, the points and how the visit ended\n"
          "  --no-watch       keep the sysop's screen from --watch, which every game with a\n"
          "                   caller otherwise offers\n"
+         "  --check          check, as the user this runs as, what the first caller would\n"
+         "                   meet: the configuration and drop files, the score file and\n"
+         "                   the instructions read, the score and pending files, the\n"
+         "                   bulletins, DPERR.LOG and the visit log writable; one line a\n"
+         "                   check, status 0 when a caller can play and the game is kept,\n"
+         "                   1 otherwise; nothing is changed and no game is played\n"
          "  -h, --help       show this text\n"
          "  -V, --version    show the version\n"
          "  --               ends the options: what follows is the classic argument\n"

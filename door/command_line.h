@@ -18,6 +18,8 @@ struct CommandLine {
   StartOptions options;
   bool help = false;
   bool version = false;
+  // --check: the files a first caller would meet are checked, and no game is played.
+  bool check = false;
   // --log FILE: the sysop's visit log, one line appended for each visit; empty for none.
   std::string visitLog{};
   // --watch[=NODE]: list the games running in the game directory (the classic argument,

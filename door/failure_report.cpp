@@ -1,9 +1,8 @@
 #include "door/failure_report.h"
 
 namespace zq {
-namespace {
 
-// Every number the files and the line can fail with, as a sysop would say it.
+// Every number the files and the line can fail with.
 std::string_view MeaningOf(int number) {
   switch (number) {
     case kTypeMismatch:
@@ -28,8 +27,6 @@ std::string_view MeaningOf(int number) {
       return "run-time failure";
   }
 }
-
-}  // namespace
 
 std::string_view PlaceOf(int location) {
   switch (location) {

@@ -34,6 +34,8 @@ class MemoryFiles : public Files {
   void Append(std::string_view name, std::string_view bytes, int location) override;
   // Names compared without regard to ASCII case, as the game's names are matched.
   bool SameFile(std::string_view first, std::string_view second) override;
+  // Memory takes every write.
+  std::optional<Unwritable> CheckWritable(std::string_view, bool) override { return std::nullopt; }
 
   std::map<std::string, std::string, std::less<>> contents;
 };

@@ -43,6 +43,9 @@ struct Game {
   std::string lostResult;
   // The configuration file's lines, read again when the score file is loaded; [1]..[10].
   std::array<std::string, 11> configLines{};
+  // Why the visit's result could not be kept, for the sysop, when the start-up found that
+  // it could not ("the game directory DIR is not writable for user USER").
+  std::string unkeptBecause{};
 };
 
 // How a run ended, for the sysop: the end, the visit's points and outcome, and for an end

@@ -1,5 +1,6 @@
 // The score file loaded at the start of a visit and the caller's place in it: a known
 // player goes to the menu, a new row gets the greeting, a second game today is refused.
+#include <optional>
 #include <string>
 
 #include "game/screens.h"
@@ -68,6 +69,16 @@ Next AlreadyPlayedToday(Game& game) {
 }
 
 }  // namespace
+
+void CheckResultCanBeKept(Game& game) {
+  Files& files = game.door.Machine().files;
+  for (const char* name : {kScoreFileName, kPendingFileName}) {
+    if (const std::optional<Files::Unwritable> refused = files.CheckWritable(name, true)) {
+      game.unkeptBecause = refused->Text("game");
+      throw RuntimeFailure{kPermissionDenied, kAtLoadScoreFile};
+    }
+  }
+}
 
 Next LoadScoreFile(Game& game) {
   Door& door = game.door;

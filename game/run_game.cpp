@@ -21,6 +21,7 @@ std::string FileConcerned(const Game& game, int location) {
       return "the port " + s.connectHost + ":" + s.connectPort +
              (s.connectAnyAddress ? std::string() : " (a loopback address unless --connect-any)");
     case kAtLoadScoreFile:
+      return game.unkeptBecause.empty() ? kScoreFileName : game.unkeptBecause;
     case kAtSaveScoreFile:
       return kScoreFileName;
     case kAtShowInstructions:

@@ -14,7 +14,10 @@ namespace zq {
 Next TitleScreen(Game& game);
 Next ShowInstructions(Game& game);  // back to MainMenu
 
-// The score file and the player record.
+// The score file and the player record. Before the title page, a visit whose result
+// could not be kept (the score file not replaceable, the pending file not writable) ends
+// through the error trap with 70 at the score file's loading.
+void CheckResultCanBeKept(Game& game);
 Next LoadScoreFile(Game& game);  // on to CheckPlayer
 Next CheckPlayer(Game& game);    // on to MainMenu, or CloseDoor for a second game today
 

@@ -24,6 +24,7 @@ void ShowCentred(Door& door, std::string_view text, int k) {
 Next TitleScreen(Game& game) {
   Door& door = game.door;
   const DoorSession& session = door.Session();
+  CheckResultCanBeKept(game);
   door.ClearScreen();
   door.Position(Positioning::kPlain, 5, 1);
   ShowCentred(door, "Quillmere Systems International", 9);

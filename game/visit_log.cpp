@@ -1,5 +1,10 @@
 #include "game/visit_log.h"
 
+#include <vector>
+
+#include "door/command_line.h"
+#include "scores/score_file.h"
+
 #include "text/glyphs.h"
 #include "text/text_helpers.h"
 
@@ -41,6 +46,35 @@ std::string VisitLogLine(std::string_view date, std::string_view time, std::stri
   return std::string(date) + " " + std::string(time) + " node=" + std::string(node) + " caller=\"" +
          name + "\" points=" + NumberText(report.visitPoints) + " end=" + VisitEndText(report) +
          "\n";
+}
+
+std::string GameFileNamedByLog(Files& files, const StartOptions& options, std::string_view log) {
+  std::vector<std::string> names = {kScoreFileName, kPendingFileName, "ZQ-3.CFG", "ZQ-3.TXT",
+                                    "DPERR.LOG"};
+  std::string dropFile = options.dropFile;
+  if (!IsLocalStart(options)) {
+    const std::size_t first = options.argument.find_first_not_of(' ');
+    const std::string config =
+        first == std::string::npos ? std::string() : Capitals(options.argument.substr(first));
+    if (!config.empty()) {
+      names.push_back(config);
+      try {
+        // Lines 5, 7 and 8: the drop file and the two bulletins.
+        const std::vector<std::string> lines = files.ReadLines(config, kNoLocation, 8, 4096);
+        if (dropFile.empty() && lines.size() >= 5) dropFile = lines[4];
+        for (const std::size_t line : {6, 7}) {
+          if (lines.size() > line && !lines[line].empty()) names.push_back(lines[line]);
+        }
+      } catch (const RuntimeFailure&) {
+        // The start-up reads it again and ends through the error trap.
+      }
+    }
+  }
+  if (!dropFile.empty()) names.push_back(dropFile);
+  for (const std::string& name : names) {
+    if (files.SameFile(log, name)) return name;
+  }
+  return {};
 }
 
 }  // namespace zq

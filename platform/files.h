@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +66,27 @@ class Files {
   // be matched once one is created) in the same directory. False when either names
   // nothing.
   virtual bool SameFile(std::string_view first, std::string_view second) = 0;
+
+  // What keeps this process, with its effective user and groups as they are now, from
+  // writing the file as a change would; nothing changes on disk. Where the file is there,
+  // it must open for writing and take its write lock (released at once; so this must not
+  // be asked of a file the program holds open). A file to be replaced, or one not there
+  // yet, needs its directory (where a symbolic link leads) writable and searchable, and
+  // in a sticky directory owned by the user, as is the file. A name that names nothing, or
+  // names no regular file, is left to the change itself.
+  struct Unwritable {
+    std::string path;  // the file or directory that stands in the way, from the root
+    bool directory = false;
+    std::string missing;  // "is not writable", "cannot be searched", ...
+    std::string user;     // the effective user, by name where it has one
+    // "the game directory /srv/zq3 is not writable for user bbs", where `role` is "game".
+    std::string Text(std::string_view role) const {
+      std::string what = directory ? std::string(role) + " directory " : "file ";
+      if (what.starts_with(' ')) what.erase(0, 1);
+      return "the " + what + path + " " + missing + " for user " + user;
+    }
+  };
+  virtual std::optional<Unwritable> CheckWritable(std::string_view name, bool replace) = 0;
 
   // The file's bytes, as far as `limit`.
   std::string ReadAll(std::string_view name, int location, std::size_t limit = kDefaultLimit);

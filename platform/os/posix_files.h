@@ -61,6 +61,8 @@ class PosixFiles : public Files {
   // and does not end at a stop: what is appended (a pending line) must not be lost to it.
   void Append(std::string_view name, std::string_view bytes, int location) override;
   bool SameFile(std::string_view first, std::string_view second) override;
+  // In posix_files_check.cpp.
+  std::optional<Unwritable> CheckWritable(std::string_view name, bool replace) override;
 
   const std::string& WorkingDirectory() const { return base_; }
 

@@ -74,22 +74,19 @@ std::string ErrorText() {
 
 }  // namespace
 
-bool SameOpenFile(int a, int b) {
-  struct stat first {};
-  struct stat second {};
-  return ::fstat(a, &first) == 0 && ::fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
-         first.st_ino == second.st_ino;
-}
-
 WatchConsole::WatchConsole(std::unique_ptr<Console> inner, std::string directory,
-                           std::FILE* complaints)
-    : inner_(std::move(inner)), directory_(std::move(directory)), complaints_(complaints) {}
+                           SysopLines& sysopLines)
+    : inner_(std::move(inner)), directory_(std::move(directory)), sysopLines_(sysopLines) {}
 
 WatchConsole::~WatchConsole() {
   watchers_.clear();
   listener_.Reset();
-  if (watchDir_.Valid() && !socketName_.empty())
+  if (watchDir_.Valid() && !socketName_.empty()) {
     ::unlinkat(watchDir_.Get(), socketName_.c_str(), 0);
+    // Nothing is left behind once the last game has gone: the directory goes with its last
+    // socket (another game's keeps it).
+    ::rmdir((directory_ + "/watch").c_str());
+  }
 }
 
 void WatchConsole::Show(const TextScreen& screen) {
@@ -104,14 +101,19 @@ void WatchConsole::SessionKnown(const ConsoleSession& session) {
   offerPending_ = !session.localMode;
 }
 
-void WatchConsole::Complain(const std::string& why) {
-  if (complaints_ == nullptr) return;
-  std::fprintf(complaints_, "ZQ-3: the sysop's view is not offered for watching: %s.\n",
-               why.c_str());
-  std::fflush(complaints_);
+bool WatchConsole::Complain(const std::string& why) {
+  sysopLines_.Write("ZQ-3: the sysop's view is not offered for watching: " + why + ".");
+  return false;
 }
 
 void WatchConsole::Offer() {
+  // A game that ends removes the directory once no socket is left in it; when that comes
+  // between making the directory and binding in it, it is made again.
+  for (int attempt = 1; OfferOnce(attempt == 3); ++attempt) {
+  }
+}
+
+bool WatchConsole::OfferOnce(bool lastAttempt) {
   struct stat game {};
   if (::stat(directory_.c_str(), &game) != 0) return Complain(directory_ + ": " + ErrorText());
   gameGroup_ = game.st_gid;
@@ -119,7 +121,10 @@ void WatchConsole::Offer() {
   const bool made = ::mkdir(dirPath.c_str(), 0700) == 0;
   if (!made && errno != EEXIST) return Complain(dirPath + " cannot be made: " + ErrorText());
   UniqueFd dir(::open(dirPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!dir.Valid()) return Complain(dirPath + " cannot be opened: " + ErrorText());
+  if (!dir.Valid()) {
+    if (errno == ENOENT && !lastAttempt) return true;
+    return Complain(dirPath + " cannot be opened: " + ErrorText());
+  }
   if (made) {
     // The game directory's group may watch too, when this user can give it the directory.
     const bool grouped = ::fchown(dir.Get(), static_cast<uid_t>(-1), gameGroup_) == 0;
@@ -150,6 +155,7 @@ void WatchConsole::Offer() {
     ::unlinkat(dir.Get(), name.c_str(), 0);
   }
   if (::bind(listener.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    if (errno == ENOENT && !lastAttempt) return true;
     return Complain(path + " cannot be made: " + ErrorText());
   }
   socketName_ = name;
@@ -172,6 +178,7 @@ void WatchConsole::Offer() {
   }
   listener_ = std::move(listener);
   innerWait_ = -1;
+  return false;
 }
 
 std::string WatchConsole::SocketPath() const {

@@ -18,22 +18,22 @@
 #include <sys/types.h>
 
 #include <chrono>
-#include <cstdio>
 #include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/os/sysop_lines.h"
 #include "platform/os/unique_fd.h"
 
 namespace zq {
 
 class WatchConsole : public Console {
  public:
-  // `directory`: the game directory. Why the socket cannot be offered is said on
-  // `complaints` (nullptr: nowhere, as when standard error is the caller's line).
-  WatchConsole(std::unique_ptr<Console> inner, std::string directory, std::FILE* complaints);
+  // `directory`: the game directory. Why the socket cannot be offered is said among the
+  // sysop's lines.
+  WatchConsole(std::unique_ptr<Console> inner, std::string directory, SysopLines& sysopLines);
   ~WatchConsole() override;
   WatchConsole(const WatchConsole&) = delete;
   WatchConsole& operator=(const WatchConsole&) = delete;
@@ -65,7 +65,10 @@ class WatchConsole : public Console {
   };
 
   void Offer();
-  void Complain(const std::string& why);
+  // True when the directory went away meanwhile and the offer is to be made again.
+  bool OfferOnce(bool lastAttempt);
+  // Says why the view is not offered; false, for an offer that is not to be made again.
+  bool Complain(const std::string& why);
   // Takes new watchers and reads and writes those whose socket is ready; at most every
   // kLook between waits, and after every wait.
   void Look();
@@ -81,7 +84,7 @@ class WatchConsole : public Console {
 
   std::unique_ptr<Console> inner_;
   std::string directory_;
-  std::FILE* complaints_;
+  SysopLines& sysopLines_;
   ConsoleSession session_;
   long long started_ = 0;
   bool offerPending_ = false;
@@ -101,8 +104,5 @@ class WatchConsole : public Console {
   const TextScreen* sentScreen_ = nullptr;
   std::uint64_t sentGeneration_ = 0;
 };
-
-// Whether two descriptors are open on the same file.
-bool SameOpenFile(int a, int b);
 
 }  // namespace zq

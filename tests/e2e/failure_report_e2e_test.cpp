@@ -2,6 +2,7 @@
 // which file, and where DPERR.LOG is.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <vector>
@@ -85,6 +86,62 @@ TEST(VisitLog, EachVisitAppendsOneLine) {
       "[0-9]{2}-[0-9]{2}-[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2} node=" +
       dir.Path().string() + " caller=\"Joe Caller\" points=0 end=carrier lost\n");
   EXPECT_TRUE(std::regex_match(lines, expected)) << lines;
+}
+
+TEST(VisitLog, ANameThatLeadsToOneOfTheGamesFilesIsRefusedBeforeTheVisit) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::string named;  // the game's file named in the refusal
+  } const cases[] = {
+      {"the score file", {"--log", "ZQ-3.SCO", "ZQ-3.CFG"}, "ZQ-3.SCO"},
+      {"the score file in small letters", {"--log=zq-3.sco", "zq-3.cfg"}, "ZQ-3.SCO"},
+      {"the score file by another path", {"--log", "node/../ZQ-3.SCO", "ZQ-3.CFG"}, "ZQ-3.SCO"},
+      {"the score file through a link", {"--log", "scores.link", "ZQ-3.CFG"}, "ZQ-3.SCO"},
+      {"the pending file, not there yet", {"--log", "zq-3.pnd", "ZQ-3.CFG"}, "ZQ-3.PND"},
+      {"the error log", {"--log", "dperr.log", "LOCAL"}, "DPERR.LOG"},
+      {"the configuration file named", {"--log", "other.cfg", "OTHER.CFG"}, "OTHER.CFG"},
+      {"the drop file the configuration file names",
+       {"--log", "node/door.sys", "ZQ-3.CFG"},
+       "NODE\\DOOR.SYS"},
+      {"the drop file given",
+       {"--dropfile", "node/DOOR32.SYS", "--log", "node/Door32.Sys", "ZQ-3.CFG"},
+       "node/DOOR32.SYS"},
+      {"a bulletin", {"--log", "bulletins/zq3.bbs", "ZQ-3.CFG"}, "BULLETINS\\ZQ3.BBS"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string config = ConfigFile{
+        .dropPath = "NODE\\DOOR.SYS",
+        .bulletins = {"BULLETINS\\ZQ3.SCR", "BULLETINS\\ZQ3.BBS",
+                      ""}}.Text();
+    InstallShippedFiles(dir);
+    dir.Write("ZQ-3.CFG", config);
+    dir.Write("OTHER.CFG", config);
+    std::filesystem::create_directory(dir.Path() / "node");
+    std::filesystem::create_directory(dir.Path() / "bulletins");
+    dir.Write("node/DOOR.SYS", DoorSys{}.Text());
+    dir.Write("node/DOOR32.SYS", Door32Sys{}.Text());
+    dir.Write("bulletins/ZQ3.BBS", "bulletin\r\n");
+    std::filesystem::create_symlink("ZQ-3.SCO", dir.Path() / "scores.link");
+    const std::string scores = dir.Read("ZQ-3.SCO");
+    GameProcess game(dir, c.arguments);
+    ASSERT_EQ(game.EndsWithin(10s), 2);
+    const std::size_t at =
+        std::find(c.arguments.begin(), c.arguments.end(), "--log") - c.arguments.begin();
+    const std::string log =
+        at < c.arguments.size() ? c.arguments[at + 1] : c.arguments[0].substr(6);
+    EXPECT_EQ(game.Errors(), "ZQ-3: --log " + log + " leads to the game's own file " + c.named +
+                                 "; the visit log needs a file of its own.\n");
+    // Refused before anything was opened or written.
+    EXPECT_EQ(dir.Read("ZQ-3.SCO"), scores);
+    EXPECT_EQ(dir.Read("ZQ-3.CFG"), config);
+    EXPECT_EQ(dir.Read("node/DOOR.SYS"), DoorSys{}.Text());
+    EXPECT_EQ(dir.Read("bulletins/ZQ3.BBS"), "bulletin\r\n");
+    EXPECT_FALSE(dir.Exists("DPERR.LOG"));
+    EXPECT_FALSE(dir.Exists("ZQ-3.PND"));
+  }
 }
 
 }  // namespace

@@ -71,7 +71,10 @@ Ran RunGame(const fs::path& dir, const std::string& caller,
       ::setenv("ASAN_OPTIONS", more.c_str(), 1);
     }
     std::vector<std::string> arguments = wrapper;
-    for (const char* a : {ZQ_BINARY_DIR "/ZQ-3", "--stdio", "ZQ-3.CFG"}) arguments.push_back(a);
+    // A killed game leaves its watch socket behind: not the save's to clean, so not offered.
+    for (const char* a : {ZQ_BINARY_DIR "/ZQ-3", "--stdio", "--no-watch", "ZQ-3.CFG"}) {
+      arguments.push_back(a);
+    }
     std::vector<char*> argv;
     for (std::string& a : arguments) argv.push_back(a.data());
     argv.push_back(nullptr);

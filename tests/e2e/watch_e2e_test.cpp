@@ -226,8 +226,8 @@ TEST_P(WatchedGame, TheWatcherSeesWhatTheLocalConsoleShowsAndHasTheSysopsKeys) {
       std::string::npos)
       << watcher.Capture();
   EXPECT_FALSE(dir.Exists("DPERR.LOG"));
-  // The game takes its socket with it.
-  EXPECT_TRUE(std::filesystem::is_empty(dir.Path() / "watch"));
+  // The game takes its socket with it, and, the last game gone, the directory.
+  EXPECT_FALSE(dir.Exists("watch"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, WatchedGame, testing::Values(LineKind::kPty, LineKind::kSocket),

@@ -37,6 +37,9 @@ class FailingFiles : public Files {
   bool SameFile(std::string_view first, std::string_view second) override {
     return inner_.SameFile(first, second);
   }
+  std::optional<Unwritable> CheckWritable(std::string_view name, bool replace) override {
+    return inner_.CheckWritable(name, replace);
+  }
 
   // The names of the whole-file writes asked for, in order, the failing one included.
   std::vector<std::string> writes;

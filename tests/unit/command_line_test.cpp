@@ -83,6 +83,17 @@ TEST(CommandLine, TheVisitLog) {
             "--log needs the path of the visit log");
 }
 
+TEST(CommandLine, TheCheck) {
+  const CommandLine named = ParseCommandLine({"--check", "--log", "v.log", "ZQ-3.CFG"});
+  EXPECT_TRUE(named.check);
+  EXPECT_EQ(named.options.argument, "ZQ-3.CFG");
+  EXPECT_EQ(named.visitLog, "v.log");
+  const CommandLine alone = ParseCommandLine({"--check"});
+  EXPECT_TRUE(alone.check);
+  EXPECT_EQ(alone.options.argument, "");
+  EXPECT_FALSE(ParseCommandLine({"ZQ-3.CFG"}).check);
+}
+
 TEST(CommandLine, ASecondParseStartsAfresh) {
   EXPECT_EQ(ParseCommandLine({"--stdio", "A.CFG"}).options.argument, "A.CFG");
   const CommandLine again = ParseCommandLine({"B.CFG"});

@@ -1,0 +1,110 @@
+// Whether a file could be written as a change writes it, asked before the change is due: a
+// game whose result could not be kept is not begun. Nothing is created, renamed or changed.
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/os/effective_user.h"
+#include "platform/os/posix_files.h"
+#include "platform/os/unique_fd.h"
+#include "platform/paths.h"
+
+namespace zq {
+
+std::string EffectiveUserName() {
+  const uid_t uid = ::geteuid();
+  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 4096);
+  passwd entry{};
+  passwd* found = nullptr;
+  while (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == ERANGE) {
+    buffer.resize(buffer.size() * 2);
+  }
+  return found != nullptr ? std::string(found->pw_name) : "uid " + std::to_string(uid);
+}
+
+namespace {
+
+Files::Unwritable Refusal(std::string path, bool directory, std::string missing) {
+  return {std::move(path), directory, std::move(missing), EffectiveUserName()};
+}
+
+// The directory's write and search permission for the effective user and groups, as the
+// kernel decides them (access control lists and read-only mounts included).
+std::optional<Files::Unwritable> DirectoryRefusal(const std::string& directory) {
+  struct stat info {};
+  if (::stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    return Refusal(directory, true, "does not exist");
+  }
+  const bool writable = ::faccessat(AT_FDCWD, directory.c_str(), W_OK, AT_EACCESS) == 0;
+  const bool searchable = ::faccessat(AT_FDCWD, directory.c_str(), X_OK, AT_EACCESS) == 0;
+  if (!writable && !searchable)
+    return Refusal(directory, true, "is neither writable nor searchable");
+  if (!writable) return Refusal(directory, true, "is not writable");
+  if (!searchable) return Refusal(directory, true, "cannot be searched");
+  return std::nullopt;
+}
+
+// In a sticky directory only the owner of a file, of the directory, or a privileged user
+// may rename a file over it.
+bool StickyBars(const std::string& directory, const struct stat& file) {
+  struct stat info {};
+  if (::stat(directory.c_str(), &info) != 0 || (info.st_mode & S_ISVTX) == 0) return false;
+  const uid_t user = ::geteuid();
+  return user != 0 && user != file.st_uid && user != info.st_uid;
+}
+
+}  // namespace
+
+std::optional<Files::Unwritable> PosixFiles::CheckWritable(std::string_view name, bool replace) {
+  const std::string named = ResolveDosPath(name, base_);
+  if (named.empty()) return std::nullopt;
+  struct stat info {};
+  if (::stat(named.c_str(), &info) != 0) {
+    const int error = errno;
+    if (error != ENOENT && error != EACCES) return std::nullopt;
+    // Not there yet, it is created in the directory the name gives; or that directory
+    // cannot be searched.
+    std::string directory = ParentPath(named);
+    directory = CanonicalPath(directory.empty() ? "." : directory);
+    std::optional<Unwritable> refused = DirectoryRefusal(directory);
+    if (!refused && error == EACCES) refused = Refusal(named, false, "cannot be reached");
+    return refused;
+  }
+  // Every link followed: a replace writes its new file beside the file itself.
+  const std::string path = CanonicalPath(named);
+  // A FIFO or a device is refused by the change itself, as a bad file name.
+  if (!S_ISREG(info.st_mode)) return std::nullopt;
+  // The directory first: where the sysop forgot to give the game its directory, that is
+  // what to mend (its files are then the user's to mend too).
+  const std::string directory = ParentPath(path);
+  if (replace) {
+    if (std::optional<Unwritable> refused = DirectoryRefusal(directory)) return refused;
+    if (StickyBars(directory, info)) {
+      return Refusal(path, false, "cannot be replaced in its sticky directory");
+    }
+  }
+  UniqueFd fd(RetryOnInterrupt(
+      [&] { return ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); }));
+  if (!fd.Valid()) return Refusal(path, false, "is not writable");
+  struct flock request {};
+  request.l_type = F_WRLCK;
+  request.l_whence = SEEK_SET;
+  if (RetryOnInterrupt([&] { return ::fcntl(fd.Get(), F_SETLK, &request); }) != 0) {
+    // Held by another program: the lock works, and the change waits for it as always.
+    if (errno != EAGAIN && errno != EACCES) return Refusal(path, false, "cannot be locked");
+  } else {
+    request.l_type = F_UNLCK;
+    ::fcntl(fd.Get(), F_SETLK, &request);
+  }
+  return std::nullopt;
+}
+
+}  // namespace zq
