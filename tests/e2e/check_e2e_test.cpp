@@ -103,8 +103,8 @@ TEST(PlainUser, AGameDirectoryLeftToRootEndsTheVisitBeforeTheTitlePage) {
     EXPECT_EQ(process->Errors(),
               "ZQ-3: the sysop's view is not offered for watching: " + game +
                   "/watch cannot be made: Permission denied.\n"
-              "ZQ-3: error 70 (permission denied, or locked by another program) at line 40, "
-              "loading the score file: the game directory " +
+                  "ZQ-3: error 70 (permission denied, or locked by another program) at line 40, "
+                  "loading the score file: the game directory " +
                   game + " is not writable for user " + user.name +
                   "; DPERR.LOG could not be written\n");
   }
