@@ -67,9 +67,17 @@ void Door::OpenCallerLine() {
       s.standardIo && s.lineDescriptor && *s.lineDescriptor >= 0 && *s.lineDescriptor <= 2;
   std::unique_ptr<CallerLine> line;
   if (!s.connectHost.empty()) {
-    line = AtLocation(kAtConnectCallerLine, [&] {
-      return opener.Connect(s.connectHost, s.connectPort, s.connectAnyAddress, telnet);
-    });
+    try {
+      line = AtLocation(kAtConnectCallerLine, [&] {
+        return opener.Connect(s.connectHost, s.connectPort, s.connectAnyAddress, telnet);
+      });
+    } catch (const RuntimeFailure&) {
+      // Told to end from outside while the BBS's port was waited for: the visit ends as a
+      // lost carrier ends it, not as a failure of the port.
+      lookForEnd_ = true;
+      CheckCarrier();
+      throw;
+    }
   } else if (s.lineDescriptor && !standardHandle) {
     line = AtLocation(kAtOpenCallerLine,
                       [&] { return opener.OpenDescriptor(*s.lineDescriptor, telnet); });
