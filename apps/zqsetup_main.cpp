@@ -30,6 +30,17 @@ int main(int argc, char** argv) {
     std::fputs((commandLine.help ? zq::SetupUsageText() : zq::SetupVersionText()).c_str(), stdout);
     return 0;
   }
+  // Answers typed at this terminal need its screen to show the questions; answers from a
+  // file or a pipe do not.
+  if (::isatty(STDIN_FILENO) == 1) {
+    const std::string refusal = zq::ScreenRefusal();
+    if (!refusal.empty()) {
+      std::fprintf(stderr,
+                   "zqsetup: the set-up needs this terminal to show its questions, and %s.\n",
+                   refusal.c_str());
+      return 2;
+    }
+  }
   const bool screenShown = ::isatty(STDOUT_FILENO) == 1;
   // The screens are drawn at fixed rows and columns of 80 x 25.
   if (screenShown) {

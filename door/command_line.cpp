@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "platform/option_words.h"
 #include "text/text_helpers.h"
@@ -190,11 +192,31 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
                                                       : "option " + word + " needs a value";
         return line;
       }
-      default:
+      default: {
         // A short option is named by its letter, which may stand inside a group.
-        line.error = "unknown option " + (optopt != 0 ? std::string{'-', static_cast<char>(optopt)}
-                                                      : std::string(argv[optind - 1]));
+        if (optopt != 0) {
+          line.error = "unknown option " + std::string{'-', static_cast<char>(optopt)};
+          return line;
+        }
+        // A long one may be the start of more than one option's name.
+        const std::string word(argv[optind - 1]);
+        const std::string given = word.substr(0, word.find('='));
+        std::vector<std::string> fitting;
+        for (const option& known : kOptions) {
+          if (known.name != nullptr && std::string_view(known.name).starts_with(given.substr(2))) {
+            fitting.push_back(std::string("--") + known.name);
+          }
+        }
+        if (fitting.size() < 2) {
+          line.error = "unknown option " + word;
+          return line;
+        }
+        line.error = "option " + given + " is ambiguous: it may be ";
+        for (std::size_t i = 0; i < fitting.size(); ++i) {
+          line.error += (i == 0 ? "" : i + 1 == fitting.size() ? " or " : ", ") + fitting[i];
+        }
         return line;
+      }
     }
   }
   if (line.options.connectAnyAddress && line.options.connectHost.empty()) {

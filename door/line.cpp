@@ -19,6 +19,9 @@ constexpr double kClearToSendPoll = 0.01;
 // A client that says nothing about its terminal type within this is taken for an ANSI-BBS
 // one; most answer within a round trip.
 constexpr double kMostTerminalTypeWait = 1.0;
+// What the caller types during that wait is kept for the first read up to this much; the
+// rest is taken off the line and dropped, so that a typing caller costs no memory.
+constexpr std::size_t kMostTypedDuringWait = 256;
 // How long the last words may take to leave the door's side of the line.
 constexpr std::chrono::milliseconds kMostFinishSending{5000};
 
@@ -64,9 +67,17 @@ void Door::OpenCallerLine() {
       s.standardIo && s.lineDescriptor && *s.lineDescriptor >= 0 && *s.lineDescriptor <= 2;
   std::unique_ptr<CallerLine> line;
   if (!s.connectHost.empty()) {
-    line = AtLocation(kAtConnectCallerLine, [&] {
-      return opener.Connect(s.connectHost, s.connectPort, s.connectAnyAddress, telnet);
-    });
+    try {
+      line = AtLocation(kAtConnectCallerLine, [&] {
+        return opener.Connect(s.connectHost, s.connectPort, s.connectAnyAddress, telnet);
+      });
+    } catch (const RuntimeFailure&) {
+      // Told to end from outside while the BBS's port was waited for: the visit ends as a
+      // lost carrier ends it, not as a failure of the port.
+      lookForEnd_ = true;
+      CheckCarrier();
+      throw;
+    }
   } else if (s.lineDescriptor && !standardHandle) {
     line = AtLocation(kAtOpenCallerLine,
                       [&] { return opener.OpenDescriptor(*s.lineDescriptor, telnet); });
@@ -96,9 +107,17 @@ TerminalKind Door::AskTerminalKind(std::string& typed) {
   Clock& clock = platform_.clock;
   const double until = clock.SteadySeconds() + kMostTerminalTypeWait;
   for (;;) {
-    // What the caller types meanwhile is kept for the first read.
-    while (auto byte = ReadFromCaller()) typed += static_cast<char>(*byte);
-    const TerminalTypeAnswer answer = line_->TerminalType();
+    // What the caller types meanwhile is kept for the first read, up to a limit. The answer
+    // and the deadline are looked at after every byte, so that a caller who keeps typing
+    // holds the wait no longer than one who does not; what comes after the answer stays on
+    // the line.
+    TerminalTypeAnswer answer = line_->TerminalType();
+    while (answer.state == TerminalTypeAnswer::State::kWaiting && clock.SteadySeconds() < until) {
+      const std::optional<std::uint8_t> byte = ReadFromCaller();
+      if (!byte) break;
+      if (typed.size() < kMostTypedDuringWait) typed += static_cast<char>(*byte);
+      answer = line_->TerminalType();
+    }
     if (answer.state == TerminalTypeAnswer::State::kNamed) return KindForTerminalName(answer.name);
     if (answer.state != TerminalTypeAnswer::State::kWaiting) return TerminalKind::kBbs;
     if (platform_.console.EndRequested()) return TerminalKind::kBbs;
@@ -199,10 +218,13 @@ void Door::SeeCallerOff(CallerLine& line, Parting parting) {
   Clock& clock = platform_.clock;
   const double until = clock.SteadySeconds() + session_.lingerSeconds;
   for (;;) {
-    // Keys now answer nothing; they are taken so that they do not wake the wait again.
-    while (AtLocation(kAtSendToCaller, [&] { return line.ReadByte(); })) {
+    // Keys now answer nothing; they are taken so that they do not wake the wait again,
+    // with the deadline looked at after each, so that a caller who keeps typing does not
+    // keep the node.
+    while (clock.SteadySeconds() < until &&
+           AtLocation(kAtSendToCaller, [&] { return line.ReadByte(); })) {
     }
-    while (platform_.console.PollKey()) {
+    while (clock.SteadySeconds() < until && platform_.console.PollKey()) {
     }
     if (platform_.console.EndRequested()) return;
     if ((line.ReadModemStatus() & kCarrierDetect) == 0) return;

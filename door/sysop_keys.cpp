@@ -12,13 +12,24 @@ namespace {
 
 constexpr int kChatWrapColumn = 72;
 constexpr std::size_t kLongestMovedWord = 12;
+// The caller's bytes come first in a chat; after this many in a row the sysop's keyboard
+// and the carrier are looked at all the same, so that a caller who keeps typing cannot
+// keep the sysop from ending the chat.
+constexpr int kMostCallerKeysInARow = 64;
+// Keys the sysop typed ahead of the game, kept until a read takes them; more wait in the
+// keyboard.
+constexpr std::size_t kMostQueuedLocalKeys = 256;
 
 }  // namespace
 
 void Door::ServiceSysopKeys() {
   // The chat loop reads the keyboard itself, and a forced return is already leaving.
   if (chatActive_ || forcedReturnActive_) return;
-  while (auto key = NextLocalKey()) localKeys_.push_back(*key);
+  while (localKeys_.size() < kMostQueuedLocalKeys) {
+    const std::optional<Key> key = NextLocalKey();
+    if (!key) break;
+    localKeys_.push_back(*key);
+  }
 }
 
 std::optional<Key> Door::TakeLocalKey() {
@@ -65,13 +76,17 @@ void Door::SysopChat() {
   Refresh();
   CheckCarrier();
 
+  int callerKeysInARow = 0;
   for (;;) {
     std::optional<std::uint8_t> character;
     bool fromCaller = false;
-    if (auto byte = line_ ? ReadFromCaller() : std::nullopt) {
+    const bool keyboardsTurn = callerKeysInARow >= kMostCallerKeysInARow;
+    if (auto byte = line_ && !keyboardsTurn ? ReadFromCaller() : std::nullopt) {
       character = byte;
       fromCaller = true;
+      ++callerKeysInARow;
     } else {
+      callerKeysInARow = 0;
       CheckCarrier();
       if (auto key = platform_.console.PollKey()) {
         if (key->kind == Key::Kind::kF10) ForcedReturn();
@@ -79,6 +94,8 @@ void Door::SysopChat() {
         if (key->kind == Key::Kind::kByte) character = key->byte;
       }
     }
+    // The caller's next byte is still waiting.
+    if (!character && keyboardsTurn) continue;
     if (!character) {
       // No deadline: a line whose hang-up wakes nothing is looked at every second.
       WaitForKeys(std::nullopt);

@@ -18,7 +18,11 @@ std::string FileConcerned(const Game& game, int location) {
     case kAtWaitForClearToSend:
       return s.portName.empty() ? std::string() : "the line " + s.portName;
     case kAtConnectCallerLine:
-      return "the port " + s.connectHost + ":" + s.connectPort +
+      // An IPv6 address in its brackets, as it was given, so that the port stands apart.
+      return "the port " +
+             (s.connectHost.find(':') != std::string::npos ? "[" + s.connectHost + "]"
+                                                           : s.connectHost) +
+             ":" + s.connectPort +
              (s.connectAnyAddress ? std::string() : " (a loopback address unless --connect-any)");
     case kAtLoadScoreFile:
       return game.unkeptBecause.empty() ? kScoreFileName : game.unkeptBecause;

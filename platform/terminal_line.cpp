@@ -26,6 +26,11 @@ bool PrintableByte(std::uint8_t byte) {
   return byte >= 32 && byte != kDelete;
 }
 
+// A read takes at most this many bytes in looking for a key (an escape sequence that never
+// ends, a flood of broken UTF-8, makes none); it then reports none waiting, and the reader
+// comes back once it has looked at its deadline.
+constexpr int kMostBytesPerRead = 512;
+
 }  // namespace
 
 TerminalKind KindForTerminalName(std::string_view name) {
@@ -160,11 +165,16 @@ void TerminalLine::Send(std::string_view bytes) {
 }
 
 std::optional<std::uint8_t> TerminalLine::ReadByte() {
-  while (keys_.empty()) {
+  for (int taken = 0; nextKey_ == keys_.size() && taken < kMostBytesPerRead; ++taken) {
+    keys_.clear();
+    nextKey_ = 0;
     std::optional<std::uint8_t> byte;
-    if (!received_.empty()) {
-      byte = static_cast<std::uint8_t>(received_.front());
-      received_.erase(0, 1);
+    if (nextReceived_ < received_.size()) {
+      byte = static_cast<std::uint8_t>(received_[nextReceived_++]);
+      if (nextReceived_ == received_.size()) {
+        received_ = std::string();
+        nextReceived_ = 0;
+      }
     } else {
       byte = line_->ReadByte();
     }
@@ -174,10 +184,8 @@ std::optional<std::uint8_t> TerminalLine::ReadByte() {
     }
     decoder_.Take(*byte, keys_);
   }
-  if (keys_.empty()) return std::nullopt;
-  const auto key = static_cast<std::uint8_t>(keys_.front());
-  keys_.erase(0, 1);
-  return key;
+  if (nextKey_ == keys_.size()) return std::nullopt;
+  return static_cast<std::uint8_t>(keys_[nextKey_++]);
 }
 
 }  // namespace zq

@@ -87,9 +87,13 @@ class TerminalLine : public CallerLine {
   std::unique_ptr<CallerLine> line_;
   TerminalKind kind_;
   KeyDecoder decoder_;
+  // Taken from the front by moving a position, so that a byte costs the same however many
+  // wait behind it.
   std::string received_;
+  std::size_t nextReceived_ = 0;
   // Keys decoded and not yet read.
   std::string keys_;
+  std::size_t nextKey_ = 0;
 };
 
 }  // namespace zq

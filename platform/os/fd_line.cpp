@@ -23,6 +23,14 @@ constexpr std::uint8_t kDataSetReady = 32;
 constexpr std::uint8_t kRingIndicator = 64;
 // Larger than any page of the game, small beside the memory of a process.
 constexpr std::size_t kMostGathered = 8192;
+// Room beside that for the telnet layer's answers to a client's negotiation, which come
+// in between two flushes; a client that asks more than this before the door next writes
+// (a flood of commands) gets no answer to the rest.
+constexpr std::size_t kMostRepliesBeyondGathered = 1024;
+// A read takes at most this many bytes off the line in looking for a typed one (a flood
+// of telnet commands types nothing); it then reports none waiting, and the descriptor,
+// still readable, brings the reader straight back after it has looked at its deadline.
+constexpr int kMostBytesPerRead = 512;
 
 [[noreturn]] void OpenFailed() {
   throw RuntimeFailure{kCommPortError, kNoLocation};
@@ -183,7 +191,7 @@ void FdLine::WriteAll(std::string_view bytes) {
 }
 
 std::optional<std::uint8_t> FdLine::ReadByte() {
-  while (!closed_ && !hungUp_) {
+  for (int taken = 0; taken < kMostBytesPerRead && !closed_ && !hungUp_; ++taken) {
     char byte = 0;
     const ssize_t got = RetryOnInterrupt([&] { return ::read(readFd_, &byte, 1); });
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return std::nullopt;
@@ -197,7 +205,10 @@ std::optional<std::uint8_t> FdLine::ReadByte() {
     std::string replies;
     telnet_.Receive(std::string_view(&byte, 1), typed, replies);
     // Behind whatever output is gathered, as the caller would have got them unflushed.
-    if (!replies.empty() && options_.gather) gathered_ += replies;
+    if (!replies.empty() && options_.gather &&
+        gathered_.size() + replies.size() <= kMostGathered + kMostRepliesBeyondGathered) {
+      gathered_ += replies;
+    }
     if (!replies.empty() && !options_.gather) WriteAll(replies);
     // One byte in gives at most one byte out, so nothing waits here that the descriptor
     // would not show as readable.

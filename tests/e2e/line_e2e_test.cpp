@@ -14,9 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <ctime>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/support/bbs_port.h"
 #include "tests/support/game_process.h"
@@ -220,14 +222,55 @@ TEST(LineEndToEnd, AutoAsksATelnetClientItsTerminalType) {
 }
 
 TEST(LineEndToEnd, AConnectionElsewhereIsRefused) {
+  struct Case {
+    std::string address;
+    std::string named;  // how standard error names the port
+  } const cases[] = {
+      // Documentation addresses: refused before anything is sent to them.
+      {"192.0.2.1:23", "the port 192.0.2.1:23 "},
+      {"[2001:db8::1]:23", "the port [2001:db8::1]:23 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    TempDir dir;
+    InstallGame(dir, "DOOR32.SYS", kSocketModeDoor32);
+    GameProcess game(dir, {"--connect=" + c.address, "--dropfile", "DOOR32.SYS", "ZQ-3.CFG"});
+    ASSERT_EQ(game.EndsWithin(10s), std::optional<int>(1));
+    EXPECT_NE(game.Errors().find("error 64"), std::string::npos) << game.Errors();
+    EXPECT_NE(game.Errors().find(c.named), std::string::npos) << game.Errors();
+    EXPECT_NE(game.Errors().find("--connect-any"), std::string::npos) << game.Errors();
+    EXPECT_NE(dir.Read("DPERR.LOG").find("ERROR 64 at line 33"), std::string::npos);
+  }
+}
+
+// SIGTERM while the game waits for the BBS's port to take its connection: the visit ends
+// as a lost carrier, with nothing logged.
+TEST(LineEndToEnd, SigtermWhileThePortIsWaitedForIsALostCarrier) {
+  // A port whose queue of connections is full, so that a further one is not answered.
+  UniqueFd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  auto* any = reinterpret_cast<sockaddr*>(&address);
+  ASSERT_EQ(::bind(listener.Get(), any, length), 0);
+  ASSERT_EQ(::listen(listener.Get(), 0), 0);
+  ASSERT_EQ(::getsockname(listener.Get(), any, &length), 0);
+  std::vector<UniqueFd> queued;
+  for (int i = 0; i < 3; ++i) {
+    queued.emplace_back(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    ::connect(queued.back().Get(), any, length);
+  }
   TempDir dir;
   InstallGame(dir, "DOOR32.SYS", kSocketModeDoor32);
-  // A documentation address: refused before anything is sent to it.
-  GameProcess game(dir, {"--connect=192.0.2.1:23", "--dropfile", "DOOR32.SYS", "ZQ-3.CFG"});
-  ASSERT_EQ(game.EndsWithin(10s), std::optional<int>(1));
-  EXPECT_NE(game.Errors().find("error 64"), std::string::npos) << game.Errors();
-  EXPECT_NE(game.Errors().find("--connect-any"), std::string::npos) << game.Errors();
-  EXPECT_NE(dir.Read("DPERR.LOG").find("ERROR 64 at line 33"), std::string::npos);
+  GameProcess game(dir, {"--connect=127.0.0.1:" + std::to_string(ntohs(address.sin_port)),
+                         "--dropfile", "DOOR32.SYS", "ZQ-3.CFG"});
+  // Still waiting for the port.
+  ASSERT_EQ(game.EndsWithin(1500ms), std::nullopt) << game.Errors();
+  ::kill(game.Pid(), SIGTERM);
+  EXPECT_EQ(game.EndsWithin(2s), std::optional<int>(0)) << game.Errors();
+  EXPECT_FALSE(dir.Exists("DPERR.LOG"));
+  EXPECT_EQ(game.Errors(), "");
 }
 
 std::string Today() {

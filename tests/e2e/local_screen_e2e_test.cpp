@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "tests/support/game_process.h"
@@ -67,6 +68,52 @@ TEST(LocalScreen, TheSetUpRefusesATerminalTooSmall) {
             std::string::npos)
       << tmux.Capture();
   EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+}
+
+// Answers typed at a terminal that cannot show the questions are refused at once, as a
+// LOCAL game is; answers from a file still make a set-up without a screen.
+TEST(LocalScreen, TheSetUpAtATerminalWithoutAScreenIsRefused) {
+  ZQ_REQUIRE_PROGRAM("tmux");
+  const std::string setup = "'" ZQ_BINARY_DIR "/zqsetup'";
+  struct Case {
+    const char* what;
+    std::string command;
+    std::string said;  // empty: not refused
+  } const cases[] = {
+      {"TERM unset", "env -u TERM " + setup, "the terminal type is \"\""},
+      {"a dumb terminal", "TERM=dumb " + setup, "the terminal type is \"dumb\""},
+      {"a terminal unknown to terminfo", "TERM=no-such-terminal " + setup,
+       "the terminal type \"no-such-terminal\" is unknown to terminfo"},
+      {"answers from a file", "TERM=no-such-terminal " + setup + " < /dev/null", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    Tmux tmux;
+    dir.Write("run.sh", c.command + "\n");
+    ASSERT_TRUE(tmux.Start(WithExitStatus("bash ./run.sh"), dir.Path()));
+    ASSERT_TRUE(tmux.WaitFor("exit status ")) << tmux.Capture();
+    const std::string pane = tmux.Capture();
+    const auto unfolded = [](std::string text) {
+      std::erase_if(text, [](char byte) { return byte == ' ' || byte == '\n'; });
+      return text;
+    };
+    const std::string refusal =
+        "zqsetup: the set-up needs this terminal to show its questions, and ";
+    if (c.said.empty()) {
+      EXPECT_EQ(unfolded(pane).find(unfolded(refusal)), std::string::npos) << pane;
+      // The set-up ran, and stopped where the answers did.
+      EXPECT_NE(pane.find("The answers ended before the set-up was done."), std::string::npos)
+          << pane;
+      continue;
+    }
+    ASSERT_TRUE(tmux.WaitFor("exit status 2\n")) << pane;
+    EXPECT_NE(unfolded(pane).find(unfolded(refusal + c.said + ".")), std::string::npos) << pane;
+    // Nothing written beside the script.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                            std::filesystem::directory_iterator()),
+              1);
+  }
 }
 
 TEST(LocalScreen, TheLastScreenStaysReadableAfterTheProgramEnds) {

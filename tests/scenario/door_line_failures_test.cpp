@@ -65,6 +65,24 @@ TEST(DoorLineFailures, AnOpenThatFailsIsReportedAtTheOpenOrTheConnection) {
   }
 }
 
+// SIGHUP or SIGTERM while the door waits for the BBS's port: the connection is given up,
+// and the visit ends as a lost carrier does, with nothing logged.
+TEST(DoorLineFailures, AConnectionGivenUpAtASignalIsALostCarrier) {
+  for (const bool signalled : {true, false}) {
+    SCOPED_TRACE(signalled ? "SIGTERM" : "nobody listening");
+    FakeMachine machine;
+    EndingConsole console;
+    Door door({machine.screen, console, machine.clock, machine.random, machine.files,
+               machine.opener, machine.portTable});
+    const StartOptions options = StartBy(Route::kConnect, machine);
+    machine.opener.failure = RuntimeFailure{kCommPortError, kNoLocation};
+    console.ended = signalled;
+    EXPECT_EQ(RunAsTheRunLoop(door, [&] { door.StartSession(options); }),
+              signalled ? kExitNormal : kExitErrorTrap);
+    EXPECT_EQ(machine.dir.Exists("DPERR.LOG"), !signalled);
+  }
+}
+
 TEST(DoorLineFailures, EveryWriteToAnOpenLineThatFailsIsAFailedSend) {
   struct Case {
     const char* name;

@@ -29,6 +29,7 @@ void FakeLine::Flush() {
 
 std::optional<std::uint8_t> FakeLine::ReadByte() {
   if (state_->failReads) throw RuntimeFailure{kCommPortError, kNoLocation};
+  if (state_->onRead) state_->onRead(*state_);
   if (state_->incoming.empty()) return std::nullopt;
   const std::uint8_t byte = state_->incoming.front();
   state_->incoming.pop_front();

@@ -39,6 +39,9 @@ struct FakeLineState {
   int statusReads = 0;
   // Called on every status read, so a test can raise CTS or drop carrier mid-wait.
   std::function<void(FakeLineState&)> onStatusRead;
+  // Called on every read before a byte is taken, so a test can keep the caller typing
+  // (and move the clock as the bytes come).
+  std::function<void(FakeLineState&)> onRead;
   // A serial port: a dropped carrier wakes nothing, so the door must keep looking. False
   // for a line that reports a hang-up itself (a pseudo-terminal, a socket).
   bool needsPolling = true;

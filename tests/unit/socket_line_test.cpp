@@ -87,6 +87,51 @@ TEST(SocketLine, Utf8KeysAcrossTelnetCommandsAndReads) {
   EXPECT_EQ(Drain(pair.caller.Get()), "\xc2\xa0\xe2\x94\x80");
 }
 
+int Waiting(int fd) {
+  int bytes = 0;
+  return ::ioctl(fd, FIONREAD, &bytes) == 0 ? bytes : -1;
+}
+
+// A client that sends commands without end types nothing: each read takes a fixed amount
+// off the line and says none is waiting, so that the reader gets back to its deadline; the
+// answers to a flood of negotiation stay within a fixed size until the door next writes.
+TEST(SocketLine, CommandsThatTypeNothingAreTakenAFixedAmountAtATime) {
+  struct Case {
+    const char* name;
+    std::string command;
+  } const cases[] = {
+      {"NOP", "\xff\xf1"},
+      {"DO of an option the door refuses", "\xff\xfd\x63"},
+      {"WILL of an option the door refuses", "\xff\xfb\x63"},
+      {"a subnegotiation that never ends", "\xff\xfa\x18\x00xterm"},
+  };
+  constexpr std::size_t kFlood = 48 * 1024;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SocketPair pair;
+    TtyLineOpener opener(nullptr, TtyLineOpener::Sending::kGathered);
+    auto line = opener.OpenDescriptor(pair.door, true);
+    ASSERT_NE(line, nullptr);
+    Drain(pair.caller.Get());
+    std::string flood;
+    while (flood.size() < kFlood) flood += c.command;
+    Put(pair.caller.Get(), flood);
+    const int before = Waiting(pair.door);
+    EXPECT_FALSE(line->ReadByte().has_value());
+    EXPECT_GE(Waiting(pair.door), before - 512);
+    EXPECT_GT(Waiting(pair.door), 0);
+    for (int reads = 0; Waiting(pair.door) > 0 && reads < 1000; ++reads) {
+      EXPECT_FALSE(line->ReadByte().has_value());
+    }
+    EXPECT_EQ(Waiting(pair.door), 0);
+    line->Flush();
+    EXPECT_LE(Drain(pair.caller.Get()).size(), 8192u + 1024u);
+    // The line still reads what the caller types afterwards.
+    Put(pair.caller.Get(), "\xff\xf0k");
+    EXPECT_EQ(Typed(*line, 1), "k");
+  }
+}
+
 int Queued(int fd) {
   int queued = 0;
   return ::ioctl(fd, TIOCOUTQ, &queued) == 0 ? queued : -1;

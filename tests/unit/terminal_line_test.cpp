@@ -149,6 +149,43 @@ TEST(TerminalLine, WhatTheCallersKeysBecome) {
   }
 }
 
+// Bytes that make no key (an escape sequence that never ends, UTF-8 broken without end):
+// a read takes a fixed amount of them and says none is waiting, so that the reader gets
+// back to its deadline; the next key after them still comes through.
+TEST(TerminalLine, BytesThatMakeNoKeyAreTakenAFixedAmountAtATime) {
+  struct Case {
+    const char* name;
+    TerminalKind kind;
+    std::string flood;
+    std::string after;
+  } const cases[] = {
+      {"a control sequence's parameters", TerminalKind::kAnsi, "\x1b[", "1;"},
+      {"UTF-8 continuation bytes alone", TerminalKind::kUtf8, "", "\x80"},
+      {"a character that code page 437 lacks", TerminalKind::kUtf8, "", "\xe2\x82\xa1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto state = std::make_shared<test::FakeLineState>();
+    TerminalLine line(std::make_unique<test::FakeLine>(state), c.kind);
+    state->Type(c.flood);
+    std::size_t taken = 0;
+    std::size_t next = 0;
+    state->onRead = [&](test::FakeLineState& s) {
+      ++taken;
+      if (s.incoming.empty()) s.Type(std::string(1, c.after[next++ % c.after.size()]));
+    };
+    for (int read = 1; read <= 3; ++read) {
+      EXPECT_FALSE(line.ReadByte().has_value());
+      EXPECT_LE(taken, 512u * read);
+      EXPECT_GE(taken, 256u * read);
+    }
+    state->onRead = nullptr;
+    state->incoming.clear();
+    state->Type(c.kind == TerminalKind::kAnsi ? "~k" : "k");
+    EXPECT_EQ(line.ReadByte(), std::optional<std::uint8_t>('k'));
+  }
+}
+
 TEST(TerminalLine, BytesReceivedBeforeAreReadFirst) {
   EXPECT_EQ(Keys({TerminalKind::kUtf8, {"\xa9!"}, ""}, "\xc3"), "\x82!");
   EXPECT_EQ(Keys({TerminalKind::kBbs, {"b"}, ""}, "a"), "ab");
