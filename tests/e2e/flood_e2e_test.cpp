@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/os/unique_fd.h"
+#include "tests/support/bbs_port.h"
 #include "tests/support/game_process.h"
 
 namespace zq::test {
@@ -129,29 +130,6 @@ std::string Today() {
   return text;
 }
 
-// A port of the BBS on 127.0.0.1 for --connect.
-struct BbsPort {
-  BbsPort() {
-    listener.Reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    auto* any = reinterpret_cast<sockaddr*>(&address);
-    EXPECT_EQ(::bind(listener.Get(), any, length), 0);
-    EXPECT_EQ(::listen(listener.Get(), 1), 0);
-    EXPECT_EQ(::getsockname(listener.Get(), any, &length), 0);
-    port = std::to_string(ntohs(address.sin_port));
-  }
-  UniqueFd Accept() {
-    pollfd wait{listener.Get(), POLLIN, 0};
-    if (::poll(&wait, 1, 20'000) != 1) return UniqueFd();
-    return UniqueFd(::accept4(listener.Get(), nullptr, nullptr, SOCK_CLOEXEC));
-  }
-  UniqueFd listener;
-  std::string port;
-};
-
 // A pseudo-terminal whose other side the game opens by its name.
 UniqueFd OpenPty(std::string& name) {
   UniqueFd master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
@@ -193,8 +171,7 @@ TEST(FloodEndToEnd, EachWaitEndsAtItsDeadlineWhateverTheCallerTypes) {
     std::vector<std::string> arguments;
     if (c.line == Line::kSocket) {
       InstallGame(dir, "DOOR32.SYS", kSocketModeDoor32);
-      arguments = {"--connect=127.0.0.1:" + bbs.port, "--telnet", "--terminal=auto", "--dropfile",
-                   "DOOR32.SYS"};
+      arguments = {bbs.Option(), "--telnet", "--terminal=auto", "--dropfile", "DOOR32.SYS"};
     } else {
       pty = OpenPty(ptyName);
       ASSERT_TRUE(pty.Valid());

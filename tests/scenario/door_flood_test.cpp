@@ -122,29 +122,10 @@ TEST(DoorFlood, TheTerminalTypeWaitEndsAtItsDeadlineAndKeepsAtMost256Bytes) {
   }
 }
 
-enum class End { kRefusal, kTimeOut, kTimeLimit, kForcedReturn, kErrorTrap };
+using End = VisitEnd;
 
 int EndTheVisit(Machine& m, End end) {
-  Door& door = m.door;
-  return RunAsTheRunLoop(door, [&] {
-    switch (end) {
-      case End::kRefusal:
-        door.CloseDoor(Parting::kUnanswered);
-      case End::kTimeOut:
-        door.ReadCallerLine();
-        break;
-      case End::kTimeLimit:
-        m.fake.clock.now += 2 * 3600;
-        door.EmitLine();
-        break;
-      case End::kForcedReturn:
-        m.console.keys.push_back(Key::F10());
-        door.EmitLine();
-        break;
-      case End::kErrorTrap:
-        throw RuntimeFailure{kFileNotFound, kAtLoadScoreFile};
-    }
-  });
+  return test::EndTheVisit(m.door, m.fake, m.console, end);
 }
 
 TEST(DoorFlood, TheLingerEndsWithinATenthOfItsDeadlineHoweverFastTheKeysCome) {

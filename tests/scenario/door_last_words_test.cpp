@@ -26,32 +26,10 @@ StartOptions Lingering(double seconds) {
   return options;
 }
 
-enum class End { kRefusal, kQuit, kTimeOut, kTimeLimit, kForcedReturn, kErrorTrap };
+using End = VisitEnd;
 
-// Brings the session to this end; returns its exit status.
 int EndTheVisit(Machine& m, End end) {
-  Door& door = m.door;
-  return RunAsTheRunLoop(door, [&] {
-    switch (end) {
-      case End::kRefusal:
-        door.CloseDoor(Parting::kUnanswered);
-      case End::kQuit:
-        door.CloseDoor();
-      case End::kTimeOut:
-        door.ReadCallerLine();
-        break;
-      case End::kTimeLimit:
-        m.fake.clock.now += 2 * 3600;
-        door.EmitLine();
-        break;
-      case End::kForcedReturn:
-        m.console.keys.push_back(Key::F10());
-        door.EmitLine();
-        break;
-      case End::kErrorTrap:
-        throw RuntimeFailure{kFileNotFound, kAtLoadScoreFile};
-    }
-  });
+  return test::EndTheVisit(m.door, m.fake, m.console, end);
 }
 
 TEST(DoorLastWords, TheLingerFollowsOnlyTheEndsNobodyAnswered) {

@@ -70,6 +70,35 @@ inline int RunAsTheRunLoop(Door& door, const std::function<void()>& body) {
   });
 }
 
+// The ends of a visit that leave the line up: the caller refused, the caller's own quit,
+// the input time-out, the time limit, the sysop's F10 and the error trap.
+enum class VisitEnd { kRefusal, kQuit, kTimeOut, kTimeLimit, kForcedReturn, kErrorTrap };
+
+// Brings a started session to this end; returns its exit status.
+inline int EndTheVisit(Door& door, FakeMachine& fake, ScriptedConsole& console, VisitEnd end) {
+  return RunAsTheRunLoop(door, [&] {
+    switch (end) {
+      case VisitEnd::kRefusal:
+        door.CloseDoor(Parting::kUnanswered);
+      case VisitEnd::kQuit:
+        door.CloseDoor();
+      case VisitEnd::kTimeOut:
+        door.ReadCallerLine();
+        break;
+      case VisitEnd::kTimeLimit:
+        fake.clock.now += 2 * 3600;
+        door.EmitLine();
+        break;
+      case VisitEnd::kForcedReturn:
+        console.keys.push_back(Key::F10());
+        door.EmitLine();
+        break;
+      case VisitEnd::kErrorTrap:
+        throw RuntimeFailure{kFileNotFound, kAtLoadScoreFile};
+    }
+  });
+}
+
 class DoorScenario : public ::testing::Test {
  protected:
   void WriteFiles(const StartFiles& files) { files.WriteInto(machine.dir); }
