@@ -121,15 +121,6 @@ long MemoryOf(pid_t pid, const std::string& field) {
   return -1;
 }
 
-std::string Today() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  ::localtime_r(&now, &local);
-  char text[16];
-  std::strftime(text, sizeof text, "%m-%d-%Y", &local);
-  return text;
-}
-
 // A pseudo-terminal whose other side the game opens by its name.
 UniqueFd OpenPty(std::string& name) {
   UniqueFd master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
@@ -183,7 +174,7 @@ TEST(FloodEndToEnd, EachWaitEndsAtItsDeadlineWhateverTheCallerTypes) {
     arguments.push_back("ZQ-3.CFG");
     // Dana played today: the Enter at the title page leads to the refusal, an end nobody
     // answers, after which the line lingers.
-    dir.Write("ZQ-3.SCO", "\"\",0\r\n\"Dana Caller\",100,\"" + Today() + "\"\r\n");
+    dir.Write("ZQ-3.SCO", "\"\",0\r\n\"Dana Caller\",100,\"" + DateToday() + "\"\r\n");
     GameProcess game(dir, arguments);
     Flooder caller(c.line == Line::kSocket ? bbs.Accept() : std::move(pty), "x");
 

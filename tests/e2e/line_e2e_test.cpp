@@ -273,15 +273,6 @@ TEST(LineEndToEnd, SigtermWhileThePortIsWaitedForIsALostCarrier) {
   EXPECT_EQ(game.Errors(), "");
 }
 
-std::string Today() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  ::localtime_r(&now, &local);
-  char text[16];
-  std::strftime(text, sizeof text, "%m-%d-%Y", &local);
-  return text;
-}
-
 // The refusal of a second game today is read before the game ends: the line stays up
 // for the linger after its last byte, and then the program is gone.
 TEST(LineEndToEnd, TheRefusalIsSeenBeforeTheLineCloses) {
@@ -300,7 +291,7 @@ TEST(LineEndToEnd, TheRefusalIsSeenBeforeTheLineCloses) {
         dir, "DOOR.SYS",
         DoorSys{.port = caller.Path(), .rate = "19200", .name = "Dana Caller", .screenLength = "24"}
             .Text());
-    dir.Write("ZQ-3.SCO", "\"\",0\r\n\"Dana Caller\",100,\"" + Today() + "\"\r\n");
+    dir.Write("ZQ-3.SCO", "\"\",0\r\n\"Dana Caller\",100,\"" + DateToday() + "\"\r\n");
     std::vector<std::string> arguments = c.options;
     arguments.push_back("ZQ-3.CFG");
     GameProcess game(dir, arguments);

@@ -22,17 +22,6 @@
 
 namespace zq::test {
 
-// Today as the game writes dates, MM-DD-YYYY, with the day set to `day` (0 keeps it).
-inline std::string DateToday(int day = 0) {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  ::localtime_r(&now, &local);
-  if (day > 0) local.tm_mday = day;
-  char text[16];
-  std::strftime(text, sizeof text, "%m-%d-%Y", &local);
-  return text;
-}
-
 // A month of players as MonthOfPlayers makes it, dated this month, so that the built
 // game, which reads the real clock, keeps them.
 inline ScoreTable PlayersOfThisMonth(int count) {

@@ -6,8 +6,10 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <ctime>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,6 +24,17 @@
 #include "tests/support/start_files.h"
 
 namespace zq::test {
+
+// Today as the game writes dates, MM-DD-YYYY, with the day set to `day` (0 keeps it).
+inline std::string DateToday(int day = 0) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  if (day > 0) local.tm_mday = day;
+  char text[16];
+  std::strftime(text, sizeof text, "%m-%d-%Y", &local);
+  return text;
+}
 
 inline std::string ShippedFile(const std::string& name) {
   std::ifstream in(std::filesystem::path(ZQ_SOURCE_DIR) / "data" / name, std::ios::binary);
