@@ -81,7 +81,7 @@ class StillClock : public Clock {
   double SecondsWithFraction() override { return 43200; }
   double SteadySeconds() override { return 1000; }
   void Pause(double) override {}
-  void WaitForInput(std::span<const int>, double) override {}
+  std::uint32_t WaitForInput(std::span<const int>, double) override { return ~0u; }
 };
 
 class NoKeys : public Console {

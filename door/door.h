@@ -9,6 +9,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -192,6 +193,9 @@ class Door {
   // Now() seconds) or, with none, until a key, a hang-up or a signal; on a line that needs
   // polling a second at most.
   void WaitForKeys(std::optional<long> until);
+  // After a wait on the console's and the line's descriptors (-1 for none), tells each
+  // whether it woke the wait, so that neither looks again at what did not.
+  void TellWhatWoke(std::span<const int, 2> descriptors, std::uint32_t woken);
   // The terminal kind the caller's client names, where the line can ask it; kBbs for a
   // client that refuses or does not answer within a second. Keys typed meanwhile are
   // kept in `typed`.
@@ -214,7 +218,8 @@ class Door {
   bool pagePromptOpen_ = false;
   bool forcedReturnActive_ = false;
   // An end asked from outside arrives while the door sleeps, and wakes the sleep: the
-  // console is asked after each wait, not at every carrier check in between.
+  // console is asked after each wait that its descriptor woke (or that it could not wake),
+  // not at every carrier check in between.
   bool lookForEnd_ = true;
   bool sysopKeysArmed_ = false;
   bool f7Armed_ = false;

@@ -120,8 +120,16 @@ void Door::WaitForKeys(std::optional<long> until) {
   // so is a wait that nothing could wake.
   const bool wakes = descriptors[0] != -1 || descriptors[1] != -1;
   if ((line_ && line_->NeedsPolling()) || !wakes) seconds = std::min(seconds, kLongestWaitSeconds);
-  platform_.clock.WaitForInput(descriptors, seconds);
-  lookForEnd_ = true;
+  const std::uint32_t woken = platform_.clock.WaitForInput(descriptors, seconds);
+  TellWhatWoke(descriptors, woken);
+}
+
+void Door::TellWhatWoke(std::span<const int, 2> descriptors, std::uint32_t woken) {
+  // A console or line with no descriptor is told nothing: it has nothing to wake a wait.
+  const bool consoleWoke = descriptors[0] == -1 || Woke(woken, 0);
+  if (descriptors[0] != -1) platform_.console.Waited(consoleWoke);
+  lookForEnd_ = consoleWoke;
+  if (line_ && descriptors[1] != -1) line_->Waited(Woke(woken, 1));
 }
 
 void Door::WaitForEnter() {

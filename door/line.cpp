@@ -130,7 +130,8 @@ TerminalKind Door::AskTerminalKind(std::string& typed) {
     // The line alone: the sysop's keys stay queued for the game, and the line's own
     // descriptor wakes on SIGHUP and SIGTERM too.
     const int descriptors[] = {line_->WaitDescriptor()};
-    clock.WaitForInput(descriptors, left);
+    const std::uint32_t woken = clock.WaitForInput(descriptors, left);
+    if (descriptors[0] != -1) line_->Waited(Woke(woken, 0));
   }
 }
 
@@ -231,7 +232,9 @@ void Door::SeeCallerOff(CallerLine& line, Parting parting) {
     const double left = until - clock.SteadySeconds();
     if (left <= 0) return;
     const int descriptors[] = {platform_.console.WaitDescriptor(), line.WaitDescriptor()};
-    clock.WaitForInput(descriptors, left);
+    const std::uint32_t woken = clock.WaitForInput(descriptors, left);
+    if (descriptors[0] != -1) platform_.console.Waited(Woke(woken, 0));
+    if (descriptors[1] != -1) line.Waited(Woke(woken, 1));
   }
 }
 

@@ -51,6 +51,10 @@ class CallerLine {
   virtual void Close() = 0;
   // A descriptor that becomes readable when a byte may be waiting; -1 when there is none.
   virtual int WaitDescriptor() const = 0;
+  // Told after a wait on WaitDescriptor whether the descriptor woke it. When it did not,
+  // nothing came and the far end is still there, and the line need not look until the
+  // next wait.
+  virtual void Waited(bool /*woke*/) {}
   // Asks the caller's client for its terminal type where the line can (a telnet
   // connection); false where it cannot. The answer comes in with what the caller types.
   virtual bool AskTerminalType() = 0;

@@ -1,6 +1,7 @@
 // Time of day, the date, pauses and waiting for input.
 #pragma once
 
+#include <cstdint>
 #include <limits>
 #include <span>
 #include <string>
@@ -9,6 +10,12 @@ namespace zq {
 
 // A wait with no time limit: it ends only when a descriptor becomes readable.
 inline constexpr double kNoTimeLimit = std::numeric_limits<double>::infinity();
+inline constexpr int kWokenBits = 32;
+
+// Whether descriptor `index` of a wait woke it, in what WaitForInput returned.
+inline bool Woke(std::uint32_t woken, std::size_t index) {
+  return index >= kWokenBits || (woken >> index & 1u) != 0;
+}
 
 class Clock {
  public:
@@ -27,8 +34,11 @@ class Clock {
   virtual void Pause(double seconds) = 0;
   // Waits until one of the descriptors is readable or the time has passed, whichever
   // comes first. Descriptors of -1 are skipped. Costs no CPU while waiting. An infinite
-  // time (kNoTimeLimit) waits for the descriptors alone.
-  virtual void WaitForInput(std::span<const int> descriptors, double maxSeconds) = 0;
+  // time (kNoTimeLimit) waits for the descriptors alone. Returns which descriptors woke
+  // the wait (readable, hung up or failed): bit i for descriptors[i], of the first
+  // kWokenBits; a descriptor beyond them, and every one after an interrupted wait, counts
+  // as woken.
+  virtual std::uint32_t WaitForInput(std::span<const int> descriptors, double maxSeconds) = 0;
 };
 
 class Random {

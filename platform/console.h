@@ -44,6 +44,9 @@ class Console {
   virtual std::optional<Key> PollKey() = 0;
   // A descriptor that becomes readable when a key may be waiting; -1 when there is none.
   virtual int WaitDescriptor() const = 0;
+  // Told after a wait on WaitDescriptor whether the descriptor woke it. When it did not,
+  // nothing it watches has come, and the console need not look until the next wait.
+  virtual void Waited(bool /*woke*/) {}
   // Whether keys can come from this console at all.
   virtual bool YieldsKeys() const { return true; }
   // Whether the program has been told to end from outside: the sysop's terminal hung up,

@@ -79,6 +79,7 @@ class TerminalLine : public CallerLine {
   void WriteModemControl(std::uint8_t value) override { line_->WriteModemControl(value); }
   void Close() override { line_->Close(); }
   int WaitDescriptor() const override { return line_->WaitDescriptor(); }
+  void Waited(bool woke) override { line_->Waited(woke); }
   bool AskTerminalType() override { return line_->AskTerminalType(); }
   TerminalTypeAnswer TerminalType() const override { return line_->TerminalType(); }
   void FinishSending(std::chrono::milliseconds most) override { line_->FinishSending(most); }

@@ -194,12 +194,18 @@ std::optional<std::uint8_t> FdLine::ReadByte() {
   for (int taken = 0; taken < kMostBytesPerRead && !closed_ && !hungUp_; ++taken) {
     char byte = 0;
     const ssize_t got = RetryOnInterrupt([&] { return ::read(readFd_, &byte, 1); });
-    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return std::nullopt;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // Woken with nothing to read: a signal, or a far end gone without a word.
+      if (wokeUnexplained_) lookNext_ = true;
+      wokeUnexplained_ = false;
+      return std::nullopt;
+    }
     // End of file, or a read the line cannot recover from: the far end is gone.
     if (got <= 0) {
       hungUp_ = true;
       return std::nullopt;
     }
+    wokeUnexplained_ = false;
     if (!options_.telnet) return static_cast<std::uint8_t>(byte);
     std::string typed;
     std::string replies;
@@ -323,6 +329,18 @@ void FdLine::FinishSending(std::chrono::milliseconds most) {
 int FdLine::WaitDescriptor() const {
   if (closed_) return -1;
   return epoll_.Valid() ? epoll_.Get() : readFd_;
+}
+
+void FdLine::Waited(bool woke) {
+  if (woke) {
+    wokeUnexplained_ = true;
+    lookNext_ = false;
+    return;
+  }
+  wokeUnexplained_ = false;
+  // A separate output outside the wait (no signals to watch) could have lost its reader
+  // unseen.
+  if (epoll_.Valid() || writeFd_ == readFd_) lookNext_ = false;
 }
 
 }  // namespace zq

@@ -76,6 +76,11 @@ class FdLine : public CallerLine {
   // this is kept as the register's value only.
   void Close() override;
   int WaitDescriptor() const override;
+  // Not woken: nothing came and the far end is still there, so the far end and the
+  // signals are not looked at until the next wait. Woken: what woke it is learned from
+  // the next read; a wake that the read does not explain (a signal, a hang-up that a read
+  // does not report) is looked into at the next status read.
+  void Waited(bool woke) override;
   // Only on a telnet line.
   bool AskTerminalType() override;
   TerminalTypeAnswer TerminalType() const override;
@@ -102,6 +107,8 @@ class FdLine : public CallerLine {
   // What gather has kept back since the last flush.
   std::string gathered_;
   bool lookNext_ = true;
+  // The last wait was woken and no read has found anything since.
+  bool wokeUnexplained_ = false;
   UniqueFd epoll_;
   int readFlags_ = 0;
   int writeFlags_ = 0;

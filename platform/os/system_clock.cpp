@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <climits>
@@ -69,10 +70,21 @@ void SystemClock::Pause(double seconds) {
   }
 }
 
-void SystemClock::WaitForInput(std::span<const int> descriptors, double maxSeconds) {
-  std::vector<pollfd> watched;
-  for (int fd : descriptors) {
-    if (fd != -1) watched.push_back(pollfd{fd, POLLIN, 0});
+std::uint32_t SystemClock::WaitForInput(std::span<const int> descriptors, double maxSeconds) {
+  // A wait watches one or two descriptors: they are kept on the stack.
+  constexpr std::size_t kMostWatched = 8;
+  std::array<pollfd, kMostWatched> kept{};
+  std::vector<pollfd> more;
+  const bool many = descriptors.size() > kMostWatched;
+  if (many) more.resize(descriptors.size());
+  pollfd* watched = many ? more.data() : kept.data();
+  // Where in `descriptors` each watched one is.
+  std::array<std::size_t, kWokenBits> at{};
+  nfds_t count = 0;
+  for (std::size_t i = 0; i < descriptors.size(); ++i) {
+    if (descriptors[i] == -1) continue;
+    if (count < at.size()) at[count] = i;
+    watched[count++] = pollfd{descriptors[i], POLLIN, 0};
   }
   int timeout = 0;
   if (maxSeconds == kNoTimeLimit) {
@@ -82,8 +94,17 @@ void SystemClock::WaitForInput(std::span<const int> descriptors, double maxSecon
     const double milliseconds = maxSeconds * 1000.0;
     timeout = milliseconds >= INT_MAX ? INT_MAX : static_cast<int>(-FloorToLong(-milliseconds));
   }
-  // An interrupted wait just returns: the callers loop until their own deadline.
-  ::poll(watched.data(), watched.size(), timeout);
+  // An interrupted wait just returns: the callers loop until their own deadline. A signal
+  // handler may have left something to look at (a resized terminal), so then every
+  // descriptor counts as woken.
+  const int ready = ::poll(watched, count, timeout);
+  if (ready < 0) return ~std::uint32_t{0};
+  std::uint32_t woken = 0;
+  if (ready == 0) return woken;
+  for (nfds_t n = 0; n < count && n < at.size(); ++n) {
+    if (watched[n].revents != 0 && at[n] < kWokenBits) woken |= 1u << at[n];
+  }
+  return woken;
 }
 
 void StdRandom::Reseed(double seed) {

@@ -15,7 +15,7 @@ class SystemClock : public Clock {
   double SecondsWithFraction() override;
   double SteadySeconds() override;
   void Pause(double seconds) override;
-  void WaitForInput(std::span<const int> descriptors, double maxSeconds) override;
+  std::uint32_t WaitForInput(std::span<const int> descriptors, double maxSeconds) override;
 };
 
 class StdRandom : public Random {

@@ -444,6 +444,13 @@ int TerminalConsole::WaitDescriptor() const {
   return state_->wait.Valid() ? state_->wait.Get() : STDIN_FILENO;
 }
 
+void TerminalConsole::Waited(bool woke) {
+  if (woke) return;
+  // Nothing came from the keyboard up to now: it is next read at the usual moments.
+  state_->lookAtKeyboard = false;
+  state_->nextKeyboardLook = std::chrono::steady_clock::now() + kKeyboardLook;
+}
+
 bool TerminalConsole::YieldsKeys() const {
   if (state_->startPending) return state_->startKeys == Keys::kKeyboard;
   return state_->active && state_->keys;

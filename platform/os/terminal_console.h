@@ -38,6 +38,7 @@ class TerminalConsole : public Console {
   void Present() override;
   std::optional<Key> PollKey() override;
   int WaitDescriptor() const override;
+  void Waited(bool woke) override;
   bool YieldsKeys() const override;
   bool EndRequested() override;
 

@@ -230,6 +230,7 @@ std::optional<Key> WatchConsole::PollKey() {
 
 int WatchConsole::WaitDescriptor() const {
   const int inner = inner_->WaitDescriptor();
+  waitIsOwn_ = false;
   if (!wait_.Valid()) return inner;
   if (inner != innerWait_) {
     if (innerWait_ != -1) ::epoll_ctl(wait_.Get(), EPOLL_CTL_DEL, innerWait_, nullptr);
@@ -245,7 +246,18 @@ int WatchConsole::WaitDescriptor() const {
     innerWait_ = inner;
   }
   look_ = true;
+  waitIsOwn_ = true;
   return wait_.Get();
+}
+
+void WatchConsole::Waited(bool woke) {
+  // The inner console's descriptor is inside the socket's wait, or was the whole wait.
+  inner_->Waited(woke);
+  if (woke || !waitIsOwn_) return;
+  // Neither a watcher nor the inner console came: the socket is next looked at after a
+  // wait that it wakes, or after kLook of computing.
+  look_ = false;
+  nextLook_ = std::chrono::steady_clock::now() + kLook;
 }
 
 bool WatchConsole::YieldsKeys() const {

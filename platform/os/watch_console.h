@@ -11,8 +11,8 @@
 // anyone else is told "not allowed: ..." and hung up on. Watchers never slow the game:
 // every write is non-blocking, and a watcher that cannot take a screen gets the latest one
 // once it has taken what it was sent; nothing more than that screen is buffered for it.
-// Without a watcher the game's waits and keys cost what they did, and one system call
-// more after each wait, to look for a new watcher.
+// Without a watcher the game's waits and keys cost what they did: the socket is looked at
+// after a wait only when it woke the wait, and at most every 50 ms between waits.
 #pragma once
 
 #include <sys/types.h>
@@ -42,6 +42,7 @@ class WatchConsole : public Console {
   void Present() override;
   std::optional<Key> PollKey() override;
   int WaitDescriptor() const override;
+  void Waited(bool woke) override;
   bool YieldsKeys() const override;
   bool EndRequested() override { return inner_->EndRequested(); }
   void SessionKnown(const ConsoleSession& session) override;
@@ -95,6 +96,9 @@ class WatchConsole : public Console {
   gid_t gameGroup_ = 0;
   UniqueFd wait_;
   mutable int innerWait_ = -1;
+  // Whether the last WaitDescriptor handed out the socket's own wait (with the inner
+  // console's descriptor in it), rather than the inner console's alone.
+  mutable bool waitIsOwn_ = false;
   mutable bool look_ = true;
   std::chrono::steady_clock::time_point nextLook_{};
 

@@ -151,7 +151,7 @@ void FakeClock::Pause(double seconds) {
   Advance(seconds);
 }
 
-void FakeClock::WaitForInput(std::span<const int>, double maxSeconds) {
+std::uint32_t FakeClock::WaitForInput(std::span<const int>, double maxSeconds) {
   ++waits;
   waitLimits.push_back(maxSeconds);
   if (onWait) onWait();
@@ -162,6 +162,8 @@ void FakeClock::WaitForInput(std::span<const int>, double maxSeconds) {
   // good, and the test would spin.
   if (std::isinf(until)) throw std::logic_error("a wait with no time limit and nothing to come");
   Advance(until - now);
+  // Whatever the fakes hold is looked at after every wait, as if each descriptor woke it.
+  return ~0u;
 }
 
 void FakeClock::At(double when, std::function<void()> action) {

@@ -130,7 +130,7 @@ class FakeClock : public Clock {
   // `now` itself: stepping the time of day with `wallStep` leaves it alone.
   double SteadySeconds() override;
   void Pause(double seconds) override;
-  void WaitForInput(std::span<const int> descriptors, double maxSeconds) override;
+  std::uint32_t WaitForInput(std::span<const int> descriptors, double maxSeconds) override;
 
   void Set(int hours, int minutes, int seconds) { now = hours * 3600.0 + minutes * 60 + seconds; }
   // Runs `action` once the clock reaches `when` (seconds since midnight, may be past

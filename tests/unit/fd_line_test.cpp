@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/os/signal_watch.h"
+#include "platform/os/system_clock.h"
 #include "tests/support/fakes.h"
 #include "tests/support/line_descriptors.h"
 
@@ -145,6 +147,57 @@ TEST(FdLine, HangUpAndTerminateSignalsReadAsALostCarrierAndWakeTheWait) {
     EXPECT_TRUE(Readable(line.WaitDescriptor(), 1000)) << signal;
     EXPECT_FALSE(CarrierPresent(line)) << signal;
     EXPECT_EQ(line.ReadModemStatus() & kClearToSend, kClearToSend);
+  }
+}
+
+// As the line opener sets a caller's terminal: every byte readable as it comes.
+void MakeRaw(int fd) {
+  termios settings{};
+  ASSERT_EQ(::tcgetattr(fd, &settings), 0);
+  ::cfmakeraw(&settings);
+  ASSERT_EQ(::tcsetattr(fd, TCSANOW, &settings), 0);
+}
+
+// After a wait the door tells the line whether its descriptor woke it: a key is then read,
+// and a signal or a hang-up that the read does not explain is found at the next status
+// read; a line that nothing woke still has its caller.
+TEST(FdLine, AfterAWaitWhatWokeItIsFound) {
+  enum class Happens { kKey, kSignal, kHangUp, kNothing };
+  struct Case {
+    const char* name;
+    Happens happens;
+    bool woke;
+    std::optional<std::uint8_t> read;
+    bool carrier;
+  } const cases[] = {
+      {"a key", Happens::kKey, true, 'k', true},
+      {"SIGTERM", Happens::kSignal, true, std::nullopt, false},
+      {"the caller hanging up", Happens::kHangUp, true, std::nullopt, false},
+      {"nothing", Happens::kNothing, false, std::nullopt, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SignalWatch signals;
+    Pty pty;
+    MakeRaw(pty.slave.Get());
+    FdLineOptions options;
+    options.signals = &signals;
+    options.gather = true;
+    FdLine line(std::move(pty.slave), options);
+    line.Send("prompt");
+    line.Flush();
+    EXPECT_EQ(Drain(pty.master.Get()), "prompt");
+    if (c.happens == Happens::kKey) Put(pty.master.Get(), "k");
+    if (c.happens == Happens::kSignal) ::raise(SIGTERM);
+    if (c.happens == Happens::kHangUp) pty.master.Reset();
+    SystemClock clock;
+    const int descriptors[] = {-1, line.WaitDescriptor()};
+    const std::uint32_t woken = clock.WaitForInput(descriptors, c.woke ? 5.0 : 0.01);
+    EXPECT_EQ(Woke(woken, 1), c.woke);
+    line.Waited(Woke(woken, 1));
+    EXPECT_EQ(line.ReadByte(), c.read);
+    EXPECT_EQ(line.ReadByte(), std::nullopt);
+    EXPECT_EQ(CarrierPresent(line), c.carrier);
   }
 }
 

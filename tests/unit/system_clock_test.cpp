@@ -100,6 +100,34 @@ TEST(SystemClock, AWaitWithNoTimeLimitEndsOnlyWithInput) {
   ::close(fds[1]);
 }
 
+// The wait says which descriptors woke it: readable, or with the far end gone; -1 is
+// skipped and never woken.
+TEST(SystemClock, AWaitSaysWhichDescriptorsWokeIt) {
+  SystemClock clock;
+  int idle[2], typed[2], closed[2];
+  ASSERT_EQ(::pipe(idle), 0);
+  ASSERT_EQ(::pipe(typed), 0);
+  ASSERT_EQ(::pipe(closed), 0);
+  ASSERT_EQ(::write(typed[1], "x", 1), 1);
+  ::close(closed[1]);
+  struct Case {
+    std::vector<int> descriptors;
+    std::uint32_t woken;
+  } const cases[] = {
+      {{idle[0]}, 0u},
+      {{typed[0]}, 1u},
+      {{-1, idle[0], typed[0]}, 4u},
+      {{closed[0], -1, idle[0], typed[0]}, 9u},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(clock.WaitForInput(c.descriptors, 0.01), c.woken) << c.descriptors.size();
+  }
+  // Past the bits every descriptor counts as woken.
+  EXPECT_TRUE(Woke(0u, kWokenBits));
+  EXPECT_FALSE(Woke(4u, 1));
+  for (int fd : {idle[0], idle[1], typed[0], typed[1], closed[0]}) ::close(fd);
+}
+
 std::vector<double> Draws(StdRandom& random, double seed, int count) {
   random.Reseed(seed);
   std::vector<double> values;
