@@ -92,6 +92,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fuzz.clock.stepPerRead = kPerLook;
       flooding = true;
       fuzz.door.StartSession(options);
+      // Told to stop, the client says it is quiet only once it has looked at the flag again:
+      // a send it was making as the flood ended is counted before `typed` is.
+      quiet = false;
       flooding = false;
       fuzz.clock.stepPerRead = 0;
       Require(fuzz.clock.now - asked <= kTerminalTypeWait + kLeeway,
