@@ -153,7 +153,9 @@ void KeyDecoder::TakeCharacter(std::uint8_t byte, std::string& keys) {
 
 TerminalLine::TerminalLine(std::unique_ptr<CallerLine> line, TerminalKind kind,
                            std::string received)
-    : line_(std::move(line)), kind_(kind), decoder_(kind), received_(std::move(received)) {}
+    : line_(std::move(line)), kind_(kind), decoder_(kind), received_(std::move(received)) {
+  if (kind_ == TerminalKind::kUtf8) line_->KeepUtf8CharactersWhole();
+}
 
 void TerminalLine::Send(std::string_view bytes) {
   if (kind_ == TerminalKind::kBbs) {

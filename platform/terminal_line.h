@@ -84,6 +84,7 @@ class TerminalLine : public CallerLine {
   bool AskTerminalType() override { return line_->AskTerminalType(); }
   TerminalTypeAnswer TerminalType() const override { return line_->TerminalType(); }
   void FinishSending(std::chrono::milliseconds most) override { line_->FinishSending(most); }
+  void KeepUtf8CharactersWhole() override { line_->KeepUtf8CharactersWhole(); }
 
  private:
   std::unique_ptr<CallerLine> line_;

@@ -44,6 +44,13 @@ TEST(TerminalLine, SendsThroughTheLineBelow) {
   TerminalLine line(std::make_unique<test::FakeLine>(state), TerminalKind::kUtf8);
   line.Send("\f\xc4");
   EXPECT_CALLER_BYTES(state->sent, "\x1b[2J\x1b[H─");
+  // Only UTF-8 asks the line below to keep each write's characters whole.
+  EXPECT_TRUE(state->utf8Whole);
+  for (const TerminalKind kind : {TerminalKind::kBbs, TerminalKind::kAnsi}) {
+    auto other = std::make_shared<test::FakeLineState>();
+    TerminalLine cp437(std::make_unique<test::FakeLine>(other), kind);
+    EXPECT_FALSE(other->utf8Whole);
+  }
 }
 
 TEST(TerminalLine, NamesOfTerminalTypes) {
