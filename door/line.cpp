@@ -1,5 +1,6 @@
 // The caller's line: opening it with the rate and framing of the drop and configuration
 // files, watching clear-to-send and carrier, and handing it back with DTR raised.
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -24,6 +25,8 @@ constexpr double kMostTerminalTypeWait = 1.0;
 constexpr std::size_t kMostTypedDuringWait = 256;
 // How long the last words may take to leave the door's side of the line.
 constexpr std::chrono::milliseconds kMostFinishSending{5000};
+// The hold after the caller's own quit on standard I/O (at most --linger).
+constexpr double kQuitHoldSeconds = 0.3;
 
 }  // namespace
 
@@ -87,6 +90,7 @@ void Door::OpenCallerLine() {
   }
   if (!line && s.standardIo) {
     line = AtLocation(kAtOpenCallerLine, [&] { return opener.OpenStandardIo(); });
+    s.lineIsStandardIo = true;
   }
   if (!line) {
     line = AtLocation(kAtOpenCallerLine,
@@ -213,10 +217,18 @@ void Door::SeeCallerOff(CallerLine& line, Parting parting) {
   if (platform_.console.EndRequested()) return;
   if ((line.ReadModemStatus() & kCarrierDetect) == 0) return;
   line.FinishSending(kMostFinishSending);
-  if (parting != Parting::kUnanswered || !(session_.lingerSeconds > 0)) return;
+  // After the caller's own answer the closing line is held as long as a host that relays
+  // one byte at a time needs to pass it on before it stops at the door's end: on standard
+  // I/O the door cannot see how far the host has read (a socket's drain is exact).
+  double hold = 0;
+  if (parting == Parting::kUnanswered) hold = session_.lingerSeconds;
+  if (parting == Parting::kAnswered && session_.lineIsStandardIo) {
+    hold = std::min(session_.lingerSeconds, kQuitHoldSeconds);
+  }
+  if (!(hold > 0)) return;
 
   Clock& clock = platform_.clock;
-  const double until = clock.SteadySeconds() + session_.lingerSeconds;
+  const double until = clock.SteadySeconds() + hold;
   for (;;) {
     // Keys now answer nothing; they are taken so that they do not wake the wait again,
     // with the deadline looked at after each, so that a caller who keeps typing does not
