@@ -127,7 +127,11 @@ TerminalKind Door::AskTerminalKind(std::string& typed) {
     if (platform_.console.EndRequested()) return TerminalKind::kBbs;
     if ((line_->ReadModemStatus() & kCarrierDetect) == 0) return TerminalKind::kBbs;
     const double left = until - clock.SteadySeconds();
-    if (left <= 0) return TerminalKind::kBbs;
+    // Every telnet client answers the question, if only to refuse it: silence is a client
+    // that is no telnet client (a web terminal behind a bridge). Clears as ESC [ 2 J and
+    // code page 437 as it is keep every page's rows whole on an ANSI-BBS terminal and on a
+    // UTF-8 one alike.
+    if (left <= 0) return TerminalKind::kAnsi;
     // The question, and the telnet layer's replies to the client's answers, must reach
     // the client before the next answer is waited for.
     FlushOutput();

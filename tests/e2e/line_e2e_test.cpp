@@ -188,10 +188,11 @@ TEST(LineEndToEnd, AutoAsksATelnetClientItsTerminalType) {
     const char* name;
     std::string answer;  // after the door's DO TERMINAL-TYPE; empty: silence
     bool utf8;
+    bool clears;  // ESC [ 2 J in place of the form feed
   } const cases[] = {
-      {"xterm", "\xff\xfb\x18", true},
-      {"refusal", "\xff\xfc\x18", false},
-      {"silence", "", false},
+      {"xterm", "\xff\xfb\x18", true, true},
+      {"refusal", "\xff\xfc\x18", false, false},
+      {"silence", "", false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -214,8 +215,8 @@ TEST(LineEndToEnd, AutoAsksATelnetClientItsTerminalType) {
     ASSERT_TRUE(caller.WaitFor("KORVANTH")) << caller.received;
     // A client that says nothing holds the game up for a second at most.
     EXPECT_LT(Clock::now() - asked, 5s);
-    EXPECT_EQ(caller.received.find('\f') == std::string::npos, c.utf8);
-    EXPECT_EQ(caller.received.find("\x1b[2J\x1b[H") != std::string::npos, c.utf8);
+    EXPECT_EQ(caller.received.find('\f') == std::string::npos, c.clears);
+    EXPECT_EQ(caller.received.find("\x1b[2J\x1b[H") != std::string::npos, c.clears);
     caller.HangUp();
     EXPECT_EQ(game.EndsWithin(1000ms), std::optional<int>(0));
   }

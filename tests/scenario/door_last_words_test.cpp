@@ -230,8 +230,8 @@ TEST(DoorLastWords, AutoTakesTheKindTheClientNames) {
       {"xterm", true, {State::kNamed, "XTERM-256COLOR"}, TerminalKind::kUtf8, 0},
       {"SyncTERM", true, {State::kNamed, "SyncTERM"}, TerminalKind::kBbs, 0},
       {"refused", true, {State::kRefused, ""}, TerminalKind::kBbs, 0},
-      // A client that never answers: a second, then an ANSI-BBS terminal.
-      {"silent", true, {State::kWaiting, ""}, TerminalKind::kBbs, 1.01},
+      // A client that never answers: a second, then clears that every terminal takes.
+      {"silent", true, {State::kWaiting, ""}, TerminalKind::kAnsi, 1.01},
       {"not a telnet line", false, {}, TerminalKind::kBbs, 0},
   };
   for (const Case& c : cases) {
