@@ -46,6 +46,7 @@ class CountingLine : public CallerLine {
   bool AskTerminalType() override { return false; }
   TerminalTypeAnswer TerminalType() const override { return {}; }
   void FinishSending(std::chrono::milliseconds) override {}
+  void KeepUtf8CharactersWhole() override {}
 
   std::size_t Bytes() const { return bytes_; }
   std::size_t Writes() const { return writes_; }

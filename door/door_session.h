@@ -62,6 +62,9 @@ struct DoorSession {
   double lingerSeconds = 0;
   // What the caller's terminal turned out to be once the line was open.
   TerminalKind terminalKind = TerminalKind::kBbs;
+  // The line opened is standard input and output: a pseudo-terminal or pipes, whose
+  // reader's progress the door cannot see.
+  bool lineIsStandardIo = false;
 
   // Output.
   std::string PendingText;

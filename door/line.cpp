@@ -1,5 +1,6 @@
 // The caller's line: opening it with the rate and framing of the drop and configuration
 // files, watching clear-to-send and carrier, and handing it back with DTR raised.
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -24,6 +25,8 @@ constexpr double kMostTerminalTypeWait = 1.0;
 constexpr std::size_t kMostTypedDuringWait = 256;
 // How long the last words may take to leave the door's side of the line.
 constexpr std::chrono::milliseconds kMostFinishSending{5000};
+// The hold after the caller's own quit on standard I/O (at most --linger).
+constexpr double kQuitHoldSeconds = 0.3;
 
 }  // namespace
 
@@ -87,6 +90,7 @@ void Door::OpenCallerLine() {
   }
   if (!line && s.standardIo) {
     line = AtLocation(kAtOpenCallerLine, [&] { return opener.OpenStandardIo(); });
+    s.lineIsStandardIo = true;
   }
   if (!line) {
     line = AtLocation(kAtOpenCallerLine,
@@ -123,7 +127,11 @@ TerminalKind Door::AskTerminalKind(std::string& typed) {
     if (platform_.console.EndRequested()) return TerminalKind::kBbs;
     if ((line_->ReadModemStatus() & kCarrierDetect) == 0) return TerminalKind::kBbs;
     const double left = until - clock.SteadySeconds();
-    if (left <= 0) return TerminalKind::kBbs;
+    // Every telnet client answers the question, if only to refuse it: silence is a client
+    // that is no telnet client (a web terminal behind a bridge). Clears as ESC [ 2 J and
+    // code page 437 as it is keep every page's rows whole on an ANSI-BBS terminal and on a
+    // UTF-8 one alike.
+    if (left <= 0) return TerminalKind::kAnsi;
     // The question, and the telnet layer's replies to the client's answers, must reach
     // the client before the next answer is waited for.
     FlushOutput();
@@ -214,10 +222,18 @@ void Door::SeeCallerOff(CallerLine& line, Parting parting) {
   if (platform_.console.EndRequested()) return;
   if ((line.ReadModemStatus() & kCarrierDetect) == 0) return;
   line.FinishSending(kMostFinishSending);
-  if (parting != Parting::kUnanswered || !(session_.lingerSeconds > 0)) return;
+  // After the caller's own answer the closing line is held as long as a host that relays
+  // one byte at a time needs to pass it on before it stops at the door's end: on standard
+  // I/O the door cannot see how far the host has read (a socket's drain is exact).
+  double hold = 0;
+  if (parting == Parting::kUnanswered) hold = session_.lingerSeconds;
+  if (parting == Parting::kAnswered && session_.lineIsStandardIo) {
+    hold = std::min(session_.lingerSeconds, kQuitHoldSeconds);
+  }
+  if (!(hold > 0)) return;
 
   Clock& clock = platform_.clock;
-  const double until = clock.SteadySeconds() + session_.lingerSeconds;
+  const double until = clock.SteadySeconds() + hold;
   for (;;) {
     // Keys now answer nothing; they are taken so that they do not wake the wait again,
     // with the deadline looked at after each, so that a caller who keeps typing does not

@@ -63,6 +63,9 @@ class CallerLine {
   // some hosts stop relaying the moment the door ends. Returns at once on a line that is
   // gone or closed.
   virtual void FinishSending(std::chrono::milliseconds most) = 0;
+  // From now on every write to the far end ends on a whole UTF-8 character, for a host
+  // that decodes each read on its own: what the door sends is UTF-8.
+  virtual void KeepUtf8CharactersWhole() = 0;
 };
 
 // Opens the caller's line from the three pieces of the open text.

@@ -61,10 +61,6 @@ std::string ForTerminal(std::string_view bytes, TerminalKind kind) {
 }
 
 void KeyDecoder::Take(std::uint8_t byte, std::string& keys) {
-  if (kind_ == TerminalKind::kBbs) {
-    keys += static_cast<char>(byte);
-    return;
-  }
   switch (escape_) {
     case Escape::kNone:
       break;
@@ -78,8 +74,11 @@ void KeyDecoder::Take(std::uint8_t byte, std::string& keys) {
         escape_ = Escape::kSingleShift;
         return;
       }
-      // Not a sequence: the ESC was a key of its own, and this byte is the next one.
       escape_ = Escape::kNone;
+      // ESC and one more character (Alt and a letter, Insert of some web terminals).
+      if (byte >= 0x20 && byte <= 0x7e) return;
+      // ESC before a control byte or another ESC: the ESC was a key of its own, and this
+      // byte is the next one.
       TakeCharacter(kEscape, keys);
       break;
     case Escape::kControlSequence:
@@ -154,7 +153,9 @@ void KeyDecoder::TakeCharacter(std::uint8_t byte, std::string& keys) {
 
 TerminalLine::TerminalLine(std::unique_ptr<CallerLine> line, TerminalKind kind,
                            std::string received)
-    : line_(std::move(line)), kind_(kind), decoder_(kind), received_(std::move(received)) {}
+    : line_(std::move(line)), kind_(kind), decoder_(kind), received_(std::move(received)) {
+  if (kind_ == TerminalKind::kUtf8) line_->KeepUtf8CharactersWhole();
+}
 
 void TerminalLine::Send(std::string_view bytes) {
   if (kind_ == TerminalKind::kBbs) {

@@ -33,9 +33,11 @@ TerminalKind KindForTerminalName(std::string_view name);
 // The game's bytes as a terminal of this kind should receive them.
 std::string ForTerminal(std::string_view bytes, TerminalKind kind);
 
-// The caller's keys, byte by byte, as the game reads them. For every kind but kBbs an
-// escape sequence (ESC [ parameters final-byte, ESC O x: the cursor and function keys) is
-// one key that is dropped; a lone ESC is a key of its own once nothing follows it. For
+// The caller's keys, byte by byte, as the game reads them. For every kind an escape
+// sequence (ESC [ parameters final-byte, ESC O x: the cursor and function keys; ESC and
+// one more printable character: Alt keys, Insert of some web terminals) is one key that
+// is dropped; a lone ESC is a key of its own once nothing follows it, or when a control
+// byte or another ESC follows. For
 // kUtf8 each UTF-8 character becomes its code page 437 byte; a character that code page
 // 437 lacks, or whose byte is a control byte there, is dropped, and so is a broken
 // sequence: the game never gets part of a character.
@@ -83,6 +85,7 @@ class TerminalLine : public CallerLine {
   bool AskTerminalType() override { return line_->AskTerminalType(); }
   TerminalTypeAnswer TerminalType() const override { return line_->TerminalType(); }
   void FinishSending(std::chrono::milliseconds most) override { line_->FinishSending(most); }
+  void KeepUtf8CharactersWhole() override { line_->KeepUtf8CharactersWhole(); }
 
  private:
   std::unique_ptr<CallerLine> line_;

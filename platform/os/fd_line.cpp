@@ -23,6 +23,26 @@ constexpr std::uint8_t kDataSetReady = 32;
 constexpr std::uint8_t kRingIndicator = 64;
 // Larger than any page of the game, small beside the memory of a process.
 constexpr std::size_t kMostGathered = 8192;
+// The most one write offers under whole UTF-8 characters: a line that cannot take all of
+// a larger write takes part of it, cut anywhere, and a reader may get that part alone.
+constexpr std::size_t kMostWholeWrite = 2048;
+
+// How much of `bytes` (UTF-8) one write offers: the whole characters in its first
+// kMostWholeWrite bytes, or, where the bytes begin inside a character (a write before
+// took only part of it), the rest of that character alone.
+std::size_t WholeUtf8Prefix(std::string_view bytes) {
+  const auto continuation = [&](std::size_t i) {
+    return (static_cast<unsigned char>(bytes[i]) & 0xc0) == 0x80;
+  };
+  std::size_t rest = 0;
+  while (rest < bytes.size() && rest < 3 && continuation(rest)) ++rest;
+  if (rest > 0) return rest;
+  if (bytes.size() <= kMostWholeWrite) return bytes.size();
+  std::size_t end = kMostWholeWrite;
+  // Back to the start of the character the piece would cut.
+  while (end > 0 && continuation(end)) --end;
+  return end > 0 ? end : kMostWholeWrite;
+}
 // Room beside that for the telnet layer's answers to a client's negotiation, which come
 // in between two flushes; a client that asks more than this before the door next writes
 // (a flood of commands) gets no answer to the rest.
@@ -158,8 +178,9 @@ void FdLine::WriteAll(std::string_view bytes) {
   using Clock = std::chrono::steady_clock;
   auto lastProgress = Clock::now();
   while (!bytes.empty() && !hungUp_) {
+    const std::size_t offered = wholeUtf8_ ? WholeUtf8Prefix(bytes) : bytes.size();
     const ssize_t written =
-        RetryOnInterrupt([&] { return ::write(writeFd_, bytes.data(), bytes.size()); });
+        RetryOnInterrupt([&] { return ::write(writeFd_, bytes.data(), offered); });
     if (written > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(written));
       lastProgress = Clock::now();

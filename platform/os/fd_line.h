@@ -88,6 +88,11 @@ class FdLine : public CallerLine {
   // tcdrain for the bytes in the device itself. A pseudo-terminal shows nothing queued:
   // its bytes are with the far end as soon as they are written, read or not.
   void FinishSending(std::chrono::milliseconds most) override;
+  // Each write then offers at most 2048 bytes, cut back to the last whole character (a
+  // socket whose buffer is nearly full takes part of a larger write, cut anywhere); a
+  // write the far end takes only part of, ending inside a character, is followed by a
+  // write of that character's remaining bytes alone.
+  void KeepUtf8CharactersWhole() override { wholeUtf8_ = true; }
 
   bool HasModemLines() const { return hasModemLines_; }
 
@@ -115,6 +120,7 @@ class FdLine : public CallerLine {
   bool hasModemLines_ = false;
   bool hungUp_ = false;
   bool closed_ = false;
+  bool wholeUtf8_ = false;
   std::uint8_t control_ = kDataTerminalReady | 2;  // DTR and RTS, as a line in use has them
 };
 

@@ -188,10 +188,11 @@ TEST(LineEndToEnd, AutoAsksATelnetClientItsTerminalType) {
     const char* name;
     std::string answer;  // after the door's DO TERMINAL-TYPE; empty: silence
     bool utf8;
+    bool clears;  // ESC [ 2 J in place of the form feed
   } const cases[] = {
-      {"xterm", "\xff\xfb\x18", true},
-      {"refusal", "\xff\xfc\x18", false},
-      {"silence", "", false},
+      {"xterm", "\xff\xfb\x18", true, true},
+      {"refusal", "\xff\xfc\x18", false, false},
+      {"silence", "", false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -214,8 +215,8 @@ TEST(LineEndToEnd, AutoAsksATelnetClientItsTerminalType) {
     ASSERT_TRUE(caller.WaitFor("KORVANTH")) << caller.received;
     // A client that says nothing holds the game up for a second at most.
     EXPECT_LT(Clock::now() - asked, 5s);
-    EXPECT_EQ(caller.received.find('\f') == std::string::npos, c.utf8);
-    EXPECT_EQ(caller.received.find("\x1b[2J\x1b[H") != std::string::npos, c.utf8);
+    EXPECT_EQ(caller.received.find('\f') == std::string::npos, c.clears);
+    EXPECT_EQ(caller.received.find("\x1b[2J\x1b[H") != std::string::npos, c.clears);
     caller.HangUp();
     EXPECT_EQ(game.EndsWithin(1000ms), std::optional<int>(0));
   }
@@ -334,6 +335,70 @@ TEST(LineEndToEnd, NoLingerAfterTheCallersQuit) {
   }
   ASSERT_TRUE(caller.WaitFor(" \xaf\r\n")) << caller.received;
   EXPECT_EQ(game.EndsWithin(1000ms), std::optional<int>(0));
+}
+
+// A host that relays the door's pseudo-terminal one byte at a time and stops relaying
+// the moment the door has ended, dropping what it has not read: after the caller's quit
+// the whole closing line still reaches the caller, under each kind.
+TEST(LineEndToEnd, TheClosingLineAfterAQuitPassesARelayThatStopsAtTheDoorsEnd) {
+  struct Case {
+    const char* kind;
+    std::string closing;
+  } const cases[] = {
+      {"bbs", "\xae Closing Door and Returning to BBS .... \xaf\r\n"},
+      {"utf8", "\u00ab Closing Door and Returning to BBS .... \u00bb\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    TempDir dir;
+    InstallGame(
+        dir, "DOOR.SYS",
+        DoorSys{.port = "COM1:", .rate = "19200", .name = "Dana Caller", .screenLength = "24"}
+            .Text());
+    Pty pty;
+    const int master = pty.master.Get();
+    const int slave = pty.slave.Get();
+    GameProcess game(dir, {"--stdio", std::string("--terminal=") + c.kind, "ZQ-3.CFG"},
+                     [master, slave] {
+                       ::close(master);
+                       ::setsid();
+                       ::ioctl(slave, TIOCSCTTY, 0);
+                       ::dup2(slave, STDIN_FILENO);
+                       ::dup2(slave, STDOUT_FILENO);
+                       ::close(slave);
+                     });
+    pty.slave.Reset();
+    std::string relayed;
+    // Relays until `text` has come or the door has ended (looked at before every byte,
+    // without reaping it); true when the text came.
+    const auto relayUntil = [&](const std::string& text, std::size_t from) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (std::chrono::steady_clock::now() < until) {
+        if (WithoutSequences(relayed).find(text, from) != std::string::npos) return true;
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(game.Pid()), &info, WEXITED | WNOHANG | WNOWAIT) ==
+                0 &&
+            info.si_pid == game.Pid()) {
+          return false;
+        }
+        if (!Readable(master, 50)) continue;
+        char byte = 0;
+        if (::read(master, &byte, 1) != 1) return false;
+        relayed += byte;
+      }
+      return false;
+    };
+    for (const auto& [prompt, answer] :
+         {std::pair{"to continue...", "\r"}, std::pair{"to continue...", "\r"},
+          std::pair{"Enter your selection ==> ", "4\r"},
+          std::pair{"Do you really want to quit ", "Y\r"}}) {
+      ASSERT_TRUE(relayUntil(prompt, WithoutSequences(relayed).size())) << relayed;
+      Put(master, answer);
+    }
+    EXPECT_TRUE(relayUntil(c.closing, 0)) << ::testing::PrintToString(
+        relayed.substr(relayed.size() - std::min<std::size_t>(relayed.size(), 120)));
+    EXPECT_EQ(game.EndsWithin(2000ms), std::optional<int>(0));
+  }
 }
 
 }  // namespace

@@ -101,7 +101,9 @@ TEST(DoorFlood, TheTerminalTypeWaitEndsAtItsDeadlineAndKeepsAtMost256Bytes) {
     const double waited = m.fake.clock.now - before;
     EXPECT_GE(waited, c.waitFrom);
     EXPECT_LE(waited, c.waitTo);
-    EXPECT_EQ(m.door.Session().terminalKind, c.answerAt ? TerminalKind::kUtf8 : TerminalKind::kBbs);
+    // A client that never answers gets the clears every terminal takes.
+    EXPECT_EQ(m.door.Session().terminalKind,
+              c.answerAt ? TerminalKind::kUtf8 : TerminalKind::kAnsi);
 
     // The typing stops; what is left on the line is not the wait's.
     m.Line().onRead = nullptr;

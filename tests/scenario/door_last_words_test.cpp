@@ -32,27 +32,36 @@ int EndTheVisit(Machine& m, End end) {
   return test::EndTheVisit(m.door, m.fake, m.console, end);
 }
 
+// After the caller's own quit only a line on standard I/O is held, briefly: a host that
+// relays one byte at a time and stops at the door's end still passes the closing line on.
 TEST(DoorLastWords, TheLingerFollowsOnlyTheEndsNobodyAnswered) {
   struct Case {
     const char* name;
     End end;
     double linger;
-    bool lingers;
+    bool stdio;
+    double held;
   } const cases[] = {
-      {"refusal", End::kRefusal, 2, true},
-      {"quit", End::kQuit, 2, false},
-      {"time-out", End::kTimeOut, 2, true},
-      {"time limit", End::kTimeLimit, 2, true},
-      {"forced return", End::kForcedReturn, 2, true},
-      {"error trap", End::kErrorTrap, 2, true},
-      {"refusal, --linger=0", End::kRefusal, 0, false},
-      {"refusal, --linger=5", End::kRefusal, 5, true},
+      {"refusal", End::kRefusal, 2, false, 2},
+      {"quit", End::kQuit, 2, false, 0},
+      {"quit, standard I/O", End::kQuit, 2, true, 0.3},
+      {"quit, standard I/O, --linger=0", End::kQuit, 0, true, 0},
+      {"quit, standard I/O, --linger=0.1", End::kQuit, 0.1, true, 0.1},
+      {"refusal, standard I/O", End::kRefusal, 2, true, 2},
+      {"time-out", End::kTimeOut, 2, false, 2},
+      {"time limit", End::kTimeLimit, 2, false, 2},
+      {"forced return", End::kForcedReturn, 2, false, 2},
+      {"error trap", End::kErrorTrap, 2, false, 2},
+      {"refusal, --linger=0", End::kRefusal, 0, false, 0},
+      {"refusal, --linger=5", End::kRefusal, 5, false, 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Machine m;
     ShortStart().WriteInto(m.fake.dir);
-    m.door.StartSession(Lingering(c.linger));
+    StartOptions options = Lingering(c.linger);
+    options.stdio = c.stdio;
+    m.door.StartSession(options);
     const double before = m.fake.clock.now;
     // An input time-out takes its five minutes first; the time limit is two hours away.
     const double waited = c.end == End::kTimeOut ? 301 : c.end == End::kTimeLimit ? 7200 : 0;
@@ -60,8 +69,8 @@ TEST(DoorLastWords, TheLingerFollowsOnlyTheEndsNobodyAnswered) {
     EXPECT_EQ(m.Line().finishedSending, 1);
     EXPECT_FALSE(m.Line().open);
     const double after = m.fake.clock.now - before - waited;
-    EXPECT_GE(after, c.lingers ? c.linger : 0);
-    EXPECT_LT(after, (c.lingers ? c.linger : 0) + 1.5);
+    EXPECT_GE(after, c.held - 1e-9);
+    EXPECT_LT(after, c.held + (c.held < 1 ? 0.05 : 1.5));
   }
 }
 
@@ -104,6 +113,17 @@ TEST(DoorLastWords, AHangUpOrASignalDuringTheLingerEndsItAtOnce) {
     EXPECT_LT(m.fake.clock.now - before, 4.5);
     EXPECT_TRUE(m.Line().incoming.empty());
   }
+  // The hold after a quit on standard I/O ends as soon as the caller hangs up.
+  Machine m;
+  ShortStart().WriteInto(m.fake.dir);
+  StartOptions options = Lingering(10);
+  options.stdio = true;
+  m.door.StartSession(options);
+  const double before = m.fake.clock.now;
+  m.fake.clock.At(before + 0.1, [&] { m.Line().carrier = false; });
+  EXPECT_EQ(EndTheVisit(m, End::kQuit), kExitNormal);
+  EXPECT_GE(m.fake.clock.now - before, 0.1 - 1e-9);
+  EXPECT_LT(m.fake.clock.now - before, 0.2);
 }
 
 // The refusal of a second game today leaves through CloseDoor as one nobody answered.
@@ -188,8 +208,8 @@ TEST(DoorLastWords, AutoTakesTheKindTheClientNames) {
       {"xterm", true, {State::kNamed, "XTERM-256COLOR"}, TerminalKind::kUtf8, 0},
       {"SyncTERM", true, {State::kNamed, "SyncTERM"}, TerminalKind::kBbs, 0},
       {"refused", true, {State::kRefused, ""}, TerminalKind::kBbs, 0},
-      // A client that never answers: a second, then an ANSI-BBS terminal.
-      {"silent", true, {State::kWaiting, ""}, TerminalKind::kBbs, 1.01},
+      // A client that never answers: a second, then clears that every terminal takes.
+      {"silent", true, {State::kWaiting, ""}, TerminalKind::kAnsi, 1.01},
       {"not a telnet line", false, {}, TerminalKind::kBbs, 0},
   };
   for (const Case& c : cases) {

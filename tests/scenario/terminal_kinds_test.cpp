@@ -192,8 +192,9 @@ TEST(TerminalKinds, KeysAtAPrompt) {
     std::string kept;
     std::string echoed;
   } const cases[] = {
-      // Today's reader keeps what follows the ESC of a cursor key.
-      {TerminalKind::kBbs, "\x1b[A2\r", "[A2", "[A2"},
+      // Cursor, function and Insert keys are dropped whole under every kind.
+      {TerminalKind::kBbs, "\x1b[A2\x1b[2~\x1b@\r", "2", "2"},
+      {std::nullopt, "\x1b[B2\x1b@\r", "2", "2"},
       {TerminalKind::kAnsi, "\x1b[A2\x1bOP\r", "2", "2"},
       {TerminalKind::kUtf8, "\x1b[1;5D2\r", "2", "2"},
       // é is byte 130; € has no byte and goes; the echo is UTF-8 again.

@@ -59,6 +59,8 @@ struct FakeLineState {
 
   // How often the door waited for everything sent to leave (FinishSending).
   int finishedSending = 0;
+  // Whether the line was told to end every write on a whole UTF-8 character.
+  bool utf8Whole = false;
   // The client's terminal type, for a line that can ask it (a telnet line); the answer
   // is there as soon as the door asks.
   bool canAskTerminalType = false;
@@ -85,6 +87,7 @@ class FakeLine : public CallerLine {
   bool AskTerminalType() override;
   TerminalTypeAnswer TerminalType() const override;
   void FinishSending(std::chrono::milliseconds most) override;
+  void KeepUtf8CharactersWhole() override { state_->utf8Whole = true; }
 
  private:
   std::shared_ptr<FakeLineState> state_;

@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/os/signal_watch.h"
@@ -132,6 +134,98 @@ TEST(FdLine, ACallerWhoTakesNothingCountsAsGone) {
   FdLine line(UniqueFd{ends[0]}, options);
   line.Send(std::string(4 << 20, 'x'));
   EXPECT_FALSE(CarrierPresent(line));
+}
+
+// Whether `bytes` is whole UTF-8: every character complete, none cut at either end.
+bool WholeUtf8(std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size();) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    const std::size_t length = lead < 0x80             ? 1
+                               : (lead & 0xe0) == 0xc0 ? 2
+                               : (lead & 0xf0) == 0xe0 ? 3
+                               : (lead & 0xf8) == 0xf0 ? 4
+                                                       : 0;
+    if (length == 0 || i + length > bytes.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(bytes[i + k]) & 0xc0) != 0x80) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+// A host that decodes each read on its own, reading whatever has come: every read is
+// whole characters. The door sends a page and waits for the caller, as it does between
+// pages; on a socket whose buffer is small, and whose reader is slow, the writes come
+// back short. (A pseudo-terminal's reader that falls a whole read buffer, 4 KiB, behind
+// gets reads the pseudo-terminal itself cuts; no writer can help that.)
+TEST(FdLine, UnderUtf8EveryReadOfTheFarEndIsWholeCharacters) {
+  struct Case {
+    const char* name;
+    bool pty;
+    std::size_t pageBytes;
+    int pages;
+    std::chrono::microseconds readerPause;
+  } const cases[] = {
+      {"a pseudo-terminal", true, 4000, 40, std::chrono::microseconds(0)},
+      {"a socket", false, 48u << 10, 2, std::chrono::microseconds(300)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Box lines, guillemets and a block between plain letters: 3, 2 and 1 byte long.
+    std::string page;
+    while (page.size() + 20 < c.pageBytes) page += "\u2554\u2550\u2557 \u00ab\u00bb\u2593a\r\n";
+    UniqueFd door;
+    UniqueFd host;
+    if (c.pty) {
+      Pty pty;
+      termios raw = SettingsOf(pty.slave.Get());
+      ::cfmakeraw(&raw);
+      ASSERT_EQ(::tcsetattr(pty.slave.Get(), TCSANOW, &raw), 0);
+      door = std::move(pty.slave);
+      host = std::move(pty.master);
+    } else {
+      int ends[2];
+      ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+      door.Reset(ends[0]);
+      host.Reset(ends[1]);
+      const int small = 4096;
+      ::setsockopt(ends[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    }
+    const std::size_t total = page.size() * static_cast<std::size_t>(c.pages);
+    std::atomic<std::size_t> taken = 0;
+    std::string got;
+    int cut = 0;
+    std::thread reader([&] {
+      std::vector<char> buffer(1 << 16);
+      while (got.size() < total && Readable(host.Get(), 2000)) {
+        std::this_thread::sleep_for(c.readerPause);
+        const ssize_t n = ::read(host.Get(), buffer.data(), buffer.size());
+        if (n <= 0) break;
+        const std::string_view read(buffer.data(), static_cast<std::size_t>(n));
+        if (!WholeUtf8(read)) ++cut;
+        got.append(read);
+        taken = got.size();
+      }
+    });
+    FdLineOptions options;
+    options.gather = true;
+    FdLine line(std::move(door), options);
+    line.KeepUtf8CharactersWhole();
+    for (int i = 1; i <= c.pages; ++i) {
+      line.Send(page);
+      line.Flush();
+      const std::size_t sent = page.size() * static_cast<std::size_t>(i);
+      for (int wait = 0; taken < sent && wait < 2000; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+    reader.join();
+    std::string expected;
+    for (int i = 0; i < c.pages; ++i) expected += page;
+    EXPECT_TRUE(got == expected) << got.size() << " bytes of " << total;
+    EXPECT_EQ(cut, 0) << "reads that ended inside a character";
+  }
 }
 
 TEST(FdLine, HangUpAndTerminateSignalsReadAsALostCarrierAndWakeTheWait) {

@@ -44,6 +44,13 @@ TEST(TerminalLine, SendsThroughTheLineBelow) {
   TerminalLine line(std::make_unique<test::FakeLine>(state), TerminalKind::kUtf8);
   line.Send("\f\xc4");
   EXPECT_CALLER_BYTES(state->sent, "\x1b[2J\x1b[H─");
+  // Only UTF-8 asks the line below to keep each write's characters whole.
+  EXPECT_TRUE(state->utf8Whole);
+  for (const TerminalKind kind : {TerminalKind::kBbs, TerminalKind::kAnsi}) {
+    auto other = std::make_shared<test::FakeLineState>();
+    TerminalLine cp437(std::make_unique<test::FakeLine>(other), kind);
+    EXPECT_FALSE(other->utf8Whole);
+  }
 }
 
 TEST(TerminalLine, NamesOfTerminalTypes) {
@@ -93,20 +100,33 @@ TEST(TerminalLine, WhatTheCallersKeysBecome) {
   constexpr TerminalKind kAnsi = TerminalKind::kAnsi;
   constexpr TerminalKind kUtf8 = TerminalKind::kUtf8;
   const KeyCase cases[] = {
-      // Today's bytes, sequences and all.
-      {kBbs, {"\x1b[A1\r"}, "\x1b[A1\r"},
+      // Code page 437 bytes as they come.
       {kBbs, {"\x82\xc3\xa9"}, "\x82\xc3\xa9"},
-      // Cursor and function keys are one key each, and dropped.
+      // Cursor and function keys are one key each, and dropped, under every kind.
+      {kBbs, {"\x1b[A1\r"}, "1\r"},
+      {kBbs, {"a\x1b[1;5Db\x1bOPc\x1b[15~d\x1b[H\x1b[4~"}, "abcd"},
       {kAnsi, {"\x1b[A1\r"}, "1\r"},
       {kAnsi, {"a\x1b[1;5Db\x1bOPc\x1b[15~d"}, "abcd"},
       {kUtf8, {"\x1b[A", "\x1bOQ", "x"}, "x"},
       // A sequence split between reads is still one key.
       {kUtf8, {"\x1b", "[B", "y"}, "y"},
       {kAnsi, {"\x1b[", "1;", "5", "C", "z"}, "z"},
-      // A lone ESC reaches the door once nothing follows it; so does one before a letter.
+      // Byte by byte, as a relay hands them on.
+      {kBbs, {"\x1b", "[", "2", "~", "e"}, "e"},
+      {kBbs, {"\x1b", "O", "S", "f"}, "f"},
+      // ESC and one more character is one key too: Insert as a web terminal sends it, Alt
+      // and a letter.
+      {kBbs, {"\x1b@g"}, "g"},
+      {kAnsi, {"\x1b@g"}, "g"},
+      {kUtf8, {"\x1b", "@", "g"}, "g"},
+      {kAnsi, {"\x1bx"}, ""},
+      // A lone ESC reaches the door once nothing follows it, or before a control byte or
+      // another ESC.
       {kUtf8, {"\x1b"}, "\x1b"},
-      {kAnsi, {"\x1bx"}, "\x1bx"},
+      {kBbs, {"\x1b"}, "\x1b"},
       {kAnsi, {"\x1b\x1b[A"}, "\x1b"},
+      {kBbs, {"\x1b\r"}, "\x1b\r"},
+      {kUtf8, {"\x1b\x7f"}, "\x1b\x7f"},
       // A control byte breaks a sequence off and counts itself.
       {kAnsi, {"\x1b[1\r"}, "\r"},
       // Code page 437 bytes as they are for ansi.
@@ -160,6 +180,7 @@ TEST(TerminalLine, BytesThatMakeNoKeyAreTakenAFixedAmountAtATime) {
     std::string after;
   } const cases[] = {
       {"a control sequence's parameters", TerminalKind::kAnsi, "\x1b[", "1;"},
+      {"escape pairs without end", TerminalKind::kBbs, "", "\x1bx"},
       {"UTF-8 continuation bytes alone", TerminalKind::kUtf8, "", "\x80"},
       {"a character that code page 437 lacks", TerminalKind::kUtf8, "", "\xe2\x82\xa1"},
   };
@@ -179,8 +200,9 @@ TEST(TerminalLine, BytesThatMakeNoKeyAreTakenAFixedAmountAtATime) {
       EXPECT_LE(taken, 512u * read);
       EXPECT_GE(taken, 256u * read);
     }
+    // The flood's last round completed, then a key.
     state->onRead = nullptr;
-    state->incoming.clear();
+    if (next % c.after.size() != 0) state->Type(c.after.substr(next % c.after.size()));
     state->Type(c.kind == TerminalKind::kAnsi ? "~k" : "k");
     EXPECT_EQ(line.ReadByte(), std::optional<std::uint8_t>('k'));
   }
