@@ -65,7 +65,7 @@ bench:
 	$(DEPS) build bench
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZQ_TESTS=OFF -DZQ_BENCH=ON
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target zq_bench
-	for bench in door scores setup; do \
+	for bench in door scores setup line; do \
 	  $(BENCH_BUILD)/bench/zq_bench_$$bench --benchmark_repetitions=$(BENCH_REPETITIONS) \
 	    --benchmark_report_aggregates_only=true || exit 1; \
 	done

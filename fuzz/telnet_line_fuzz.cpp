@@ -2,19 +2,25 @@
 // through the real descriptor line and telnet filter: commands, option negotiation, 255
 // doubled or lone, CR NUL and CR LF mixed into what the caller types, on a screen of any
 // length (the input's first line, see SplitCallerInput). Every read ends with at most 255
-// bytes kept and the stack stays flat; or the session ends, and then only through the
-// first time-out, once a command or a page prompt took the last CR.
+// bytes kept and the stack stays flat; once the bytes run out, the first time-out sends the
+// caller back.
 //
-// While the door waits for the client's terminal type, the caller keeps sending the same
-// bytes without end (a client that never answers, or answers among them): the wait must
-// end at its deadline, the clock moving a millisecond at each look.
+// While the door waits for the client's terminal type, and again through the linger after
+// that time-out, the caller keeps sending the same bytes without end (a client that never
+// answers, or answers among them; a caller who types on after the last words): each wait
+// must end at its deadline, the clock moving a little at each look.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include "fuzz/fuzz_door.h"
@@ -25,7 +31,10 @@ namespace {
 
 constexpr std::size_t kLongestLine = 255;
 constexpr double kPerLook = 1e-3;
+// Through the linger, longer: a tenth of a second's leeway is still ten looks.
+constexpr double kPerLingerLook = 1e-2;
 constexpr double kTerminalTypeWait = 1;
+constexpr double kLinger = 2;
 constexpr double kLeeway = 0.1;
 // The flood is kept to this much waiting, so that the caller's own bytes still fit after it.
 constexpr int kMostWaiting = 16 * 1024;
@@ -34,6 +43,91 @@ int Pending(int fd) {
   int bytes = 0;
   return ::ioctl(fd, FIONREAD, &bytes) == 0 ? bytes : 0;
 }
+
+// What a telnet client shows of the bytes it received: commands and subnegotiations taken
+// out, a doubled 255 made one.
+std::string TextOf(std::string_view received) {
+  constexpr auto kCommand = static_cast<char>(255);
+  constexpr auto kSubnegotiation = static_cast<char>(250);
+  constexpr auto kSubnegotiationEnd = static_cast<char>(240);
+  constexpr auto kFirstOption = static_cast<char>(251);  // WILL, WONT, DO, DONT
+  std::string text;
+  for (std::size_t at = 0; at < received.size(); ++at) {
+    if (received[at] != kCommand) {
+      text += received[at];
+      continue;
+    }
+    if (++at == received.size()) break;
+    const char command = received[at];
+    if (command == kCommand) {
+      text += kCommand;
+    } else if (command == kSubnegotiation) {
+      while (at + 1 < received.size() &&
+             !(received[at] == kCommand && received[at + 1] == kSubnegotiationEnd)) {
+        ++at;
+      }
+      ++at;
+    } else if (static_cast<unsigned char>(command) >= static_cast<unsigned char>(kFirstOption)) {
+      ++at;
+    }
+  }
+  return text;
+}
+
+// The real line, which calls `seeingOff` once the door has drained its last words to the
+// caller: the linger, where there is one, begins there.
+class WatchedLine : public zq::CallerLine {
+ public:
+  WatchedLine(std::unique_ptr<zq::CallerLine> line, std::function<void()> seeingOff)
+      : line_(std::move(line)), seeingOff_(std::move(seeingOff)) {}
+  void Send(std::string_view bytes) override { line_->Send(bytes); }
+  void Flush() override { line_->Flush(); }
+  bool NeedsPolling() const override { return line_->NeedsPolling(); }
+  std::optional<std::uint8_t> ReadByte() override { return line_->ReadByte(); }
+  std::uint8_t ReadModemStatus() override { return line_->ReadModemStatus(); }
+  std::uint8_t ReadModemControl() override { return line_->ReadModemControl(); }
+  void WriteModemControl(std::uint8_t value) override { line_->WriteModemControl(value); }
+  void Close() override { line_->Close(); }
+  int WaitDescriptor() const override { return line_->WaitDescriptor(); }
+  bool AskTerminalType() override { return line_->AskTerminalType(); }
+  zq::TerminalTypeAnswer TerminalType() const override { return line_->TerminalType(); }
+  void FinishSending(std::chrono::milliseconds most) override {
+    line_->FinishSending(most);
+    seeingOff_();
+  }
+
+ private:
+  std::unique_ptr<zq::CallerLine> line_;
+  std::function<void()> seeingOff_;
+};
+
+class WatchedOpener : public zq::LineOpener {
+ public:
+  explicit WatchedOpener(std::function<void()> seeingOff) : seeingOff_(std::move(seeingOff)) {}
+  std::unique_ptr<zq::CallerLine> Open(std::string_view port, std::string_view rate,
+                                       std::string_view framing) override {
+    return Watched(real_.Open(port, rate, framing));
+  }
+  std::unique_ptr<zq::CallerLine> OpenStandardIo() override {
+    return Watched(real_.OpenStandardIo());
+  }
+  std::unique_ptr<zq::CallerLine> OpenDescriptor(int fd, bool telnet) override {
+    return Watched(real_.OpenDescriptor(fd, telnet));
+  }
+  std::unique_ptr<zq::CallerLine> Connect(std::string_view host, std::string_view port,
+                                          bool anyAddress, bool telnet) override {
+    return Watched(real_.Connect(host, port, anyAddress, telnet));
+  }
+
+ private:
+  std::unique_ptr<zq::CallerLine> Watched(std::unique_ptr<zq::CallerLine> line) {
+    if (line == nullptr) return line;
+    return std::make_unique<WatchedLine>(std::move(line), seeingOff_);
+  }
+
+  zq::TtyLineOpener real_;
+  std::function<void()> seeingOff_;
+};
 
 }  // namespace
 
@@ -48,34 +142,68 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string keys = input.sent.empty() ? std::string("x") : input.sent;
   // The caller's side takes everything the door sends, as a client does; a socket that
   // nobody reads fills after a few hundred one-byte writes and the door would wait. While
-  // told to flood, it also keeps sending `keys`.
+  // told to flood, it also keeps sending `keys`; each send is made under `sending`, so that
+  // once the flood is stopped and the mutex taken, no byte of it is still on its way.
   std::string received;
   std::atomic<bool> flooding{false};
-  std::atomic<bool> quiet{true};
-  std::atomic<std::size_t> flooded{0};
-  std::thread client([fd = caller.Get(), doorEnd, &received, &keys, &flooding, &quiet, &flooded] {
+  std::mutex sending;
+  std::size_t flooded = 0;  // under `sending`
+  // Wakes the client's wait when a flood is to begin.
+  const UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (!wake.Valid()) return 0;
+  std::thread client([fd = caller.Get(), wake = wake.Get(), doorEnd, &received, &keys, &flooding,
+                      &sending, &flooded] {
     std::string chunk;
     while (chunk.size() < 4096) chunk += keys;
     char buffer[4096];
     for (;;) {
-      const bool flood = flooding;
-      if (flood && Pending(doorEnd) < kMostWaiting) {
-        const ssize_t put = ::send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (put > 0) flooded += static_cast<std::size_t>(put);
+      bool flood = false;
+      {
+        const std::lock_guard lock(sending);
+        flood = flooding;
+        if (flood && Pending(doorEnd) < kMostWaiting) {
+          const ssize_t put = ::send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+          if (put > 0) flooded += static_cast<std::size_t>(put);
+        }
       }
-      quiet = !flood;
-      pollfd wait{fd, POLLIN, 0};
-      if (::poll(&wait, 1, flood ? 0 : 10) <= 0) continue;
+      pollfd waits[] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
+      if (::poll(waits, 2, flood ? 0 : 10) <= 0) continue;
+      std::uint64_t woken = 0;
+      if ((waits[1].revents & POLLIN) != 0 && ::read(wake, &woken, sizeof woken) < 0) continue;
+      if ((waits[0].revents & POLLIN) == 0) continue;
       const ssize_t got = ::read(fd, buffer, sizeof buffer);
       if (got <= 0) return;
       received.append(buffer, static_cast<std::size_t>(got));
     }
   });
-  bool ended = false;
+  const auto startFlood = [&] {
+    flooding = true;
+    const std::uint64_t one = 1;
+    Require(::write(wake.Get(), &one, sizeof one) == sizeof one, "the client is woken");
+  };
+  const auto stopFlood = [&] {
+    flooding = false;
+    const std::lock_guard lock(sending);
+    return flooded;
+  };
   double silentSeconds = 0;
   {
-    TtyLineOpener realOpener;
-    FuzzDoor fuzz(&realOpener);
+    // Once the last words are out, the caller types on through the linger.
+    std::optional<double> lingerAt;
+    FuzzDoor* door = nullptr;
+    WatchedOpener opener([&] {
+      if (lingerAt) return;
+      lingerAt = door->clock.now;
+      door->clock.stepPerRead = kPerLingerLook;
+      startFlood();
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (Pending(doorEnd) == 0 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::yield();
+      }
+      Require(Pending(doorEnd) > 0, "the caller types during the linger");
+    });
+    FuzzDoor fuzz(&opener);
+    door = &fuzz;
     fuzz.files.contents["ZQ-3.CFG"] = FuzzConfig("2", "DOOR.SYS").Text();
     fuzz.files.contents["DOOR32.SYS"] = "2\r\n" + std::to_string(doorEnd) +
                                         "\r\n2400\r\nTest BBS\r\n1\r\nJohn Doe\r\nJD\r\n10\r\n"
@@ -84,23 +212,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.argument = "ZQ-3.CFG";
     options.dropFile = "DOOR32.SYS";
     options.terminal = std::nullopt;
+    options.lingerSeconds = kLinger;
     const DoorSession& session = fuzz.door.Session();
     double start = 0;
     std::size_t typed = 0;
     try {
       const double asked = fuzz.clock.now;
       fuzz.clock.stepPerRead = kPerLook;
-      flooding = true;
+      startFlood();
       fuzz.door.StartSession(options);
-      // Told to stop, the client says it is quiet only once it has looked at the flag again:
-      // a send it was making as the flood ended is counted before `typed` is.
-      quiet = false;
-      flooding = false;
+      typed = stopFlood();
       fuzz.clock.stepPerRead = 0;
       Require(fuzz.clock.now - asked <= kTerminalTypeWait + kLeeway,
               "the terminal-type wait ends at its deadline however the caller types");
       Require(fuzz.door.LineOpen(), "the socket is the caller's line");
-      while (!quiet) std::this_thread::yield();
       // Then everything the caller sends, behind what the flood left waiting.
       const std::string own = input.sent + "\r";
       std::string_view rest = own;
@@ -110,35 +235,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         rest.remove_prefix(static_cast<std::size_t>(written));
       }
       Require(rest.empty(), "the socket takes the caller's bytes");
-      typed = flooded + own.size();
+      typed += own.size();
       // DOOR32.SYS gives no screen length; the one a DOOR.SYS would give goes where the
       // door reads it.
       fuzz.door.Session().dropLines[21] = input.screenLength;
-      // The fake clock moves only while the reader waits for bytes that do not come.
+      // The fake clock moves only while the reader waits for bytes that do not come: once
+      // they are used up, a read waits to its time-out (a command that swallowed the last
+      // CR, or a page prompt that took it, gets there sooner).
       start = fuzz.clock.now;
       std::size_t reads = 0;
-      do {
+      for (;;) {
         fuzz.door.ReadCallerLine();
         ++reads;
         Require(session.InputText.size() <= kLongestLine, "InputText within 255 bytes");
         Require(session.stackedInput.size() <= typed, "type-ahead within what was typed");
         Require(reads <= typed, "a read for each CR at most");
-      } while (Pending(doorEnd) > 0 || !session.stackedInput.empty());
+      }
     } catch (const SessionEnd& end) {
-      // A command that swallowed the last CR, or a page prompt that took it, leaves a
-      // read to its time-out.
-      ended = true;
-      silentSeconds = fuzz.clock.now - start;
+      stopFlood();
+      Require(lingerAt.has_value(), "the time-out lingers");
+      silentSeconds = *lingerAt - start;
+      Require(fuzz.clock.now - *lingerAt <= kLinger + kLeeway,
+              "the linger ends at its deadline however the caller types");
       RequireCleanEnd(fuzz, end.status);
     } catch (const RuntimeFailure&) {
       Require(false, "telnet bytes make a run-time failure");
     }
-    flooding = false;
+    stopFlood();
     RequireFlatStack(fuzz);
   }
   // The line closes its descriptor; one that never became a line is closed here.
   if (::fcntl(doorEnd, F_GETFD) >= 0) ::close(doorEnd);
   client.join();
-  if (ended) RequireSentBackAtTheTimeOut(received, silentSeconds);
+  // The door answers the negotiation the caller keeps sending during the linger too.
+  RequireSentBackAtTheTimeOut(TextOf(received), silentSeconds);
   return 0;
 }

@@ -6,9 +6,7 @@
 // another caller's game saves normally and takes everything in, leaving no stray file.
 // Under `make test` every kind of call of the save fails once each way; `make faults`
 // (ZQ_FAULT_ROUNDS set) makes every one of its calls fail in turn.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -16,8 +14,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -27,8 +23,10 @@
 #include "scores/player_record.h"
 #include "scores/score_file.h"
 #include "tests/support/fakes.h"
+#include "tests/support/file_checks.h"
 #include "tests/support/plain_user.h"
 #include "tests/support/start_files.h"
+#include "tests/support/traced_runs.h"
 
 namespace zq::test {
 namespace {
@@ -39,11 +37,6 @@ namespace fs = std::filesystem;
 // closing page: the shortest way to a saved game.
 const std::string kKeys = "\r\r1\rQ\rN\r\r\r\r";
 
-struct Ran {
-  int status = -1;
-  std::string errors;
-};
-
 // The game in `dir` for `caller`, as `user` when given (run as root), under `wrapper`.
 Ran RunGame(const fs::path& dir, const std::string& caller,
             const std::vector<std::string>& wrapper = {}, const PlainUser* user = nullptr) {
@@ -53,42 +46,9 @@ Ran RunGame(const fs::path& dir, const std::string& caller,
     std::ofstream keys(dir / "keys.txt", std::ios::binary | std::ios::trunc);
     keys << kKeys;
   }
-  const pid_t child = ::fork();
-  if (child == 0) {
-    if (::chdir(dir.c_str()) != 0) ::_exit(120);
-    const int in = ::open("keys.txt", O_RDONLY);
-    const int out = ::open("/dev/null", O_WRONLY);
-    const int errors = ::open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (in < 0 || out < 0 || errors < 0) ::_exit(122);
-    ::dup2(in, STDIN_FILENO);
-    ::dup2(out, STDOUT_FILENO);
-    ::dup2(errors, STDERR_FILENO);
-    if (user != nullptr && ::geteuid() == 0 && !Become(*user)) ::_exit(123);
-    // The leak check cannot run under a tracer, and would end a sanitized game with 1.
-    if (!wrapper.empty()) {
-      const char* options = std::getenv("ASAN_OPTIONS");
-      const std::string more = std::string(options ? options : "") + ":detect_leaks=0";
-      ::setenv("ASAN_OPTIONS", more.c_str(), 1);
-    }
-    std::vector<std::string> arguments = wrapper;
-    // A killed game leaves its watch socket behind: not the save's to clean, so not offered.
-    for (const char* a : {ZQ_BINARY_DIR "/ZQ-3", "--stdio", "--no-watch", "ZQ-3.CFG"}) {
-      arguments.push_back(a);
-    }
-    std::vector<char*> argv;
-    for (std::string& a : arguments) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execvp(argv[0], argv.data());
-    ::_exit(121);
-  }
-  int raw = 0;
-  ::waitpid(child, &raw, 0);
-  Ran ran;
-  ran.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-  std::ifstream in(dir / "stderr.txt", std::ios::binary);
-  ran.errors.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  fs::remove(dir / "stderr.txt");
-  return ran;
+  // A killed game leaves its watch socket behind: not the save's to clean, so not offered.
+  return RunWrapped(dir, wrapper, {ZQ_BINARY_DIR "/ZQ-3", "--stdio", "--no-watch", "ZQ-3.CFG"},
+                    "keys.txt", user);
 }
 
 void Install(const TempDir& dir) {
@@ -112,55 +72,24 @@ int TimesCounted(const TempDir& dir, const std::string& caller) {
   return times;
 }
 
-std::set<std::string> Names(const fs::path& dir) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename());
-  return names;
-}
-
-// One file call of the save: its system call and which of that call's invocations it is.
-struct Call {
-  std::string name;
-  int number;
-  std::string line;
-};
-
-const char* const kTraced =
-    "openat,read,write,close,fstat,newfstatat,fcntl,fsync,rename,unlink,getdents64,"
-    "ftruncate,fchmod,fchown,lseek";
-
 // The calls from the result's append to the last call before the first bulletin, as a
 // plain run makes them.
 std::vector<Call> CallsOfTheSave(const TempDir& dir) {
   const fs::path trace = dir.Path() / "trace.txt";
-  const Ran ran =
-      RunGame(dir.Path(), "Recorder",
-              {"strace", "-f", "-qq", "-o", trace.string(), "-e", std::string("trace=") + kTraced});
+  const Ran ran = RunGame(dir.Path(), "Recorder", ListingCalls(trace));
   EXPECT_EQ(ran.status, 0) << ran.errors;
-  std::ifstream in(trace);
-  const std::regex call(R"(^(?:\d+\s+)?([a-z0-9_]+)\()");
-  std::map<std::string, int> seen;
   std::vector<Call> calls;
   bool inSave = false;
-  for (std::string line; std::getline(in, line);) {
-    std::smatch found;
-    if (!std::regex_search(line, found, call)) continue;
-    const std::string name = found[1];
-    const int number = ++seen[name];
-    if (!inSave && name == "openat" && line.find("ZQ-3.PND\"") != std::string::npos &&
-        line.find("O_APPEND") != std::string::npos) {
+  for (Call& call : CallsIn(trace)) {
+    if (!inSave && call.name == "openat" && call.line.find("ZQ-3.PND\"") != std::string::npos &&
+        call.line.find("O_APPEND") != std::string::npos) {
       inSave = true;
     }
-    if (inSave && line.find("ZQ3.SCR") != std::string::npos) break;
-    if (inSave) calls.push_back({name, number, line});
+    if (inSave && call.line.find("ZQ3.SCR") != std::string::npos) break;
+    if (inSave) calls.push_back(std::move(call));
   }
   fs::remove(trace);
   return calls;
-}
-
-// Whether the whole sweep runs (make faults) or one failure of each kind of call.
-bool WholeSweep() {
-  return std::getenv("ZQ_FAULT_ROUNDS") != nullptr;
 }
 
 TEST(SaveFaults, EveryCallOfTheSaveFailingOrKilledKeepsTheGameOnce) {
@@ -172,8 +101,6 @@ TEST(SaveFaults, EveryCallOfTheSaveFailingOrKilledKeepsTheGameOnce) {
   Install(dir);
   const std::string start = dir.Read("ZQ-3.SCO");
 
-  const std::vector<std::string> faults = {"error=EIO", "error=ENOSPC", "error=EDQUOT",
-                                           "error=EINTR", "signal=KILL"};
   // A kill up to the write of the result's line comes before the result is anywhere: the
   // save has not begun, and the visit ends as one cut off in play does.
   std::size_t lineWritten = 0;
@@ -182,17 +109,13 @@ TEST(SaveFaults, EveryCallOfTheSaveFailingOrKilledKeepsTheGameOnce) {
   int round = 0;
   for (std::size_t index = 0; index < calls.size(); ++index) {
     const Call& call = calls[index];
-    for (const std::string& fault : faults) {
+    for (const std::string& fault : kCallFaults) {
       if (!WholeSweep() && !kindsDone.insert(call.name + fault).second) continue;
       SCOPED_TRACE(call.line + " with " + fault);
       dir.Write("ZQ-3.SCO", start);
       fs::remove(dir.Path() / "DPERR.LOG");
       const std::string caller = "Caller " + std::to_string(++round);
-      const std::string inject =
-          "inject=" + call.name + ":" + fault + ":when=" + std::to_string(call.number);
-      const Ran ran = RunGame(
-          dir.Path(), caller,
-          {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + call.name, "-e", inject});
+      const Ran ran = RunGame(dir.Path(), caller, FailingAt(call, fault));
       const std::string log = dir.Exists("DPERR.LOG") ? dir.Read("DPERR.LOG") : "";
       const bool lost = ran.errors.find("is lost") != std::string::npos;
       const bool before = fault == "signal=KILL" && index <= lineWritten;
@@ -228,14 +151,14 @@ TEST(SaveFaults, EveryCallOfTheSaveFailingOrKilledKeepsTheGameOnce) {
       // A writer killed before its rename leaves its temporary beside the file: no save
       // removes it yet. It holds nothing that counts, and goes before the next round.
       if (fault == "signal=KILL") {
-        for (const std::string& name : Names(dir.Path())) {
+        for (const std::string& name : Listing(dir.Path())) {
           if (name.size() == 15 && name.rfind("ZQ-3.SCO.", 0) == 0) fs::remove(dir.Path() / name);
         }
       }
       std::set<std::string> expected = {"DOOR.SYS", "ZQ-3.CFG", "ZQ-3.SCO", "ZQ-3.TXT",
                                         "ZQ3.BBS",  "ZQ3.SCR",  "keys.txt"};
       if (dir.Exists("DPERR.LOG")) expected.insert("DPERR.LOG");
-      EXPECT_EQ(Names(dir.Path()), expected);
+      EXPECT_EQ(Listing(dir.Path()), expected);
     }
   }
 }
