@@ -33,6 +33,7 @@ class WaitingLine : public CallerLine {
   bool AskTerminalType() override { return false; }
   TerminalTypeAnswer TerminalType() const override { return {}; }
   void FinishSending(std::chrono::milliseconds) override {}
+  void KeepUtf8CharactersWhole() override {}
 
  private:
   const std::string& waiting_;

@@ -89,6 +89,8 @@ class WatchedLine : public zq::CallerLine {
   void WriteModemControl(std::uint8_t value) override { line_->WriteModemControl(value); }
   void Close() override { line_->Close(); }
   int WaitDescriptor() const override { return line_->WaitDescriptor(); }
+  void Waited(bool woke) override { line_->Waited(woke); }
+  void KeepUtf8CharactersWhole() override { line_->KeepUtf8CharactersWhole(); }
   bool AskTerminalType() override { return line_->AskTerminalType(); }
   zq::TerminalTypeAnswer TerminalType() const override { return line_->TerminalType(); }
   void FinishSending(std::chrono::milliseconds most) override {
