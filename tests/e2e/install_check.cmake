@@ -49,11 +49,21 @@ foreach(program ${programs})
     fail("share/man/man6/${program}.6.gz is not docs/man/${program}.6")
   endif()
 endforeach()
-run(${prefix}/bin/ZQ-3 --version)
-if(NOT output MATCHES "^Korvanth Version ([^\n]+)\n$")
-  fail("the installed ZQ-3 --version said: ${output}")
-endif()
-set(version ${CMAKE_MATCH_1})
+# -V and --version of each program: "NAME (Korvanth) VERSION", one version for them all,
+# which the .deb and the changelog carry too (below).
+set(version "")
+foreach(program ZQ-3 zqsetup)
+  foreach(option -V --version)
+    run(${prefix}/bin/${program} ${option})
+    if(NOT output MATCHES "^${program} \\(Korvanth\\) ([0-9][^\n ]*)\n$")
+      fail("the installed ${program} ${option} said: ${output}")
+    endif()
+    if(version AND NOT version STREQUAL CMAKE_MATCH_1)
+      fail("${program} ${option} says version ${CMAKE_MATCH_1}, another program ${version}")
+    endif()
+    set(version ${CMAKE_MATCH_1})
+  endforeach()
+endforeach()
 
 # Every option of the usage has its entry in the manual page's OPTIONS: a .TP paragraph
 # headed by the option, its dashes written as roff writes a dash to be typed, followed by
