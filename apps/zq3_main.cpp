@@ -10,6 +10,7 @@
 #include "game/game.h"
 #include "game/screens.h"
 #include "game/visit_log.h"
+#include "platform/os/file_cause.h"
 #include "platform/os/posix_files.h"
 #include "platform/os/signal_watch.h"
 #include "platform/os/standard_descriptors.h"
@@ -76,7 +77,14 @@ int main(int argc, char** argv) {
   console.reset();
   if (status == zq::kExitErrorTrap) {
     const std::string log = door.ErrorLogWritten() ? zq::AbsolutePath("DPERR.LOG") : "";
-    std::fprintf(stderr, "%s\n", zq::FailureReport(report.failure, report.file, log).c_str());
+    // A file is named as this system spells it, with what stood in its way.
+    std::string file = report.file;
+    std::string cause;
+    if (!report.path.empty()) {
+      file = zq::SystemPath(report.path);
+      cause = zq::FailureCause(report.failure.number, file, zq::WritesAt(report.failure.location));
+    }
+    std::fprintf(stderr, "%s\n", zq::FailureReport(report.failure, file, log, cause).c_str());
   }
   if (!commandLine.visitLog.empty()) {
     const zq::DoorSession& session = door.Session();
@@ -91,8 +99,11 @@ int main(int argc, char** argv) {
     try {
       files.Append(commandLine.visitLog, line, zq::kNoLocation);
     } catch (const zq::RuntimeFailure& failure) {
-      std::fprintf(stderr, "ZQ-3: the visit log %s could not be written (error %d)\n",
-                   commandLine.visitLog.c_str(), failure.number);
+      const std::string path = zq::SystemPath(commandLine.visitLog);
+      std::string cause = zq::FailureCause(failure.number, path, true);
+      if (!cause.empty()) cause = ", " + cause;
+      std::fprintf(stderr, "ZQ-3: the visit log %s could not be written (error %d%s)\n",
+                   path.c_str(), failure.number, cause.c_str());
     }
   }
   return status;

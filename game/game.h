@@ -51,7 +51,10 @@ struct RunReport {
   bool saved = false;
   bool refusedToday = false;
   RuntimeFailure failure{};
+  // What the failure concerns, in words ("the line COM1:"), or the file's name as the game
+  // used it, DOS-style, in `path` (and then `file` is empty).
   std::string file{};
+  std::string path{};
 };
 
 // Starts the session and runs screens from `first` until the program ends; returns the
