@@ -192,6 +192,15 @@ if(NOT EXISTS /usr/games/ZQ-3)
   endif()
 endif()
 
+# Every example of every manual page, as man shows it, does what its page says, run on
+# the installed tree (tests/e2e/man_examples.sh).
+zq_require_program(ZQ_MAN man "the manual pages' examples")
+zq_require_program(ZQ_STRACE strace "the manual pages' examples")
+if(ZQ_MAN AND ZQ_STRACE)
+  run(${SOURCE_DIR}/tests/e2e/man_examples.sh ${SOURCE_DIR}/docs/man ${WORK_DIR}/man_examples
+      ${prefix})
+endif()
+
 # The packages: the .tar.gz is the tree of `make install`, the .deb has the same files under
 # /usr with the programs in /usr/games.
 run(cpack -B ${WORK_DIR}/packages --config ${BUILD_DIR}/CPackConfig.cmake)
