@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -79,7 +80,7 @@ int main(int argc, char** argv) {
     const std::string log = door.ErrorLogWritten() ? zq::AbsolutePath("DPERR.LOG") : "";
     // A file is named as this system spells it, with what stood in its way.
     std::string file = report.file;
-    std::string cause;
+    std::string_view cause;
     if (!report.path.empty()) {
       file = zq::SystemPath(report.path);
       cause = zq::FailureCause(report.failure.number, file, zq::WritesAt(report.failure.location));
@@ -100,7 +101,7 @@ int main(int argc, char** argv) {
       files.Append(commandLine.visitLog, line, zq::kNoLocation);
     } catch (const zq::RuntimeFailure& failure) {
       const std::string path = zq::SystemPath(commandLine.visitLog);
-      std::string cause = zq::FailureCause(failure.number, path, true);
+      std::string cause(zq::FailureCause(failure.number, path, true));
       if (!cause.empty()) cause = ", " + cause;
       std::fprintf(stderr, "ZQ-3: the visit log %s could not be written (error %d%s)\n",
                    path.c_str(), failure.number, cause.c_str());

@@ -33,13 +33,14 @@ std::string SystemPath(const std::string& name) {
   return path.empty() ? name : path;
 }
 
-std::string FailureCause(int number, const std::string& path, bool writes) {
+std::string_view FailureCause(int number, const std::string& path, bool writes) {
   if (path.empty()) return {};
   struct stat info {};
   if (number == kBadFileName) {
     if (::stat(path.c_str(), &info) != 0) return {};
     if (S_ISDIR(info.st_mode)) return "a directory";
-    return S_ISREG(info.st_mode) ? std::string() : "not a regular file";
+    if (!S_ISREG(info.st_mode)) return "not a regular file";
+    return {};
   }
   if (number != kPermissionDenied) return {};
   // Each directory on the way must be searchable; the file readable, and for a write the

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace zq {
 
@@ -16,6 +17,6 @@ std::string SystemPath(const std::string& name);
 // it `writes`, write the file or its directory), else "locked by another program"; for
 // error 64: "a directory" when the path is one, "not a regular file" for a FIFO, a device
 // or a socket. Empty for every other number, and when nothing can be told.
-std::string FailureCause(int number, const std::string& path, bool writes);
+std::string_view FailureCause(int number, const std::string& path, bool writes);
 
 }  // namespace zq

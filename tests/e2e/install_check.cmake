@@ -352,9 +352,11 @@ endif()
 # copyright file and the changelog, the manual pages, the stripped and hardened programs.
 zq_require_program(LINTIAN lintian "lintian's check of the .deb")
 if(LINTIAN)
-  execute_process(COMMAND ${LINTIAN} --fail-on error,warning --display-info --pedantic ${deb}
+  # Nothing at all, the informational, pedantic and experimental tags included.
+  execute_process(COMMAND ${LINTIAN} --fail-on error,warning --display-info --pedantic
+                          --display-experimental ${deb}
                   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT status EQUAL 0 OR "\n${out}" MATCHES "\n[EW]: ")
-    fail("lintian found errors or warnings in ${deb} (${status}):\n${out}\n${err}")
+  if(NOT status EQUAL 0 OR "\n${out}" MATCHES "\n[EWIPX]: ")
+    fail("lintian found something in ${deb} (${status}):\n${out}\n${err}")
   endif()
 endif()
