@@ -92,7 +92,6 @@ shows "Enter your selection"
 types "1 Enter"
 shows "Select a country."
 # The game is under way: the package is installed again over itself.
-echo scores-before: >/tmp/marker
 cp /var/games/korvanth/ZQ-3.SCO /tmp/scores-before
 apt-get install -y -q --reinstall "$deb" >/tmp/upgrade.log 2>&1 || {
   cat /tmp/upgrade.log
