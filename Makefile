@@ -7,6 +7,8 @@
 #   make faults   the fault tests alone in their long forms (200 killed saves among them)
 #   make install PREFIX=/usr/local   install the programs, the game files and the docs
 #   make package  build build/korvanth-*.tar.gz and build/korvanth_*.deb
+#   make install-test   install the .deb on fresh Debian 12 and 13 systems (debootstrap) and
+#                 follow the sysop's guide there, as root and as the BBS's user (root only)
 # Each target first makes sure that the Debian packages it needs are installed
 # (tools/deps.list): as root it installs them, otherwise it names the command that would.
 # `make DEPS=true ...` leaves that out.
@@ -21,7 +23,10 @@ FAULT_ROUNDS ?= 200
 PREFIX ?= /usr/local
 DEPS ?= tools/deps
 
-.PHONY: all play play-reset test faults install package bench fuzz clean
+INSTALL_SUITES ?= bookworm trixie
+INSTALL_TEST := build/install-test
+
+.PHONY: all play play-reset test faults install package install-test bench fuzz clean
 
 all:
 	$(DEPS) build
@@ -57,6 +62,12 @@ install: all
 package: all
 	$(DEPS) package
 	cd $(BUILD) && cpack
+
+# The fresh systems are made once and kept in build/install-test (about 250 MB each);
+# INSTALL_SUITES=bookworm for one.
+install-test: package
+	$(DEPS) install-test
+	tests/install/run "$$(ls -t $(BUILD)/korvanth_*.deb | head -n 1)" . $(INSTALL_TEST) $(INSTALL_SUITES)
 
 # At the optimisation the programs ship with (that of `make`), with repetitions: the median
 # and the spread of each. BENCH_REPETITIONS=1 for a quick look.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "game/screens.h"
 #include "game/visit_log.h"
 #include "platform/os/effective_user.h"
+#include "platform/os/file_cause.h"
 #include "platform/os/posix_files.h"
 #include "platform/os/signal_watch.h"
 #include "platform/os/standard_descriptors.h"
@@ -138,7 +140,14 @@ int main(int argc, char** argv) {
   console.reset();
   if (status == zq::kExitErrorTrap) {
     const std::string log = door.ErrorLogWritten() ? zq::AbsolutePath("DPERR.LOG") : "";
-    sysopLines.Write(zq::FailureReport(report.failure, report.file, log));
+    // A file is named as this system spells it, with what stood in its way.
+    std::string file = report.file;
+    std::string_view cause = report.cause;
+    if (!report.path.empty()) {
+      file = zq::SystemPath(report.path);
+      cause = zq::FailureCause(report.failure.number, file, zq::WritesAt(report.failure.location));
+    }
+    sysopLines.Write(zq::FailureReport(report.failure, file, log, cause));
   }
   if (!report.lostResult.empty()) {
     sysopLines.Write("ZQ-3: the game could be neither saved nor kept in ZQ-3.PND and is lost: " +
@@ -157,8 +166,11 @@ int main(int argc, char** argv) {
     try {
       files.Append(commandLine.visitLog, line, zq::kNoLocation);
     } catch (const zq::RuntimeFailure& failure) {
-      sysopLines.Write("ZQ-3: the visit log " + commandLine.visitLog +
-                       " could not be written (error " + std::to_string(failure.number) + ")");
+      const std::string path = zq::SystemPath(commandLine.visitLog);
+      std::string cause(zq::FailureCause(failure.number, path, true));
+      if (!cause.empty()) cause = ", " + cause;
+      sysopLines.Write("ZQ-3: the visit log " + path + " could not be written (error " +
+                       std::to_string(failure.number) + cause + ")");
     }
   }
   for (const std::string& warning : files.Warnings()) sysopLines.Write("ZQ-3: " + warning);

@@ -1,5 +1,8 @@
 // zqsetup: writes the game's configuration file and the BBS's batch file.
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <exception>
@@ -9,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/failures.h"
 #include "platform/os/posix_files.h"
 #include "platform/os/script_keys.h"
 #include "platform/os/standard_descriptors.h"
@@ -16,6 +20,28 @@
 #include "platform/os/terminal_console.h"
 #include "setup/setup_command_line.h"
 #include "setup/setup_dialogue.h"
+
+namespace {
+
+// The door wrapper installed beside this program (the package's /usr/games/zq3-door, or
+// PREFIX/bin/zq3-door), else the package's.
+std::string DoorWrapper() {
+  std::string self(4096, '\0');
+  const ssize_t length = ::readlink("/proc/self/exe", self.data(), self.size());
+  if (length > 0 && static_cast<std::size_t>(length) < self.size()) {
+    self.resize(static_cast<std::size_t>(length));
+    const std::string beside = self.substr(0, self.rfind('/') + 1) + "zq3-door";
+    if (::access(beside.c_str(), X_OK) == 0) return beside;
+  }
+  return "/usr/games/zq3-door";
+}
+
+int MakeExecutable(const std::string& name) {
+  if (::chmod(name.c_str(), 0755) == 0) return 0;
+  return errno == ENOENT ? zq::kFileNotFound : zq::kPermissionDenied;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   zq::OpenClosedStandardDescriptors();
@@ -74,7 +100,7 @@ int main(int argc, char** argv) {
         }
       };
     }
-    zq::SetupMachine machine{screen, *console, clock, files, bell};
+    zq::SetupMachine machine{screen, *console, clock, files, bell, MakeExecutable, DoorWrapper()};
     outcome = zq::SetupDialogue(machine);
     warnings = files.Warnings();
     // The console is destroyed here, putting the terminal back before the report below.

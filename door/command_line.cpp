@@ -290,8 +290,7 @@ std::string UsageText() {
 }
 
 std::string VersionText() {
-  const DoorSession fresh;
-  return fresh.gameTitle + " " + fresh.versionText + "\n";
+  return std::string("ZQ-3 (Korvanth) ") + ZQ_VERSION + "\n";
 }
 
 }  // namespace zq

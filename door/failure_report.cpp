@@ -61,11 +61,16 @@ std::string_view PlaceOf(int location) {
   }
 }
 
+bool WritesAt(int location) {
+  return location == kAtSaveScoreFile || location == kAtWriteColourBulletin ||
+         location == kAtWritePlainBulletin || location == kAtAppendErrorLog;
+}
+
 std::string FailureReport(const RuntimeFailure& failure, std::string_view file,
-                          std::string_view log) {
-  std::string line = "ZQ-3: error " + std::to_string(failure.number) + " (" +
-                     std::string(MeaningOf(failure.number)) + ") at line " +
-                     std::to_string(failure.location) + ", " +
+                          std::string_view log, std::string_view cause) {
+  const std::string_view meaning = cause.empty() ? MeaningOf(failure.number) : cause;
+  std::string line = "ZQ-3: error " + std::to_string(failure.number) + " (" + std::string(meaning) +
+                     ") at line " + std::to_string(failure.location) + ", " +
                      std::string(PlaceOf(failure.location));
   if (!file.empty()) line += ": " + std::string(file);
   line += log.empty() ? "; DPERR.LOG could not be written" : "; logged in " + std::string(log);

@@ -59,7 +59,13 @@ struct RunReport {
   // The row of a finished game that could be neither saved nor kept pending: lost.
   std::string lostResult{};
   RuntimeFailure failure{};
+  // What the failure concerns, in words ("the line COM1:"), or the file's name as the game
+  // used it, DOS-style, in `path` (and then `file` is empty).
   std::string file{};
+  std::string path{};
+  // Which of the causes its number stands for it was, where the game knows ("permission
+  // denied"); else it is told from the file in `path` once the program has failed.
+  std::string cause{};
 };
 
 // Starts the session and runs screens from `first` until the program ends; returns the

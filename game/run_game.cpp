@@ -4,38 +4,59 @@
 namespace zq {
 namespace {
 
-// The file or line that a failure at this location concerns, as the game named it.
-std::string FileConcerned(const Game& game, int location) {
+// The file or line that a failure at this location concerns: a file by its name as the
+// game used it (into `ending.path`), anything else in words (into `ending.file`).
+void NoteWhatFailed(const Game& game, int location, RunReport& ending) {
   const DoorSession& s = game.door.Session();
   switch (location) {
     case kAtReadConfigFile:
     case kAtReadConfigLines:
-      return s.commandArgument.empty() ? "no configuration file was named" : s.commandArgument;
+      if (s.commandArgument.empty()) {
+        ending.file = "no configuration file was named";
+      } else {
+        ending.path = s.commandArgument;
+      }
+      return;
     case kAtReadDropFile:
-      return s.dropFilePath;
+      ending.path = s.dropFilePath;
+      return;
     case kAtOpenCallerLine:
     case kAtSendToCaller:
     case kAtWaitForClearToSend:
-      return s.portName.empty() ? std::string() : "the line " + s.portName;
+      if (!s.portName.empty()) ending.file = "the line " + s.portName;
+      return;
     case kAtConnectCallerLine:
       // An IPv6 address in its brackets, as it was given, so that the port stands apart.
-      return "the port " +
-             (s.connectHost.find(':') != std::string::npos ? "[" + s.connectHost + "]"
-                                                           : s.connectHost) +
-             ":" + s.connectPort +
-             (s.connectAnyAddress ? std::string() : " (a loopback address unless --connect-any)");
+      ending.file =
+          "the port " +
+          (s.connectHost.find(':') != std::string::npos ? "[" + s.connectHost + "]"
+                                                        : s.connectHost) +
+          ":" + s.connectPort +
+          (s.connectAnyAddress ? std::string() : " (a loopback address unless --connect-any)");
+      return;
     case kAtLoadScoreFile:
-      return game.unkeptBecause.empty() ? kScoreFileName : game.unkeptBecause;
+      // Where the start-up found that a result could not be kept, what stood in its way.
+      if (game.unkeptBecause.empty()) {
+        ending.path = kScoreFileName;
+      } else {
+        ending.file = game.unkeptBecause;
+        ending.cause = "permission denied";
+      }
+      return;
     case kAtSaveScoreFile:
-      return kScoreFileName;
+      ending.path = kScoreFileName;
+      return;
     case kAtShowInstructions:
-      return "ZQ-3.TXT";
+      ending.path = "ZQ-3.TXT";
+      return;
     case kAtWriteColourBulletin:
-      return game.configLines[7];
+      ending.path = game.configLines[7];
+      return;
     case kAtWritePlainBulletin:
-      return game.configLines[8];
+      ending.path = game.configLines[8];
+      return;
     default:
-      return {};
+      return;
   }
 }
 
@@ -52,7 +73,7 @@ int RunGame(Door& door, const StartOptions& options, Next first, RunReport* repo
       door.CloseDoor();
     } catch (const RuntimeFailure& failure) {
       ending.failure = failure;
-      ending.file = FileConcerned(game, failure.location);
+      NoteWhatFailed(game, failure.location, ending);
       door.ErrorTrap(failure.number, failure.location);
     }
   } catch (const SessionEnd& end) {

@@ -46,7 +46,31 @@ void DrawGlass(SetupConsole& console) {
 
 }  // namespace
 
+namespace {
+
+// For Linux answers: where the two files belong and the command the BBS runs.
+void ShowNodeScriptNotes(SetupConsole& console, const SetupAnswers& answers) {
+  const std::string script = BatchFileName(answers);
+  console.Clear();
+  console.Put(6, 5, "Set up of ZQ-3.CFG and the node script " + script + " is complete.", 10);
+  console.Put(7, 5, "Both belong in the game directory " + answers.gameDir + ";", 10);
+  console.Put(8, 5, "move them there if they were written elsewhere.", 10);
+  console.Put(10, 5, "The door command to give the BBS, with the node's drop file:", 15);
+  console.Put(11, 5, NodeScriptPath(answers) + " DROP-FILE", 11);
+  console.Put(
+      13, 5,
+      "It runs " + console.Machine().doorWrapper + " with " + GameDirConfigFile(answers) + ";", 15);
+  console.Put(14, 5, "without a drop file it takes " + AnsweredDropFile(answers) + ".", 15);
+  WaitAnyKey(console);
+}
+
+}  // namespace
+
 void ShowCompletionNotes(SetupConsole& console, const SetupAnswers& answers) {
+  if (answers.LinuxAnswers()) {
+    ShowNodeScriptNotes(console, answers);
+    return;
+  }
   const std::string batchFile = BatchFileName(answers);
   console.Clear();
   console.Put(6, 5, "Set up of ZQ-3.CFG and " + batchFile + " files is complete.  You must", 10);

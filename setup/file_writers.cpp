@@ -58,7 +58,7 @@ std::string ConfigFileBytes(const SetupAnswers& answers) {
 }
 
 std::string BatchFileName(const SetupAnswers& answers) {
-  return answers.batchPrefix + answers.doorNumber + ".BAT";
+  return answers.batchPrefix + answers.doorNumber + (answers.LinuxAnswers() ? ".sh" : ".BAT");
 }
 
 std::string BatchFileBytes(const SetupAnswers& answers) {
@@ -73,6 +73,69 @@ std::string BatchFileBytes(const SetupAnswers& answers) {
   return bytes;
 }
 
+namespace {
+
+// A word of the shell as typed, whatever it holds: in single quotes, each quote in it
+// written as '\''.
+std::string ShellWord(std::string_view text) {
+  std::string word = "'";
+  for (const char c : text) {
+    if (c == '\'') {
+      word += "'\\''";
+    } else {
+      word += c;
+    }
+  }
+  return word + "'";
+}
+
+// The directory as given, without the separators at its end ("/" stays "/").
+std::string WithoutTrailingSlashes(std::string directory) {
+  while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
+  return directory;
+}
+
+std::string InDirectory(const std::string& directory, std::string_view name) {
+  const std::string base = WithoutTrailingSlashes(directory);
+  return (base == "/" ? base : base + "/") + std::string(name);
+}
+
+}  // namespace
+
+std::string GameDirConfigFile(const SetupAnswers& answers) {
+  return InDirectory(answers.gameDir, kConfigFileName);
+}
+
+std::string AnsweredDropFile(const SetupAnswers& answers) {
+  const std::string name = answers.UsesCallInfo() ? "CALLINFO.BBS" : "DOOR.SYS";
+  // A drop-file directory given as DOS path is named as line 5 of the configuration file
+  // names it; the game finds it by that name.
+  if (!answers.dropFileDir.starts_with('/')) return Capitals(answers.dropFileDir) + "\\" + name;
+  return InDirectory(answers.dropFileDir, name);
+}
+
+std::string NodeScriptPath(const SetupAnswers& answers) {
+  return InDirectory(answers.gameDir, BatchFileName(answers));
+}
+
+std::string NodeScriptBytes(const SetupAnswers& answers, std::string_view doorWrapper) {
+  const std::string lines[] = {
+      "#!/bin/sh",
+      "# " + BatchFileName(answers) +
+          ": the door command of Korvanth for the BBS, written by zqsetup.",
+      "# The BBS runs it with the node's drop file (and any option of zq3-door before it);",
+      "# with no argument it takes the drop file of the set-up's answers.",
+      "if [ $# -eq 0 ]; then",
+      "  set -- " + ShellWord(AnsweredDropFile(answers)),
+      "fi",
+      "exec " + ShellWord(doorWrapper) + " --config=" + ShellWord(GameDirConfigFile(answers)) +
+          " \"$@\"",
+  };
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\n";
+  return bytes;
+}
+
 void WriteConfigFile(SetupConsole& console, const SetupAnswers& answers) {
   ShowProgress(console, 32, kConfigFileName);
   ReplaceFile(console, kConfigFileName, ConfigFileBytes(answers));
@@ -81,7 +144,14 @@ void WriteConfigFile(SetupConsole& console, const SetupAnswers& answers) {
 void WriteBatchFile(SetupConsole& console, const SetupAnswers& answers) {
   const std::string name = BatchFileName(answers);
   ShowProgress(console, 31, name);
-  ReplaceFile(console, name, BatchFileBytes(answers));
+  if (!answers.LinuxAnswers()) {
+    ReplaceFile(console, name, BatchFileBytes(answers));
+    return;
+  }
+  ReplaceFile(console, name, NodeScriptBytes(answers, console.Machine().doorWrapper));
+  const auto& makeExecutable = console.Machine().makeExecutable;
+  const int failed = makeExecutable ? makeExecutable(name) : kFileAccessError;
+  if (failed != 0) throw FileWriteFailure{name, failed};
 }
 
 }  // namespace zq

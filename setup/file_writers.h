@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "setup/setup_answers.h"
 #include "setup/setup_console.h"
@@ -19,14 +20,25 @@ struct FileWriteFailure {
 
 // The configuration file's bytes: eight lines and an empty ninth, each ending CR LF.
 std::string ConfigFileBytes(const SetupAnswers& answers);
-// The batch file's name: prefix, door number and ".BAT", as typed.
+// The batch file's name: prefix, door number and ".BAT", as typed; for Linux answers the
+// node script's: prefix, door number and ".sh".
 std::string BatchFileName(const SetupAnswers& answers);
 // The batch file's seven lines, each ending CR LF.
 std::string BatchFileBytes(const SetupAnswers& answers);
 
+// For Linux answers: the configuration file in the game directory, the drop file of the
+// answers, the node script's path there, and the script itself, a POSIX sh script that
+// runs the door wrapper with that configuration file and the drop file the BBS gives it
+// (the one of the answers when it gives none).
+std::string GameDirConfigFile(const SetupAnswers& answers);
+std::string AnsweredDropFile(const SetupAnswers& answers);
+std::string NodeScriptPath(const SetupAnswers& answers);
+std::string NodeScriptBytes(const SetupAnswers& answers, std::string_view doorWrapper);
+
 // Show the progress screen and replace the file whole; a failure leaves any earlier file
 // of that name as it was and throws FileWriteFailure.
 void WriteConfigFile(SetupConsole& console, const SetupAnswers& answers);
+// For Linux answers it writes the node script, mode 0755, in the batch file's place.
 void WriteBatchFile(SetupConsole& console, const SetupAnswers& answers);
 
 }  // namespace zq

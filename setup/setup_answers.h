@@ -29,6 +29,15 @@ struct SetupAnswers {
   std::string bbsCommand;  // "CAT" for Wildcat1, empty for Wildcat3, typed for Other
 
   bool UsesCallInfo() const { return bbsKind == kWildcat1; }
+  // Answered for a BBS on Linux: the game's directory begins with "/" and both drives are
+  // empty. The node script then takes the batch file's place.
+  bool LinuxAnswers() const {
+    return gameDir.starts_with('/') && gameDrive.empty() && bbsDrive.empty();
+  }
+  // A Linux game directory with a DOS drive: neither kind of answers, so asked again.
+  bool MixedAnswers() const {
+    return gameDir.starts_with('/') && (!gameDrive.empty() || !bbsDrive.empty());
+  }
 };
 
 }  // namespace zq

@@ -44,7 +44,7 @@ std::string SetupUsageText() {
 }
 
 std::string SetupVersionText() {
-  return "zqsetup (Korvanth) Version 2.0\n";
+  return std::string("zqsetup (Korvanth) ") + ZQ_VERSION + "\n";
 }
 
 }  // namespace zq

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "platform/clock.h"
@@ -21,6 +22,11 @@ struct SetupMachine {
   Files& files;
   // Sounds the console bell; may be empty where there is nobody to hear it.
   std::function<void()> bell;
+  // Makes a file the program wrote (by its name in the current directory) executable by
+  // everyone and writable by its owner only, 0755; returns 0 or the failure's error number.
+  std::function<int(const std::string&)> makeExecutable;
+  // The door wrapper that a node script runs: the one installed beside the program.
+  std::string doorWrapper = "/usr/games/zq3-door";
 };
 
 // Thrown when the sysop types Ctrl-C to give up.
@@ -32,6 +38,7 @@ class SetupConsole {
 
   TextScreen& Screen() { return machine_.screen; }
   Files& FileStore() { return machine_.files; }
+  const SetupMachine& Machine() const { return machine_; }
 
   // Clears the whole screen and homes the cursor.
   void Clear();

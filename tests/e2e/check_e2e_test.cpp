@@ -100,13 +100,12 @@ TEST(PlainUser, AGameDirectoryLeftToRootEndsTheVisitBeforeTheTitlePage) {
               std::string::npos)
         << text;
     // Nor can the sysop's view be offered for watching there: both are said.
-    EXPECT_EQ(process->Errors(),
-              "ZQ-3: the sysop's view is not offered for watching: " + game +
-                  "/watch cannot be made: Permission denied.\n"
-                  "ZQ-3: error 70 (permission denied, or locked by another program) at line 40, "
-                  "loading the score file: the game directory " +
-                  game + " is not writable for user " + user.name +
-                  "; DPERR.LOG could not be written\n");
+    EXPECT_EQ(process->Errors(), "ZQ-3: the sysop's view is not offered for watching: " + game +
+                                     "/watch cannot be made: Permission denied.\n"
+                                     "ZQ-3: error 70 (permission denied) at line 40, "
+                                     "loading the score file: the game directory " +
+                                     game + " is not writable for user " + user.name +
+                                     "; DPERR.LOG could not be written\n");
   }
   // The `chown` done: the same caller meets the title page.
   GiveTree(dir.Path(), user.uid, user.gid);

@@ -1,13 +1,19 @@
 // An end through the error trap leaves one line on standard error: what failed, where, with
-// which file, and where DPERR.LOG is.
+// which file (by its absolute path as this system spells it), and where DPERR.LOG is.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "tests/support/game_process.h"
+#include "tests/support/lock_holder.h"
 
 namespace zq::test {
 namespace {
@@ -19,7 +25,7 @@ TEST(FailureReport, EachFailedStartSaysWhatFailedOnStandardError) {
     const char* what;
     std::vector<std::string> arguments;
     std::string config;  // ZQ-3.CFG; empty: none
-    std::string line;    // after "ZQ-3: "
+    std::string line;    // after "ZQ-3: "; DIR stands for the game's directory
   } const cases[] = {
       {"no argument",
        {},
@@ -29,17 +35,17 @@ TEST(FailureReport, EachFailedStartSaysWhatFailedOnStandardError) {
       {"a configuration file that is not there",
        {"ZQ-3.CFG"},
        "",
-       "error 53 (file not found) at line 10, reading the configuration file: ZQ-3.CFG"},
+       "error 53 (file not found) at line 10, reading the configuration file: DIR/ZQ-3.CFG"},
       {"a configuration file too short",
        {"zq-3.cfg"},
        "2\r\nBBS\r\n",
        "error 62 (the file ends too early) at line 10, reading the configuration file: "
-       "ZQ-3.CFG"},
+       "DIR/ZQ-3.CFG"},
       {"a drop file that is not there",
        {"ZQ-3.CFG"},
        ConfigFile{.bbsName = "BBS", .dropPath = "NODE7\\DOOR.SYS", .bulletins = {"A.SCR", "A.BBS"}}
            .Text(),
-       "error 53 (file not found) at line 20, reading the drop file: NODE7\\DOOR.SYS"},
+       "error 53 (file not found) at line 20, reading the drop file: DIR/NODE7/DOOR.SYS"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -47,9 +53,60 @@ TEST(FailureReport, EachFailedStartSaysWhatFailedOnStandardError) {
     if (!c.config.empty()) dir.Write("ZQ-3.CFG", c.config);
     GameProcess game(dir, c.arguments);
     ASSERT_EQ(game.EndsWithin(10s), 1);
-    EXPECT_EQ(game.Errors(),
-              "ZQ-3: " + c.line + "; logged in " + (dir.Path() / "DPERR.LOG").string() + "\n");
+    const std::string path = dir.Path().string();
+    EXPECT_EQ(game.Errors(), "ZQ-3: " + std::regex_replace(c.line, std::regex("DIR"), path) +
+                                 "; logged in " + path + "/DPERR.LOG\n");
     EXPECT_TRUE(dir.Exists("DPERR.LOG"));
+  }
+}
+
+// Error 70 says which it was, and error 64 for a directory says so. The caller presses
+// Enter at the title, so that the score file is loaded.
+TEST(FailureReport, AFileInTheWaySaysWhatStoodThere) {
+  struct Case {
+    const char* what;
+    std::string line;  // after "ZQ-3: "
+  } const cases[] = {
+      {"a drop file that is a directory",
+       "error 64 (a directory) at line 20, reading the drop file: DIR/node7/DOOR.SYS"},
+      // The start-up finds it before the load, as one that a save could not replace.
+      {"a score file that this user may not read",
+       "error 70 (permission denied) at line 40, loading the score file: the file "
+       "DIR/ZQ-3.SCO is not writable for user nobody"},
+      {"a score file locked by another program",
+       "error 70 (locked by another program) at line 40, loading the score file: DIR/ZQ-3.SCO"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string path = dir.Path().string();
+    std::filesystem::create_directory(dir.Path() / "node7");
+    InstallGame(dir, "node7/DOOR.SYS", DoorSys{}.Text());
+    dir.Write("keys", "\r");
+    std::optional<LockHolder> holder;
+    const bool plainUser = c.line.find("permission") != std::string::npos;
+    if (c.line.find("directory") != std::string::npos) {
+      std::filesystem::remove(dir.Path() / "node7" / "DOOR.SYS");
+      std::filesystem::create_directory(dir.Path() / "node7" / "DOOR.SYS");
+    } else if (plainUser) {
+      // The directory open to all, the score file to nobody but its owner.
+      std::filesystem::permissions(dir.Path(), std::filesystem::perms::all);
+      std::filesystem::permissions(dir.Path() / "ZQ-3.SCO", std::filesystem::perms::none);
+    } else {
+      holder.emplace(dir.Path() / "ZQ-3.SCO", F_WRLCK);
+    }
+    GameProcess game(dir, {"--stdio", "--linger=0", "ZQ-3.CFG"}, [&] {
+      const int keys = ::open("keys", O_RDONLY);
+      ::dup2(keys, STDIN_FILENO);
+      // As root, the plain user nobody, to whom the mode applies.
+      if (plainUser && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+        ::_exit(122);
+      }
+    });
+    ASSERT_EQ(game.EndsWithin(20s), 1);
+    const std::string errors = game.Errors();
+    const std::string want = "ZQ-3: " + std::regex_replace(c.line, std::regex("DIR"), path);
+    EXPECT_EQ(errors.substr(0, want.size()), want) << errors;
   }
 }
 
@@ -60,8 +117,8 @@ TEST(FailureReport, AnErrorLogThatCannotBeWrittenIsSaid) {
   GameProcess game(dir, {"ZQ-3.CFG"});
   ASSERT_EQ(game.EndsWithin(10s), 1);
   EXPECT_EQ(game.Errors(),
-            "ZQ-3: error 53 (file not found) at line 10, reading the configuration file: "
-            "ZQ-3.CFG; DPERR.LOG could not be written\n");
+            "ZQ-3: error 53 (file not found) at line 10, reading the configuration file: " +
+                (dir.Path() / "ZQ-3.CFG").string() + "; DPERR.LOG could not be written\n");
 }
 
 TEST(VisitLog, EachVisitAppendsOneLine) {

@@ -49,11 +49,21 @@ foreach(program ${programs})
     fail("share/man/man6/${program}.6.gz is not docs/man/${program}.6")
   endif()
 endforeach()
-run(${prefix}/bin/ZQ-3 --version)
-if(NOT output MATCHES "^Korvanth Version ([^\n]+)\n$")
-  fail("the installed ZQ-3 --version said: ${output}")
-endif()
-set(version ${CMAKE_MATCH_1})
+# -V and --version of each program: "NAME (Korvanth) VERSION", one version for them all,
+# which the .deb and the changelog carry too (below).
+set(version "")
+foreach(program ZQ-3 zqsetup)
+  foreach(option -V --version)
+    run(${prefix}/bin/${program} ${option})
+    if(NOT output MATCHES "^${program} \\(Korvanth\\) ([0-9][^\n ]*)\n$")
+      fail("the installed ${program} ${option} said: ${output}")
+    endif()
+    if(version AND NOT version STREQUAL CMAKE_MATCH_1)
+      fail("${program} ${option} says version ${CMAKE_MATCH_1}, another program ${version}")
+    endif()
+    set(version ${CMAKE_MATCH_1})
+  endforeach()
+endforeach()
 
 # Every option of the usage has its entry in the manual page's OPTIONS: a .TP paragraph
 # headed by the option, its dashes written as roff writes a dash to be typed, followed by
@@ -86,10 +96,22 @@ foreach(name ZQ-3.SCO ZQ-3.TXT)
 endforeach()
 
 set(docs ${prefix}/share/doc/korvanth)
-foreach(name README.md docs/sysop-guide.md docs/bbs-hosts.md docs/reliability.md
-        examples/ZQ-3.CFG examples/README.nodes examples/zq3-door)
+foreach(name README.md docs/sysop-guide.md docs/bbs-hosts.md docs/reliability.md)
   if(NOT EXISTS ${docs}/${name})
     fail("share/doc/korvanth/${name} was not installed")
+  endif()
+endforeach()
+# The examples the guides have the sysop copy are with the game files, not among the docs.
+set(examples ${prefix}/share/korvanth/examples)
+set(example_names ZQ-3.CFG README.nodes DOOR.SYS DOOR32.SYS CALLINFO.BBS)
+foreach(name ${example_names})
+  file(SHA256 ${SOURCE_DIR}/packaging/examples/${name} want)
+  if(NOT EXISTS ${examples}/${name})
+    fail("share/korvanth/examples/${name} was not installed")
+  endif()
+  file(SHA256 ${examples}/${name} got)
+  if(NOT got STREQUAL want)
+    fail("share/korvanth/examples/${name} differs from packaging/examples/${name}")
   endif()
 endforeach()
 # Every document and picture README links to, so its links work where it is installed.
@@ -129,41 +151,54 @@ if(NOT changelog MATCHES "^korvanth \\(${version}\\) ")
 endif()
 
 # zq3-door, as docs/bbs-hosts.md has the BBS run it: started anywhere with the node's drop
-# file named from there, it runs the game in the game directory with the caller on
-# standard input and output. The caller hangs up at once (end of file), which ends the
-# game with status 0; a drop file or configuration file not found would end it through the
-# error trap, with status 1.
+# file named from there, it runs the game beside it in the configuration file's directory
+# with the caller on standard input and output, and passes the other options on. Each
+# sample drop file plays: the caller hangs up at once (end of file), which ends the game
+# with status 0 and logs the visit in the --log given; a drop file or configuration file
+# not found would end it through the error trap, with status 1 and a line in DPERR.LOG.
 set(game ${WORK_DIR}/game)
 file(MAKE_DIRECTORY ${game} ${WORK_DIR}/node1)
-file(COPY ${prefix}/bin/ZQ-3 ${prefix}/share/korvanth/ZQ-3.SCO ${prefix}/share/korvanth/ZQ-3.TXT
-     ${docs}/examples/ZQ-3.CFG DESTINATION ${game})
-set(drop "")
-foreach(line RANGE 1 21)
-  set(text "")
-  if(line EQUAL 1)
-    set(text "COM0:")
-  elseif(line EQUAL 2)
-    set(text "19200")
-  elseif(line EQUAL 3)
-    set(text "8")
-  elseif(line EQUAL 10)
-    set(text "Dana Caller")
-  elseif(line EQUAL 19)
-    set(text "60")
+file(COPY ${prefix}/share/korvanth/ZQ-3.SCO ${prefix}/share/korvanth/ZQ-3.TXT
+     ${examples}/ZQ-3.CFG DESTINATION ${game})
+foreach(drop DOOR.SYS DOOR32.SYS CALLINFO.BBS)
+  file(COPY ${examples}/${drop} DESTINATION ${WORK_DIR}/node1)
+  execute_process(COMMAND ${prefix}/bin/zq3-door --config=game/ZQ-3.CFG --log visits.log
+                          --linger=0 node1/${drop}
+                  WORKING_DIRECTORY ${WORK_DIR} INPUT_FILE /dev/null
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  set(log "")
+  if(EXISTS ${game}/DPERR.LOG)
+    file(READ ${game}/DPERR.LOG log)
   endif()
-  string(APPEND drop "${text}\r\n")
+  if(NOT status EQUAL 0 OR log)
+    fail("zq3-door node1/${drop} ended with ${status}:\n${err}\nDPERR.LOG: ${log}")
+  endif()
 endforeach()
-file(WRITE ${WORK_DIR}/node1/DOOR.SYS "${drop}")
-execute_process(COMMAND ${CMAKE_COMMAND} -E env ZQ3_GAME_DIR=${game} ${docs}/examples/zq3-door
-                        node1/DOOR.SYS
-                WORKING_DIRECTORY ${WORK_DIR} INPUT_FILE /dev/null
-                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-set(log "")
-if(EXISTS ${game}/DPERR.LOG)
-  file(READ ${game}/DPERR.LOG log)
+file(STRINGS ${game}/visits.log visits)
+list(LENGTH visits logged)
+if(NOT logged EQUAL 3 OR NOT visits MATCHES "node=${WORK_DIR}/node1 caller=\"Dana Caller\"")
+  fail("zq3-door's --log visits.log in the game directory holds:\n${visits}")
 endif()
-if(NOT status EQUAL 0 OR log)
-  fail("zq3-door node1/DOOR.SYS ended with ${status}:\n${err}\nDPERR.LOG: ${log}")
+# Without a ZQ-3 beside it, on PATH or in /usr/games, it says where it looked.
+if(NOT EXISTS /usr/games/ZQ-3)
+  file(COPY ${prefix}/bin/zq3-door DESTINATION ${WORK_DIR}/alone)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env PATH=/nonexistent:/bin
+                          /bin/sh ${WORK_DIR}/alone/zq3-door --config=game/ZQ-3.CFG node1/DOOR.SYS
+                  WORKING_DIRECTORY ${WORK_DIR} INPUT_FILE /dev/null
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  set(want "zq3-door: the program ZQ-3 was not found: looked for ${WORK_DIR}/alone/ZQ-3, for ZQ-3 on PATH (/nonexistent:/bin) and for /usr/games/ZQ-3\n")
+  if(NOT status EQUAL 127 OR NOT err STREQUAL want)
+    fail("zq3-door without the game ended with ${status}:\n${err}")
+  endif()
+endif()
+
+# Every example of every manual page, as man shows it, does what its page says, run on
+# the installed tree (tests/e2e/man_examples.sh).
+zq_require_program(ZQ_MAN man "the manual pages' examples")
+zq_require_program(ZQ_STRACE strace "the manual pages' examples")
+if(ZQ_MAN AND ZQ_STRACE)
+  run(${SOURCE_DIR}/tests/e2e/man_examples.sh ${SOURCE_DIR}/docs/man ${WORK_DIR}/man_examples
+      ${prefix})
 endif()
 
 # The packages: the .tar.gz is the tree of `make install`, the .deb has the same files under
@@ -176,7 +211,10 @@ if(NOT tarball OR NOT deb)
 endif()
 set(shared share/korvanth/ZQ-3.SCO share/korvanth/ZQ-3.TXT share/doc/korvanth/README.md
            share/doc/korvanth/docs/sysop-guide.md share/doc/korvanth/copyright
-           share/doc/korvanth/changelog.gz share/doc/korvanth/examples/zq3-door)
+           share/doc/korvanth/changelog.gz)
+foreach(name ${example_names})
+  list(APPEND shared share/korvanth/examples/${name})
+endforeach()
 foreach(program ${programs})
   list(APPEND shared share/man/man6/${program}.6.gz)
 endforeach()
@@ -219,13 +257,111 @@ if(DPKG_DEB)
   endforeach()
 endif()
 
+# The .deb's own parts of a sysop's system: the log's rotation, a conffile, and the
+# maintainer scripts, run on the .deb unpacked into a root of its own as dpkg --root runs
+# them ($DPKG_ROOT), with that root's copy of the system's user and group files.
+if(DPKG_DEB)
+  if(NOT contents MATCHES "\n-rw-r--r-- root/root [^\n]* \\./etc/logrotate\\.d/korvanth\n")
+    fail("${deb} lacks /etc/logrotate.d/korvanth:\n${contents}")
+  endif()
+  if(contents MATCHES "\\./var/")
+    fail("${deb} ships files under /var, which an upgrade would replace:\n${contents}")
+  endif()
+  set(root ${WORK_DIR}/root)
+  run(${DPKG_DEB} -x ${deb} ${root})
+  run(${DPKG_DEB} -e ${deb} ${WORK_DIR}/control)
+  # conffiles lists every file the .deb has under /etc, and nothing else.
+  file(STRINGS ${WORK_DIR}/control/conffiles conffiles)
+  string(REGEX MATCHALL "\n-[^\n]* \\./etc/[^\n]+" etc_files "\n${contents}")
+  list(TRANSFORM etc_files REPLACE "^\n.* \\.(/etc/.+)$" "\\1")
+  list(SORT etc_files)
+  list(SORT conffiles)
+  if(NOT etc_files OR NOT conffiles STREQUAL etc_files)
+    fail("the .deb's conffiles (${conffiles}) are not its files under /etc (${etc_files})")
+  endif()
+  file(COPY /etc/passwd /etc/group /etc/shadow /etc/gshadow DESTINATION ${root}/etc)
+  function(maintainer_script script)
+    run(${CMAKE_COMMAND} -E env DPKG_ROOT=${root} DPKG_MAINTSCRIPT_PACKAGE=korvanth
+        ${WORK_DIR}/control/${script} ${ARGN})
+  endfunction()
+  # Mode, owner and group of a path of the root: "2775 0 GID".
+  function(owned variable path)
+    run(stat -c "%a %u %g" ${root}${path})
+    string(STRIP "${output}" output)
+    set(${variable} "${output}" PARENT_SCOPE)
+  endfunction()
+  file(STRINGS /etc/group host_before REGEX "^korvanth:")
+  maintainer_script(postinst configure)
+  file(STRINGS ${root}/etc/group groups REGEX "^korvanth:")
+  if(NOT groups MATCHES "^korvanth:[^:]*:([0-9]+):$")
+    fail("postinst made no group korvanth in the root's /etc/group: ${groups}")
+  endif()
+  set(gid ${CMAKE_MATCH_1})
+  file(STRINGS ${root}/etc/group games_group REGEX "^games:")
+  if(games_group MATCHES "^games:[^:]*:${gid}:")
+    fail("postinst gave the game directory the group games")
+  endif()
+  foreach(dir /var/games/korvanth /var/log/korvanth)
+    owned(got ${dir})
+    if(NOT got STREQUAL "2775 0 ${gid}")
+      fail("postinst made ${dir} as ${got}, not 2775 0 ${gid} (root and korvanth)")
+    endif()
+  endforeach()
+  owned(got /var/log/korvanth/visits.log)
+  if(NOT got STREQUAL "664 0 ${gid}")
+    fail("postinst made /var/log/korvanth/visits.log as ${got}, not 664 0 ${gid}")
+  endif()
+  foreach(file ZQ-3.SCO:664 ZQ-3.TXT:644)
+    string(REPLACE ":" ";" file ${file})
+    list(GET file 0 name)
+    list(GET file 1 mode)
+    owned(got /var/games/korvanth/${name})
+    file(SHA256 ${root}/var/games/korvanth/${name} copied)
+    file(SHA256 ${SOURCE_DIR}/data/${name} shipped)
+    if(NOT got STREQUAL "${mode} 0 ${gid}" OR NOT copied STREQUAL shipped)
+      fail("postinst's /var/games/korvanth/${name} is ${got}, or not the shipped one")
+    endif()
+  endforeach()
+  foreach(program ${programs})
+    owned(got /usr/games/${program})
+    if(NOT got STREQUAL "755 0 0")
+      fail("/usr/games/${program} is ${got}, not 755 and root's (and never setgid)")
+    endif()
+  endforeach()
+  # An upgrade keeps the month's scores and the sysop's own mode; remove keeps the game
+  # directory, purge removes it.
+  file(WRITE ${root}/var/games/korvanth/ZQ-3.SCO "the month's scores\n")
+  file(CHMOD ${root}/var/log/korvanth PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+       GROUP_READ GROUP_WRITE GROUP_EXECUTE SETGID)
+  maintainer_script(postinst configure 2.0)
+  file(READ ${root}/var/games/korvanth/ZQ-3.SCO kept)
+  owned(got /var/log/korvanth)
+  if(NOT kept STREQUAL "the month's scores\n" OR NOT got STREQUAL "2770 0 ${gid}")
+    fail("postinst configure on an upgrade changed the score file or the log's mode (${got})")
+  endif()
+  maintainer_script(postrm remove)
+  if(NOT EXISTS ${root}/var/games/korvanth/ZQ-3.SCO)
+    fail("postrm remove removed the game directory")
+  endif()
+  maintainer_script(postrm purge)
+  if(EXISTS ${root}/var/games/korvanth OR EXISTS ${root}/var/log/korvanth)
+    fail("postrm purge left /var/games/korvanth or /var/log/korvanth")
+  endif()
+  file(STRINGS /etc/group host_after REGEX "^korvanth:")
+  if(NOT host_after STREQUAL host_before)
+    fail("postinst under DPKG_ROOT added the group to this machine's /etc/group")
+  endif()
+endif()
+
 # lintian's own checks: Debian policy for the files, their owners and modes, the
 # copyright file and the changelog, the manual pages, the stripped and hardened programs.
 zq_require_program(LINTIAN lintian "lintian's check of the .deb")
 if(LINTIAN)
-  execute_process(COMMAND ${LINTIAN} --fail-on error,warning --display-info --pedantic ${deb}
+  # Nothing at all, the informational, pedantic and experimental tags included.
+  execute_process(COMMAND ${LINTIAN} --fail-on error,warning --display-info --pedantic
+                          --display-experimental ${deb}
                   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT status EQUAL 0 OR "\n${out}" MATCHES "\n[EW]: ")
-    fail("lintian found errors or warnings in ${deb} (${status}):\n${out}\n${err}")
+  if(NOT status EQUAL 0 OR "\n${out}" MATCHES "\n[EWIPX]: ")
+    fail("lintian found something in ${deb} (${status}):\n${out}\n${err}")
   endif()
 endif()

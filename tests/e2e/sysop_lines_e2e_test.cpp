@@ -105,9 +105,10 @@ TEST(SysopLines, TheErrorTrapsLineForTheSysopNeverReachesACallerOnTheSameTermina
   ASSERT_GT(got, 0) << "nothing reached the system log";
   const std::string logged(datagram, static_cast<std::size_t>(got));
   EXPECT_NE(logged.find("ZQ-3["), std::string::npos) << logged;
-  EXPECT_NE(logged.find("]: error 53 (file not found) at line 40, loading the score file: "
-                        "ZQ-3.SCO; logged in " +
-                        (fs::canonical(dir.Path()) / "DPERR.LOG").string()),
+  const fs::path gameDir = fs::canonical(dir.Path());
+  EXPECT_NE(logged.find("]: error 53 (file not found) at line 40, loading the score file: " +
+                        (gameDir / "ZQ-3.SCO").string() + "; logged in " +
+                        (gameDir / "DPERR.LOG").string()),
             std::string::npos)
       << logged;
   // DPERR.LOG has its line as always.

@@ -124,7 +124,7 @@ TEST(DoorFlood, TheTerminalTypeWaitEndsAtItsDeadlineAndKeepsAtMost256Bytes) {
   }
 }
 
-using End = VisitEnd;
+using End = DoorEnd;
 
 int EndTheVisit(Machine& m, End end) {
   return test::EndTheVisit(m.door, m.fake, m.console, end);

@@ -26,7 +26,7 @@ StartOptions Lingering(double seconds) {
   return options;
 }
 
-using End = VisitEnd;
+using End = DoorEnd;
 
 int EndTheVisit(Machine& m, End end) {
   return test::EndTheVisit(m.door, m.fake, m.console, end);

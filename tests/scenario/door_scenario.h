@@ -72,28 +72,28 @@ inline int RunAsTheRunLoop(Door& door, const std::function<void()>& body) {
 
 // The ends of a visit that leave the line up: the caller refused, the caller's own quit,
 // the input time-out, the time limit, the sysop's F10 and the error trap.
-enum class VisitEnd { kRefusal, kQuit, kTimeOut, kTimeLimit, kForcedReturn, kErrorTrap };
+enum class DoorEnd { kRefusal, kQuit, kTimeOut, kTimeLimit, kForcedReturn, kErrorTrap };
 
 // Brings a started session to this end; returns its exit status.
-inline int EndTheVisit(Door& door, FakeMachine& fake, ScriptedConsole& console, VisitEnd end) {
+inline int EndTheVisit(Door& door, FakeMachine& fake, ScriptedConsole& console, DoorEnd end) {
   return RunAsTheRunLoop(door, [&] {
     switch (end) {
-      case VisitEnd::kRefusal:
+      case DoorEnd::kRefusal:
         door.CloseDoor(Parting::kUnanswered);
-      case VisitEnd::kQuit:
+      case DoorEnd::kQuit:
         door.CloseDoor();
-      case VisitEnd::kTimeOut:
+      case DoorEnd::kTimeOut:
         door.ReadCallerLine();
         break;
-      case VisitEnd::kTimeLimit:
+      case DoorEnd::kTimeLimit:
         fake.clock.now += 2 * 3600;
         door.EmitLine();
         break;
-      case VisitEnd::kForcedReturn:
+      case DoorEnd::kForcedReturn:
         console.keys.push_back(Key::F10());
         door.EmitLine();
         break;
-      case VisitEnd::kErrorTrap:
+      case DoorEnd::kErrorTrap:
         throw RuntimeFailure{kFileNotFound, kAtLoadScoreFile};
     }
   });

@@ -119,7 +119,8 @@ TEST(CommandLine, ASecondParseStartsAfresh) {
 }
 
 TEST(CommandLine, VersionAndLocalStarts) {
-  EXPECT_EQ(VersionText(), "Korvanth Version 2.0\n");
+  // The number is the project's own; the package check holds it to the .deb's version.
+  EXPECT_EQ(VersionText(), "ZQ-3 (Korvanth) " ZQ_VERSION "\n");
   EXPECT_TRUE(IsLocalStart({"  local"}));
   EXPECT_TRUE(IsLocalStart({"LOCAL"}));
   EXPECT_FALSE(IsLocalStart({"LOCAL.CFG"}));

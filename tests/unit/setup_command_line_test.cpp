@@ -28,7 +28,7 @@ TEST(SetupCommandLine, OnlyHelpAndVersion) {
     EXPECT_EQ(line.version, c.version) << shown;
     EXPECT_EQ(line.error, c.error) << shown;
   }
-  EXPECT_EQ(SetupVersionText(), "zqsetup (Korvanth) Version 2.0\n");
+  EXPECT_EQ(SetupVersionText(), "zqsetup (Korvanth) " ZQ_VERSION "\n");
 }
 
 }  // namespace
