@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <set>
+#include <thread>
+#include <tuple>
 #include <utility>
 
 #include "league/checks.h"
@@ -14,6 +17,7 @@
 #include "league/signing.h"
 #include "league/store.h"
 #include "platform/failures.h"
+#include "platform/os/posix_files.h"
 #include "scores/score_file.h"
 
 namespace zq::league {
@@ -21,6 +25,10 @@ namespace zq::league {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The hub's store at the limits: 5,000 members, two months, each entry with its best
+// rows at their longest.
+constexpr std::size_t kMaxStoreBytes = 512 * 1024 * 1024;
 
 fs::path StorePath(const LeagueConfig& config) {
   return config.store / kStoreFileName;
@@ -36,7 +44,7 @@ LeagueStore LoadStore(const LeagueConfig& config) {
   }
   LeagueStore store;
   try {
-    store = ParseStore(ReadFileBytes(path, 64 * 1024 * 1024));
+    store = ParseStore(ReadFileBytes(path, kMaxStoreBytes));
   } catch (const LeagueFailure& failure) {
     throw LeagueFailure(path.string() + ": " + failure.what());
   }
@@ -47,12 +55,17 @@ LeagueStore LoadStore(const LeagueConfig& config) {
   return store;
 }
 
-void SaveStore(const LeagueConfig& config, const LeagueStore& store) {
-  ReplaceFile(StorePath(config), StoreText(store));
+void SaveStore(const LeagueConfig& config, const LeagueStore& store, Log& log) {
+  ReplaceFile(StorePath(config), StoreText(store),
+              [&](const std::string& warning) { log.Line("warning: " + warning); });
 }
 
 std::string TodayMonth(const Moment& moment) {
   return MonthOfDate(moment.today);
+}
+
+std::string Counted(std::size_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
 // YYYYMMDD of a MM-DD-YYYY date, for finding the latest.
@@ -67,7 +80,8 @@ MemberEntry OwnScores(const LeagueConfig& config, const Moment& moment, Log& log
   const fs::path where = config.gameDirectory / kScoreFileName;
   try {
     PosixFiles files(config.gameDirectory);
-    table = ParseScoreFile(files.ReadAll(kScoreFileName, kAtLoadScoreFile, Files::kDefaultLimit),
+    // Whole, however large, as the game reads it.
+    table = ParseScoreFile(files.ReadAll(kScoreFileName, kAtLoadScoreFile, Files::kWholeFile),
                            kAtLoadScoreFile);
   } catch (const RuntimeFailure& failure) {
     throw LeagueFailure(FileFailureText(where.string(), failure.number));
@@ -79,8 +93,8 @@ MemberEntry OwnScores(const LeagueConfig& config, const Moment& moment, Log& log
   for (const PlayerRecord& record : table.rows) {
     const std::string name = record.playerName.substr(0, kMaxNameBytes);
     const double total = record.totalScore;
-    const bool whole =
-        std::isfinite(total) && total >= 0 && total <= kMaxTotal && std::floor(total) == total;
+    const bool whole = std::isfinite(total) && total >= 0 &&
+                       total <= static_cast<double>(kMaxTotal) && std::floor(total) == total;
     if (name.empty() || !whole || !IsDate(record.lastPlayed)) {
       log.Line(where.string() + ": a row the league cannot carry is left out (\"" +
                SafeText(record.playerName) + "\")");
@@ -93,7 +107,7 @@ MemberEntry OwnScores(const LeagueConfig& config, const Moment& moment, Log& log
     if (name.size() < record.playerName.size()) {
       log.Line(where.string() + ": a name is cut to " + std::to_string(kMaxNameBytes) + " bytes");
     }
-    entry.rows.push_back({name, total, record.lastPlayed});
+    entry.rows.push_back({name, static_cast<std::uint64_t>(total), record.lastPlayed});
     latest = std::max(latest, SortableDate(record.lastPlayed));
   }
   const std::string todayMonth = TodayMonth(moment);
@@ -124,6 +138,20 @@ Packet TablePacket(const LeagueConfig& config, const LeagueStore& store, const S
   Packet packet = OwnPacket(config, key, PacketKind::kTable, store.month);
   packet.sequence = store.sequence;
   packet.entries = store.entries;
+  // The store keeps each entry's best rows; of those, the month's best go.
+  for (const std::string& month : {store.month, LastMonth(store)}) {
+    const MonthTable ranked = RankMonth(store.entries, month);
+    std::set<std::tuple<FtnAddress, std::string, std::uint64_t, std::string>> best;
+    for (const RankedPlayer& player : ranked.players) {
+      best.insert({player.address, player.name, player.total, player.date});
+    }
+    for (MemberEntry& entry : packet.entries) {
+      if (entry.month != month) continue;
+      std::erase_if(entry.rows, [&](const LeagueRow& row) {
+        return best.count({entry.address, row.name, row.total, row.date}) == 0;
+      });
+    }
+  }
   return packet;
 }
 
@@ -134,31 +162,105 @@ std::string Signed(const Packet& packet, const SecretKey& key) {
 
 void WriteBulletins(const LeagueConfig& config, const LeagueStore& store, Log& log) {
   const LeagueTable table = BuildLeagueTable(store);
+  const auto warn = [&](const std::string& warning) { log.Line("warning: " + warning); };
   if (!config.colourBulletin.empty()) {
-    ReplaceFile(config.colourBulletin, ColourLeagueBulletin(table, config.league));
+    ReplaceFile(config.colourBulletin, ColourLeagueBulletin(table, config.league), warn);
   }
   if (!config.plainBulletin.empty()) {
-    ReplaceFile(config.plainBulletin, PlainLeagueBulletin(table, config.league));
+    ReplaceFile(config.plainBulletin, PlainLeagueBulletin(table, config.league), warn);
   }
   log.Line("bulletins written for " +
            (store.month.empty() ? std::string("no month yet") : store.month));
 }
 
-// The table to every member (on the hub) and the bulletins; the store's `unsent` is
-// cleared by the caller once this has returned.
-void WriteOut(const LeagueConfig& config, const LeagueStore& store, const SecretKey& key, Log& log,
-              const CommandOptions& options) {
+// Attaches `bytes` for each of `to` (a name stem each); a node whose flag a live process
+// holds is tried again until `wait` has passed, while the others go on. Returns the
+// addresses still busy then.
+std::vector<FtnAddress> AttachAll(
+    Outbound& outbound, std::vector<std::pair<FtnAddress, std::string>> to, std::string_view bytes,
+    const fs::path& source, std::chrono::milliseconds wait,
+    const std::function<void(const FtnAddress&, const fs::path&)>& attached) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    std::vector<std::pair<FtnAddress, std::string>> busy;
+    for (auto& [address, stem] : to) {
+      if (const auto file = outbound.Attach(address, stem, bytes, source)) {
+        attached(address, *file);
+      } else {
+        busy.push_back({address, std::move(stem)});
+      }
+    }
+    to = std::move(busy);
+    if (to.empty() || std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  std::vector<FtnAddress> left;
+  for (const auto& [address, stem] : to) left.push_back(address);
+  return left;
+}
+
+// Up to this many members, the log has a line for each member's table; above, one line
+// for all.
+constexpr std::size_t kMembersLoggedOneByOne = 50;
+
+// A table waits for a member whose node was busy; after a day the log says so louder.
+constexpr std::int64_t kWaitWarning = 24 * 60 * 60;
+
+// The table to the members (on the hub) and the bulletins: every member when the league
+// changed (`all`), else only those whose table still waits. The store's `unsent` is
+// cleared by the caller once this has returned; `waiting` is set here.
+void WriteOut(const LeagueConfig& config, LeagueStore& store, const SecretKey& key, Log& log,
+              const CommandOptions& options, const Moment& moment, bool all) {
   if (config.IsHub() && !store.month.empty()) {
     const std::string table = Signed(TablePacket(config, store, key), key);
-    Outbound outbound(config.outbound, config.address.zone, options.busyWait);
+    std::map<FtnAddress, std::int64_t> since(store.waiting.begin(), store.waiting.end());
+    std::vector<std::pair<FtnAddress, std::string>> to;
     for (const MemberConfig& member : config.members) {
-      const std::string stem = Digest(FtnAddressText(member.address) + "\n" + table).substr(0, 8);
-      const fs::path file = outbound.Attach(member.address, stem, table);
-      log.Line("table " + std::to_string(store.sequence) + " of " + store.month + " attached for " +
-               FtnAddressText(member.address) + " as " + file.filename().string());
+      if (!all && since.count(member.address) == 0) continue;
+      to.push_back(
+          {member.address, Digest(FtnAddressText(member.address) + "\n" + table).substr(0, 8)});
+    }
+    // Written once; every member's file is a link to it.
+    const fs::path source = config.outbound / ("zqleague-table" + Digest(table).substr(0, 8));
+    if (!to.empty()) {
+      std::error_code error;
+      fs::create_directories(config.outbound, error);
+      ReplaceFile(source, table);
+    }
+    Outbound outbound(config.outbound, config.address.zone);
+    std::size_t count = 0;
+    const auto left =
+        AttachAll(outbound, std::move(to), table, source, options.busyWait,
+                  [&](const FtnAddress& address, const fs::path& file) {
+                    ++count;
+                    since.erase(address);
+                    if (config.members.size() <= kMembersLoggedOneByOne) {
+                      log.Line("table " + std::to_string(store.sequence) + " of " + store.month +
+                               " attached for " + FtnAddressText(address) + " as " +
+                               file.filename().string());
+                    }
+                  });
+    ::unlink(source.c_str());
+    if (count > 0) {
+      log.Line("table " + std::to_string(store.sequence) + " (" + std::to_string(table.size()) +
+               " bytes) attached for " + Counted(count, "member", "members"));
+    }
+    store.waiting.clear();
+    for (const FtnAddress& address : left) {
+      const std::int64_t first = since.count(address) != 0 ? since[address] : moment.now;
+      store.waiting.push_back({address, first});
+      const std::int64_t waited = moment.now - first;
+      log.Line(waited > kWaitWarning
+                   ? "warning: the table for " + FtnAddressText(address) + " has waited " +
+                         std::to_string(waited / 3600) +
+                         " hours: its node is busy every time (a mailer session, or a flag of "
+                         "a process that lives); look at " +
+                         BusyPath(config.outbound, config.address.zone, address).string()
+                   : "the table for " + FtnAddressText(address) +
+                         " waits: its node is busy (a mailer session); it goes with the next run");
     }
   }
-  WriteBulletins(config, store, log);
+  if (all) WriteBulletins(config, store, log);
 }
 
 // The hub's own game enters the league as its members' games do.
@@ -168,8 +270,8 @@ bool TakeOwnGame(const LeagueConfig& config, const Moment& moment, LeagueStore& 
   own.sequence = NextSequence(kept != nullptr ? kept->sequence : 0, moment.now);
   const std::string month = own.month;
   const std::size_t rows = own.rows.size();
-  if (!TakeOwnScores(store, std::move(own), TodayMonth(moment))) return false;
-  log.Line("own game taken: " + std::to_string(rows) + " rows of " + month);
+  if (!TakeOwnScores(store, std::move(own), moment.today)) return false;
+  log.Line("own game taken: " + Counted(rows, "row", "rows") + " of " + month);
   return true;
 }
 
@@ -207,32 +309,44 @@ int SendCommand(const LeagueConfig& config, const Moment& moment, Log& log,
   const SecretKey key = SecretKey::Load(config.keyFile);
   LeagueStore store = LoadStore(config);
   if (config.IsHub()) {
-    const bool changed = TakeOwnGame(config, moment, store, log);
+    const bool turned = FollowClock(store, moment.today);
+    const bool changed = TakeOwnGame(config, moment, store, log) || turned;
     if (changed) store.sequence = NextSequence(store.sequence, moment.now);
-    if (!store.unsent) {
+    if (!store.unsent && store.waiting.empty()) {
       log.Line("nothing new to send");
       return 0;
     }
-    SaveStore(config, store);
-    WriteOut(config, store, key, log, options);
+    SaveStore(config, store, log);
+    WriteOut(config, store, key, log, options, moment, store.unsent);
     store.unsent = false;
-    SaveStore(config, store);
+    SaveStore(config, store, log);
     return 0;
   }
 
   const MemberEntry own = OwnScores(config, moment, log);
   Packet packet = OwnPacket(config, key, PacketKind::kScores, own.month);
+  // The hub reads the version of the tables it sends; a hub not yet upgraded, version 1.
+  const PeerState* hub = FindPeer(store, config.hub);
+  packet.version = hub != nullptr ? hub->version : kFirstPacketVersion;
   packet.rows = own.rows;
   // The sequence is kept before the packet goes out: a crash in between only skips a
   // number, and no number is ever used twice.
   store.sequence = packet.sequence = NextSequence(store.sequence, moment.now);
-  SaveStore(config, store);
+  SaveStore(config, store, log);
   const std::string text = Signed(packet, key);
-  Outbound outbound(config.outbound, config.address.zone, options.busyWait);
-  const fs::path file = outbound.Attach(config.hub, Digest(text).substr(0, 8), text);
-  log.Line("scores " + std::to_string(packet.sequence) + " of " + packet.month + " (" +
-           std::to_string(packet.rows.size()) + " rows) attached for the hub " +
-           FtnAddressText(config.hub) + " as " + file.filename().string());
+  Outbound outbound(config.outbound, config.address.zone);
+  const std::string what = "scores " + std::to_string(packet.sequence) + " of " + packet.month +
+                           " (" + Counted(packet.rows.size(), "row", "rows") + ")";
+  const auto left =
+      AttachAll(outbound, {{config.hub, Digest(text).substr(0, 8)}}, text, {}, options.busyWait,
+                [&](const FtnAddress&, const fs::path& file) {
+                  log.Line(what + " attached for the hub " + FtnAddressText(config.hub) + " as " +
+                           file.filename().string());
+                });
+  if (!left.empty()) {
+    log.Line(what + " not attached: the hub's node " + FtnAddressText(config.hub) +
+             " is busy (a mailer session); the next send sends the scores");
+  }
   return 0;
 }
 
@@ -247,6 +361,10 @@ int TossCommand(const LeagueConfig& config, const Moment& moment, Log& log,
   const LeagueStore before = LoadStore(config);
   LeagueStore store = before;
   const std::set<std::string> pending(before.pending.begin(), before.pending.end());
+  if (config.IsHub() && FollowClock(store, moment.today)) {
+    log.Line("the month is " + store.month + " by this hub's clock; " + LastMonth(store) +
+             " is last month's final table");
+  }
 
   bool anyRejected = false;
   bool anyUnread = false;
@@ -256,7 +374,7 @@ int TossCommand(const LeagueConfig& config, const Moment& moment, Log& log,
   for (const fs::path& path : InboundPackets(config.inbound)) {
     Inbound packet{path, "", "", {}};
     try {
-      packet.bytes = ReadFileBytes(path, kMaxPacketBytes);
+      packet.bytes = ReadFileBytes(path, kMaxPacketBytes + 1);
     } catch (const LeagueFailure& failure) {
       log.Line(std::string(failure.what()) + "; left in the inbound");
       anyUnread = true;
@@ -279,6 +397,10 @@ int TossCommand(const LeagueConfig& config, const Moment& moment, Log& log,
           {path, std::string(RejectionText(*verdict.rejection)) + ": " + verdict.detail});
       continue;
     }
+    // The bytes are no longer needed: a toss of a thousand members holds one at a time.
+    packet.bytes.clear();
+    packet.bytes.shrink_to_fit();
+    packet.read.body = {};
     valid.push_back(std::move(packet));
   }
   // Two packets of one member in one toss are taken oldest first, so the newer is kept
@@ -289,12 +411,13 @@ int TossCommand(const LeagueConfig& config, const Moment& moment, Log& log,
   });
 
   std::vector<std::pair<fs::path, std::string>> taken;
+  std::set<FtnAddress> oldVersion;
   store.pending.clear();
   for (Inbound& packet : valid) {
     const Packet& p = *packet.read.packet;
     std::optional<Rejection> rejection;
     if (config.IsHub()) {
-      rejection = TakeScores(store, p, config.Member(p.from)->name, TodayMonth(moment), moment.now);
+      rejection = TakeScores(store, p, config.Member(p.from)->name, moment.today, moment.now);
     } else {
       rejection = TakeTable(store, p, moment.now);
     }
@@ -308,15 +431,16 @@ int TossCommand(const LeagueConfig& config, const Moment& moment, Log& log,
                             std::to_string(peer != nullptr ? peer->sequence : 0) + ")"});
       continue;
     }
+    if (config.IsHub() && p.version < kPacketVersion) oldVersion.insert(p.from);
     store.pending.push_back(packet.digest);
     taken.push_back({packet.path, what});
   }
-  bool changed = !taken.empty();
+  bool changed = !taken.empty() || store.unsent;
   if (config.IsHub()) changed = TakeOwnGame(config, moment, store, log) || changed;
   if (changed && config.IsHub()) store.sequence = NextSequence(store.sequence, moment.now);
 
   // The store first: until it is on the disk, every packet stays in the inbound.
-  if (store != before) SaveStore(config, store);
+  if (store != before) SaveStore(config, store, log);
   for (const fs::path& path : already) {
     RemovePacket(path);
     log.Line(path.filename().string() + ": taken by a toss that stopped before removing it");
@@ -330,12 +454,19 @@ int TossCommand(const LeagueConfig& config, const Moment& moment, Log& log,
     RemovePacket(path);
     log.Line(path.filename().string() + ": took " + what);
   }
-  if (store.unsent) {
-    WriteOut(config, store, key, log, options);
+  for (const FtnAddress& address : oldVersion) {
+    log.Line("warning: " + FtnAddressText(address) + " sends packets of version " +
+             std::to_string(kFirstPacketVersion) +
+             ": it runs an older zqleague, which refuses this hub's tables (version " +
+             std::to_string(kPacketVersion) +
+             "), or has not had one of them yet; every member upgrades before the hub");
+  }
+  if (store.unsent || !store.waiting.empty()) {
+    WriteOut(config, store, key, log, options, moment, store.unsent);
     store.unsent = false;
   }
   store.pending.clear();
-  if (store != before) SaveStore(config, store);
+  if (store != before) SaveStore(config, store, log);
   if (taken.empty() && rejected.empty() && already.empty() && !anyUnread) {
     log.Line("no packets in " + config.inbound.string());
   }

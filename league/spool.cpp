@@ -1,6 +1,7 @@
 #include "league/spool.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sodium.h>
 #include <stdio.h>
 #include <sys/file.h>
@@ -9,9 +10,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <random>
 #include <thread>
+#include <utility>
 
 #include "league/failure.h"
 #include "platform/failures.h"
@@ -51,73 +55,192 @@ bool IsPacketName(const std::string& name) {
   return std::all_of(rest.begin() + 1, rest.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The node's busy flag, held while this lives. Made as a mailer makes it, so binkd
-// leaves the node alone meanwhile.
-class BusyFlag {
- public:
-  BusyFlag(fs::path path, std::chrono::milliseconds wait) : path_(std::move(path)) {
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    for (;;) {
-      UniqueFd fd(::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-      if (fd.Valid()) {
-        const std::string pid = std::to_string(::getpid()) + "\n";
-        if (::write(fd.Get(), pid.data(), pid.size()) < 0) {
-          // The flag stands as an empty file; its content is only informative.
-        }
-        return;
-      }
-      if (errno != EEXIST) throw LeagueFailure(ErrnoText(path_, "the busy flag cannot be made"));
-      if (std::chrono::steady_clock::now() >= deadline) {
-        throw LeagueFailure(path_.string() +
-                            ": the node is busy (a mailer session, or a flag left behind); "
-                            "nothing was attached, try again later");
-      }
-      std::this_thread::sleep_for(kRetry);
-    }
-  }
-  ~BusyFlag() { ::unlink(path_.c_str()); }
-  BusyFlag(const BusyFlag&) = delete;
-  BusyFlag& operator=(const BusyFlag&) = delete;
+// The moment the system started, in seconds since 1970: a flag older than that was
+// left by a process of an earlier boot, whatever PID it names.
+std::int64_t BootTime() {
+  timespec now{};
+  timespec up{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  ::clock_gettime(CLOCK_BOOTTIME, &up);
+  return static_cast<std::int64_t>(now.tv_sec) - static_cast<std::int64_t>(up.tv_sec);
+}
 
- private:
-  fs::path path_;
-};
+std::string RandomName() {
+  std::random_device random;
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string name;
+  for (int i = 0; i < 12; ++i) name += kHex[random() & 15];
+  return name;
+}
+
+// Moves a flag left by a dead process out of the way. Two processes that find the same
+// dead flag both rename it, but only one moves that file: the other moves whatever is
+// there by then, sees by its inode that it is not the dead flag, and puts it back. True
+// when the name is free to try again.
+bool ClearDeadFlag(const fs::path& path) {
+  UniqueFd fd(RetryOnInterrupt(
+      [&] { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC); }));
+  if (!fd.Valid()) return errno == ENOENT;
+  struct stat info {};
+  if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  char text[64] = {};
+  const ssize_t got = RetryOnInterrupt([&] { return ::read(fd.Get(), text, sizeof text - 1); });
+  long pid = 0;
+  for (ssize_t i = 0; i < got; ++i) {
+    if (text[i] >= '0' && text[i] <= '9') {
+      pid = std::strtol(text + i, nullptr, 10);
+      break;
+    }
+    if (text[i] != ' ' && text[i] != '\t') break;
+  }
+  // EPERM is a live process of another user (binkd as ftn): only ESRCH means gone.
+  const bool dead =
+      pid > 0 && pid <= 4194304 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+  if (!dead && info.st_mtime >= BootTime()) return false;
+  const fs::path aside = path.string() + "." + RandomName() + ".dead";
+  if (::rename(path.c_str(), aside.c_str()) != 0) return errno == ENOENT;
+  struct stat moved {};
+  if (::lstat(aside.c_str(), &moved) == 0 && moved.st_ino == info.st_ino &&
+      moved.st_dev == info.st_dev) {
+    ::unlink(aside.c_str());
+    return true;
+  }
+  // Another process had taken the name over already: its flag goes back.
+  if (::renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
+    ::unlink(aside.c_str());
+  }
+  return false;
+}
 
 std::string ReadIfThere(const fs::path& path) {
-  std::error_code error;
-  if (!fs::exists(path, error)) return "";
-  return ReadFileBytes(path, 16 * 1024 * 1024);
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 && errno == ENOENT) return "";
+  return ReadFileBytes(path, 64 * 1024 * 1024);
+}
+
+bool IsHexStem(std::string_view text) {
+  return text.size() == 8 && std::all_of(text.begin(), text.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
+}
+
+// A "^" line of the .flo naming a league file (8 hex digits .zql) in `directory`: a file
+// that zqleague attached and binkd has not sent yet.
+std::optional<fs::path> LeagueFileOf(std::string_view line, const fs::path& directory) {
+  if (line.size() < 2 || line[0] != '^') return std::nullopt;
+  const fs::path file = fs::path(std::string(line.substr(1))).lexically_normal();
+  const std::string name = file.filename().string();
+  if (file.parent_path() != directory || name.size() != 12 || name.substr(8) != ".zql" ||
+      !IsHexStem(std::string_view(name).substr(0, 8))) {
+    return std::nullopt;
+  }
+  return file;
+}
+
+// Whether `file` holds exactly `bytes`.
+bool Holds(const fs::path& file, std::string_view bytes) {
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0 || static_cast<std::size_t>(info.st_size) != bytes.size()) {
+    return false;
+  }
+  return ReadFileBytes(file, bytes.size()) == bytes;
+}
+
+bool Exists(const fs::path& file) {
+  struct stat info {};
+  return ::lstat(file.c_str(), &info) == 0;
 }
 
 }  // namespace
 
-Outbound::Outbound(fs::path outbound, std::uint16_t defaultZone, std::chrono::milliseconds busyWait)
-    : outbound_(std::move(outbound)), defaultZone_(defaultZone), busyWait_(busyWait) {}
+std::optional<BusyFlag> BusyFlag::Take(const fs::path& path) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    UniqueFd fd(RetryOnInterrupt([&] {
+      return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    }));
+    if (fd.Valid()) {
+      const std::string pid = std::to_string(::getpid()) + "\n";
+      if (RetryOnInterrupt([&] { return ::write(fd.Get(), pid.data(), pid.size()); }) < 0) {
+        // The flag stands as an empty file; its content is only informative.
+      }
+      struct stat info {};
+      ::fstat(fd.Get(), &info);
+      return BusyFlag(path, info.st_ino);
+    }
+    if (errno != EEXIST) throw LeagueFailure(ErrnoText(path, "the busy flag cannot be made"));
+    if (!ClearDeadFlag(path)) return std::nullopt;
+  }
+  return std::nullopt;
+}
 
-fs::path Outbound::Attach(const FtnAddress& to, std::string stem, std::string_view bytes) {
+BusyFlag::BusyFlag(BusyFlag&& other) noexcept
+    : path_(std::move(other.path_)), inode_(std::exchange(other.inode_, 0)) {}
+
+BusyFlag::~BusyFlag() {
+  if (inode_ == 0) return;
+  // Only this process's own flag goes: never one another process holds by now.
+  struct stat info {};
+  if (::lstat(path_.c_str(), &info) == 0 && info.st_ino == inode_) ::unlink(path_.c_str());
+}
+
+Outbound::Outbound(fs::path outbound, std::uint16_t defaultZone)
+    : outbound_(std::move(outbound)), defaultZone_(defaultZone) {}
+
+std::optional<fs::path> Outbound::Attach(const FtnAddress& to, std::string stem,
+                                         std::string_view bytes, const fs::path& source) {
   const fs::path flo = FloPath(outbound_, defaultZone_, to);
-  MakeDirectories(flo.parent_path());
-  const BusyFlag busy(BusyPath(outbound_, defaultZone_, to), busyWait_);
+  const fs::path directory = fs::absolute(flo.parent_path()).lexically_normal();
+  MakeDirectories(directory);
+  const std::optional<BusyFlag> busy = BusyFlag::Take(BusyPath(outbound_, defaultZone_, to));
+  if (!busy) return std::nullopt;
   fs::path file;
+  bool there = false;
   for (;;) {
-    file = flo.parent_path() / (stem + ".zql");
-    std::error_code error;
-    if (!fs::exists(file, error) || ReadFileBytes(file, bytes.size() + 1) == bytes) break;
+    file = directory / (stem + ".zql");
+    if (!Exists(file)) break;
+    if (Holds(file, bytes)) {
+      there = true;
+      break;
+    }
     stem = Digest(stem + std::string(bytes)).substr(0, 8);
   }
-  ReplaceFile(file, bytes);
-  const std::string line = "^" + fs::absolute(file).string();
-  std::string list = ReadIfThere(flo);
+  if (!there) {
+    if (source.empty()) {
+      ReplaceFile(file, bytes);
+    } else {
+      LinkFile(source, file);
+    }
+  }
+  const std::string line = "^" + file.string();
+  const std::string list = ReadIfThere(flo);
+  std::string kept;
+  std::vector<fs::path> withdrawn;
+  bool listed = false;
   for (std::size_t start = 0; start < list.size();) {
     std::size_t end = list.find('\n', start);
-    if (end == std::string::npos) end = list.size();
-    std::string_view existing(list.data() + start, end - start);
-    if (!existing.empty() && existing.back() == '\r') existing.remove_suffix(1);
-    if (existing == line) return file;
-    start = end + 1;
+    end = end == std::string::npos ? list.size() : end + 1;
+    const std::string_view raw(list.data() + start, end - start);
+    std::string_view existing = raw;
+    while (!existing.empty() && (existing.back() == '\n' || existing.back() == '\r')) {
+      existing.remove_suffix(1);
+    }
+    start = end;
+    if (existing == line) {
+      listed = true;
+    } else if (const auto old = LeagueFileOf(existing, directory)) {
+      withdrawn.push_back(*old);
+      continue;
+    }
+    kept += raw;
   }
-  if (!list.empty() && list.back() != '\n') list += '\n';
-  ReplaceFile(flo, list + line + "\n");
+  if (listed && withdrawn.empty()) return file;
+  if (!kept.empty() && kept.back() != '\n') kept += '\n';
+  if (!listed) kept += line + "\n";
+  ReplaceFile(flo, kept);
+  // Only once no line names them: a file binkd has sent already is gone, which is well.
+  for (const fs::path& old : withdrawn) {
+    if (old != file) ::unlink(old.c_str());
+  }
   return file;
 }
 
@@ -168,8 +291,7 @@ void RemovePacket(const fs::path& packet) {
 RunLock::RunLock(const fs::path& store, std::chrono::milliseconds wait) {
   MakeDirectories(store);
   const fs::path path = store / "zqleague.lock";
-  fd_.Reset(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-  if (!fd_.Valid()) throw LeagueFailure(ErrnoText(path, "the lock file cannot be opened"));
+  fd_ = OpenRegular(path, O_RDWR | O_CREAT, 0644);
   const auto deadline = std::chrono::steady_clock::now() + wait;
   while (RetryOnInterrupt([&] { return ::flock(fd_.Get(), LOCK_EX | LOCK_NB); }) != 0) {
     if (errno != EWOULDBLOCK) throw LeagueFailure(ErrnoText(path, "cannot be locked"));
@@ -194,18 +316,9 @@ void Log::Line(const std::string& text) {
   if (file_.empty() || failed_) return;
   try {
     MakeDirectories(file_.parent_path());
-    PosixFiles files(file_.parent_path());
-    files.Append(file_.filename().string(), line, kNoLocation);
-  } catch (const RuntimeFailure& failure) {
-    // Said once, on standard error; the command goes on and its status tells the rest.
-    failed_ = true;
-    if (echo_ != nullptr) {
-      std::fputs(("zqleague: " + FileFailureText(file_.string(), failure.number) +
-                  "; the log is not written\n")
-                     .c_str(),
-                 echo_);
-    }
+    AppendToFile(file_, line);
   } catch (const LeagueFailure& failure) {
+    // Said once, on standard error; the command goes on and its status tells the rest.
     failed_ = true;
     if (echo_ != nullptr) {
       std::fputs(
@@ -227,24 +340,6 @@ std::string Digest(std::string_view bytes) {
     text += kHex[byte & 15];
   }
   return text;
-}
-
-std::string ReadFileBytes(const fs::path& path, std::size_t limit) {
-  try {
-    PosixFiles files(path.parent_path());
-    return files.ReadAll(path.filename().string(), kNoLocation, limit + 1);
-  } catch (const RuntimeFailure& failure) {
-    throw LeagueFailure(FileFailureText(path.string(), failure.number));
-  }
-}
-
-void ReplaceFile(const fs::path& path, std::string_view bytes) {
-  try {
-    PosixFiles files(path.parent_path());
-    files.Replace(path.filename().string(), bytes, kNoLocation);
-  } catch (const RuntimeFailure& failure) {
-    throw LeagueFailure(FileFailureText(path.string(), failure.number));
-  }
 }
 
 }  // namespace zq::league

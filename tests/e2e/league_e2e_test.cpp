@@ -357,9 +357,9 @@ TEST_F(LeagueEndToEnd, ThreeBbsesEndWithOneTableAndForgeriesAreTurnedAway) {
   for (const std::string line :
        {"1     BOB @ Member Two BBS", "2     ANN @ Member One BBS", "2     ANN @ Member Two BBS",
         "4     HUGO @ Hub Central BBS", "5     EVIL [2J @ Member One BBS",
-        "1     Member Two BBS                      2         12,000",
-        "2     Member One BBS                      2         5,300",
-        "3     Hub Central BBS                     1         2,500"}) {
+        "1     Member Two BBS                     2       12,000",
+        "2     Member One BBS                     2       5,300",
+        "3     Hub Central BBS                    1       2,500"}) {
     EXPECT_NE(plain.find("\r\n" + blanks + line), std::string::npos) << line << "\n" << plain;
   }
   // No escape byte in the plain bulletin; in the coloured one only the game's colours.

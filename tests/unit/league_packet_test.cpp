@@ -26,10 +26,10 @@ Packet TablePacket() {
   packet.kind = PacketKind::kTable;
   packet.from = {2, 250, 1, 0};
   packet.rows.clear();
-  packet.entries = {
-      {"2024-05", {2, 250, 10, 0}, "One BBS", 7, {{"ANN", 5000, "05-14-2024"}}},
-      {"2024-05", {2, 250, 20, 5}, "Two BBS", 8, {}},
-      {"2024-04", {2, 250, 10, 0}, "One BBS", 6, {{"BOB", 9007199254740992.0, "04-30-2024"}}}};
+  packet.entries = {{"2024-05", {2, 250, 10, 0}, "One BBS", 7, {{"ANN", 5000, "05-14-2024"}}},
+                    {"2024-05", {2, 250, 20, 5}, "Two BBS", 8, {}},
+                    {"2024-04", {2, 250, 10, 0}, "One BBS", 6, {{"BOB", kMaxTotal, "04-30-2024"}}}};
+  for (MemberEntry& entry : packet.entries) CountRows(entry);
   return packet;
 }
 
@@ -57,11 +57,17 @@ TEST(LeaguePacketTest, WrittenAndReadBack) {
 TEST(LeaguePacketTest, ScoresPacketByteForByte) {
   Packet packet = ScoresPacket();
   packet.rows.resize(1);
-  const std::string key(64, 'x');
-  EXPECT_EQ(PacketBody(packet),
-            "ZQLEAGUE\t1\nkind\tscores\nleague\tKorvanth 100%25 League\nfrom\t2:250/10\nkey\t" +
-                HexText(packet.key) +
-                "\nmonth\t2024-05\nseq\t1715000000\nrow\tANN\t5000\t05-14-2024\nend\n");
+  const std::string rest = "\nkind\tscores\nleague\tKorvanth 100%25 League\nfrom\t2:250/10\nkey\t" +
+                           HexText(packet.key) +
+                           "\nmonth\t2024-05\nseq\t1715000000\nrow\tANN\t5000\t05-14-2024\nend\n";
+  EXPECT_EQ(PacketBody(packet), "ZQLEAGUE\t2" + rest);
+  // The scores of both versions are alike but for the version: a hub not yet upgraded
+  // reads those of version 1.
+  packet.version = kFirstPacketVersion;
+  EXPECT_EQ(PacketBody(packet), "ZQLEAGUE\t1" + rest);
+  const ReadPacket read = ParsePacket(Signed(packet));
+  ASSERT_TRUE(read.packet) << read.detail;
+  EXPECT_EQ(*read.packet, packet);
 }
 
 TEST(LeaguePacketTest, TextsTravelEscapedAndComeBackWhole) {
@@ -137,8 +143,9 @@ TEST(LeaguePacketTest, EveryFieldIsHeldToItsSyntaxAndLimits) {
   };
   const std::string name64(64, 'N');
   const Mutation cases[] = {
-      {"another version", replace("ZQLEAGUE\t1", "ZQLEAGUE\t2"), Rejection::kVersion},
-      {"a version with a leading zero", replace("ZQLEAGUE\t1", "ZQLEAGUE\t01"),
+      {"a later version", replace("ZQLEAGUE\t2", "ZQLEAGUE\t3"), Rejection::kVersion},
+      {"version 0", replace("ZQLEAGUE\t2", "ZQLEAGUE\t0"), Rejection::kVersion},
+      {"a version with a leading zero", replace("ZQLEAGUE\t2", "ZQLEAGUE\t02"),
        Rejection::kMalformed},
       {"an unknown kind", replace("kind\tscores", "kind\tmail"), Rejection::kMalformed},
       {"fields out of order", replace("kind\tscores\nleague", "league\tX\nkind\tscores\nleague"),
@@ -233,7 +240,12 @@ TEST(LeaguePacketTest, TableEntriesAreChecked) {
       {"an entry without a BBS name", "\tTwo BBS\t", "\t\t"},
       {"an entry with sequence 0", "\tTwo BBS\t8", "\tTwo BBS\t0"},
       {"an entry with a bad address", "\t2:250/20.5\t", "\t2:250/20.0\t"},
-      {"a row before any entry", "entry\t2024-05\t2:250/10\tOne BBS\t7\n", ""},
+      {"a row before any entry", "entry\t2024-05\t2:250/10\tOne BBS\t7\t1\t5000\n", ""},
+      {"an entry without its totals", "\tOne BBS\t7\t1\t5000\n", "\tOne BBS\t7\n"},
+      {"more rows than players", "\tOne BBS\t7\t1\t5000\n", "\tOne BBS\t7\t0\t0\n"},
+      {"rows above their total", "\tOne BBS\t7\t1\t5000\n", "\tOne BBS\t7\t1\t4999\n"},
+      {"a total above its players'", "\tTwo BBS\t8\t0\t0\n", "\tTwo BBS\t8\t0\t1\n"},
+      {"players above the limit", "\tTwo BBS\t8\t0\t0\n", "\tTwo BBS\t8\t501\t0\n"},
   };
   for (const auto& c : cases) {
     const ReadPacket read = ParsePacket(Replace(valid, c.from, c.to));

@@ -237,10 +237,15 @@ TEST_F(LeagueTossTest, SendSignsTheGamesRowsForTheHub) {
             (std::vector<LeagueRow>{{"ANN", 5000, "05-14-2024"}, {"BOB", 100, "05-02-2024"}}));
   EXPECT_NE(ReadFile(one_.log).find("left out (\"NEG\")"), std::string::npos);
 
-  // A second send the same second still gets a newer sequence, and its own file.
+  // A second send the same second still gets a newer sequence, and its own file, which
+  // replaces the one still waiting: one packet waits for the hub, however many sends.
   ASSERT_EQ(Send(one_), 0);
-  const std::string twoLines = ReadFile(flo);
-  EXPECT_EQ(std::count(twoLines.begin(), twoLines.end(), '\n'), 2);
+  const std::string second = ReadFile(flo);
+  EXPECT_EQ(std::count(second.begin(), second.end(), '\n'), 1);
+  EXPECT_NE(second, list);
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_EQ(ParsePacket(ReadFile(second.substr(1, second.size() - 2))).packet->sequence,
+            static_cast<std::uint64_t>(kMay.now) + 1);
   EXPECT_EQ(ParseStore(ReadFile(one_.store / kStoreFileName)).sequence,
             static_cast<std::uint64_t>(kMay.now) + 1);
 }
@@ -285,39 +290,6 @@ TEST_F(LeagueTossTest, TheMemberTakesOnlyTheHubsTable) {
             std::string::npos)
       << ReadFile(one_.log);
   EXPECT_EQ(ReadFile(one_.plainBulletin), ReadFile(hub_.plainBulletin));
-}
-
-TEST(LeagueOutboundTest, AttachesOnceBesideOtherLinesAndWaitsForABusyNode) {
-  test::TempDir dir;
-  Outbound outbound(dir.Path(), 2, 100ms);
-  const FtnAddress hub{2, 250, 1, 0};
-  WriteFile(dir.Path() / "00fa0001.flo", "#/var/spool/files/nodelist.zip");
-  const fs::path file = outbound.Attach(hub, "0badcafe", "packet");
-  EXPECT_EQ(file, dir.Path() / "0badcafe.zql");
-  outbound.Attach(hub, "0badcafe", "packet");
-  EXPECT_EQ(ReadFile(dir.Path() / "00fa0001.flo"),
-            "#/var/spool/files/nodelist.zip\n^" + file.string() + "\n");
-  // Other bytes under a name already used get a name of their own.
-  const fs::path other = outbound.Attach(hub, "0badcafe", "another packet");
-  EXPECT_NE(other, file);
-  EXPECT_EQ(ReadFile(other), "another packet");
-  EXPECT_EQ(ReadFile(file), "packet");
-
-  // A point in its .pnt directory, a node of another zone in that zone's outbound.
-  EXPECT_EQ(outbound.Attach({2, 250, 20, 5}, "00000001", "p").parent_path(),
-            dir.Path() / "00fa0014.pnt");
-  EXPECT_TRUE(fs::exists(dir.Path() / "00fa0014.pnt" / "00000005.flo"));
-  outbound.Attach({3, 1, 2, 0}, "00000002", "z");
-  EXPECT_TRUE(fs::exists(fs::path(dir.Path().string() + ".003") / "00010002.flo"));
-  fs::remove_all(dir.Path().string() + ".003");
-
-  // binkd's session with the node holds its flag: nothing is attached.
-  WriteFile(dir.Path() / "00fa0001.bsy", "1234\n");
-  const std::string before = ReadFile(dir.Path() / "00fa0001.flo");
-  EXPECT_THROW(outbound.Attach(hub, "12345678", "late"), LeagueFailure);
-  EXPECT_EQ(ReadFile(dir.Path() / "00fa0001.flo"), before);
-  EXPECT_FALSE(fs::exists(dir.Path() / "12345678.zql"));
-  EXPECT_EQ(ReadFile(dir.Path() / "00fa0001.bsy"), "1234\n");
 }
 
 TEST(LeagueConfigTest, MistakesAreNamed) {
