@@ -73,6 +73,17 @@ std::string RandomName() {
   return name;
 }
 
+// Whether the flag at `path` is the file `inode` and holds `content`.
+bool HoldsFlag(const fs::path& path, ino_t inode, std::string_view content) {
+  UniqueFd fd(RetryOnInterrupt(
+      [&] { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC); }));
+  struct stat info {};
+  if (!fd.Valid() || ::fstat(fd.Get(), &info) != 0 || info.st_ino != inode) return false;
+  char text[64] = {};
+  const ssize_t got = RetryOnInterrupt([&] { return ::read(fd.Get(), text, sizeof text - 1); });
+  return got >= 0 && std::string_view(text, static_cast<std::size_t>(got)) == content;
+}
+
 // Moves a flag left by a dead process out of the way. Two processes that find the same
 // dead flag both rename it, but only one moves that file: the other moves whatever is
 // there by then, sees by its inode that it is not the dead flag, and puts it back. True
@@ -99,9 +110,9 @@ bool ClearDeadFlag(const fs::path& path) {
   if (!dead && info.st_mtime >= BootTime()) return false;
   const fs::path aside = path.string() + "." + RandomName() + ".dead";
   if (::rename(path.c_str(), aside.c_str()) != 0) return errno == ENOENT;
-  struct stat moved {};
-  if (::lstat(aside.c_str(), &moved) == 0 && moved.st_ino == info.st_ino &&
-      moved.st_dev == info.st_dev) {
+  // The same file (an inode number alone may be that of a new file made since) with the
+  // same bytes: the dead flag itself.
+  if (HoldsFlag(aside, info.st_ino, std::string_view(text, got > 0 ? got : 0))) {
     ::unlink(aside.c_str());
     return true;
   }
@@ -179,8 +190,7 @@ BusyFlag::BusyFlag(BusyFlag&& other) noexcept
 BusyFlag::~BusyFlag() {
   if (inode_ == 0) return;
   // Only this process's own flag goes: never one another process holds by now.
-  struct stat info {};
-  if (::lstat(path_.c_str(), &info) == 0 && info.st_ino == inode_) ::unlink(path_.c_str());
+  if (HoldsFlag(path_, inode_, std::to_string(::getpid()) + "\n")) ::unlink(path_.c_str());
 }
 
 Outbound::Outbound(fs::path outbound, std::uint16_t defaultZone)
