@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -415,6 +416,50 @@ TEST_F(LeagueEndToEnd, ThreeBbsesEndWithOneTableAndForgeriesAreTurnedAway) {
     for (const fs::path& file : {bbs->Log(), bbs->Output(), bbs->root / "binkd.log"}) {
       EXPECT_EQ(ReadFile(file).find(secret), std::string::npos) << file;
     }
+  }
+}
+
+}  // namespace
+}  // namespace zq::test
+
+namespace zq::test {
+namespace {
+
+// The program's own answers to its command line, and a configuration or key that is no
+// regular file (a FIFO would block an open(2) for good) refused at once.
+TEST(LeagueCommandLine, AnswersAndRefusals) {
+  TempDir dir;
+  const fs::path fifo = dir.Path() / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path keyFifo = dir.Path() / "key";
+  ASSERT_EQ(::mkfifo(keyFifo.c_str(), 0600), 0);
+  WriteFile(dir.Path() / "zqleague.ini",
+            "[league]\nname = L\nhub = 2:250/1\n[bbs]\naddress = 2:250/1\nname = Hub\n"
+            "key_file = key\n[paths]\ngame = game\noutbound = out\ninbound = in\nstore = store\n");
+  const std::string ini = (dir.Path() / "zqleague.ini").string();
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    const char* says;
+  } cases[] = {
+      {{"--version"}, 0, "zqleague (Korvanth) 2.0\n"},
+      {{"-V"}, 0, "zqleague (Korvanth) 2.0\n"},
+      {{"--help"}, 0, "Usage: zqleague"},
+      {{"-c"}, 2, "-c needs the path of the configuration file"},
+      {{"-c", dir.Path().string(), "status"}, 2, "not a regular file (the configuration file)"},
+      {{"-c", fifo.string(), "status"}, 2, "not a regular file (the configuration file)"},
+      {{"-c", ini, "send"}, 2, "the key file is not a file"},
+      {{"-c", ini, "frobnicate"}, 2, "unknown command frobnicate"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments = {kLeague};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const fs::path output = dir.Path() / "output.txt";
+    fs::remove(output);
+    Child child(arguments, output);
+    EXPECT_EQ(child.Wait(20s), c.status) << c.arguments.front();
+    EXPECT_NE(ReadFile(output).find(c.says), std::string::npos)
+        << c.arguments.back() << ": " << ReadFile(output);
   }
 }
 
