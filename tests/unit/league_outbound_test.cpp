@@ -102,8 +102,8 @@ TEST(LeagueOutboundTest, ABusyFlagIsTakenOverOnlyFromAProcessThatIsGone) {
     bool taken;
   } cases[] = {
       {"a dead process's PID", std::to_string(DeadPid()) + "\n", false, true},
-      {"a dead PID with blanks, as some mailers write it", " " + std::to_string(DeadPid()),
-       false, true},
+      {"a dead PID with blanks, as some mailers write it", " " + std::to_string(DeadPid()), false,
+       true},
       {"this process (a live mailer)", std::to_string(::getpid()) + "\n", false, false},
       {"PID 1 (alive, of root)", "1\n", false, false},
       {"no PID yet (a mailer between its create and its write)", "", false, false},
@@ -115,8 +115,7 @@ TEST(LeagueOutboundTest, ABusyFlagIsTakenOverOnlyFromAProcessThatIsGone) {
     {
       const auto busy = BusyFlag::Take(flag);
       EXPECT_EQ(busy.has_value(), c.taken) << c.what;
-      EXPECT_EQ(ReadFile(flag), c.taken ? std::to_string(::getpid()) + "\n" : c.content)
-          << c.what;
+      EXPECT_EQ(ReadFile(flag), c.taken ? std::to_string(::getpid()) + "\n" : c.content) << c.what;
     }
     // Ours goes when we are done; another's stays.
     EXPECT_EQ(fs::exists(flag), !c.taken) << c.what;
@@ -222,9 +221,9 @@ TEST(LeagueFilesTest, AReplacedFileKeepsItsModeOwnerAndGroup) {
   AppendToFile(shared / "zqleague.log", "line\n");
   ReplaceFile(dir.Path() / "plain.txt", "bulletin");
   ::umask(mask);
-  for (const auto& [path, mode] : {std::pair{shared / "league.txt", 0664u},
-                                   std::pair{shared / "zqleague.log", 0664u},
-                                   std::pair{dir.Path() / "plain.txt", 0644u}}) {
+  for (const auto& [path, mode] :
+       {std::pair{shared / "league.txt", 0664u}, std::pair{shared / "zqleague.log", 0664u},
+        std::pair{dir.Path() / "plain.txt", 0644u}}) {
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, mode) << path;
   }
