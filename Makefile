@@ -69,6 +69,7 @@ bench:
 	  $(BENCH_BUILD)/bench/zq_bench_$$bench --benchmark_repetitions=$(BENCH_REPETITIONS) \
 	    --benchmark_report_aggregates_only=true || exit 1; \
 	done
+	$(BENCH_BUILD)/bench/zq_bench_league 100 1000 5000
 
 fuzz:
 	$(DEPS) build fuzz

@@ -137,20 +137,23 @@ Packet OwnPacket(const LeagueConfig& config, const SecretKey& key, PacketKind ki
 Packet TablePacket(const LeagueConfig& config, const LeagueStore& store, const SecretKey& key) {
   Packet packet = OwnPacket(config, key, PacketKind::kTable, store.month);
   packet.sequence = store.sequence;
-  packet.entries = store.entries;
-  // The store keeps each entry's best rows; of those, the month's best go.
+  // Every entry's players and total; of the rows the store keeps, the month's best.
+  std::set<std::tuple<std::string, FtnAddress, std::string, std::uint64_t, std::string>> best;
   for (const std::string& month : {store.month, LastMonth(store)}) {
-    const MonthTable ranked = RankMonth(store.entries, month);
-    std::set<std::tuple<FtnAddress, std::string, std::uint64_t, std::string>> best;
-    for (const RankedPlayer& player : ranked.players) {
-      best.insert({player.address, player.name, player.total, player.date});
+    for (const RankedPlayer& player : RankMonth(store.entries, month).players) {
+      best.insert({month, player.address, player.name, player.total, player.date});
     }
-    for (MemberEntry& entry : packet.entries) {
-      if (entry.month != month) continue;
-      std::erase_if(entry.rows, [&](const LeagueRow& row) {
-        return best.count({entry.address, row.name, row.total, row.date}) == 0;
-      });
+  }
+  packet.entries.reserve(store.entries.size());
+  for (const MemberEntry& entry : store.entries) {
+    MemberEntry sent{entry.month, entry.address, entry.bbsName, entry.sequence,
+                     {},          entry.players, entry.total};
+    for (const LeagueRow& row : entry.rows) {
+      if (best.count({entry.month, entry.address, row.name, row.total, row.date}) != 0) {
+        sent.rows.push_back(row);
+      }
     }
+    packet.entries.push_back(std::move(sent));
   }
   return packet;
 }
@@ -275,11 +278,14 @@ bool TakeOwnGame(const LeagueConfig& config, const Moment& moment, LeagueStore& 
   return true;
 }
 
+// A packet of the inbound that passed every check, as far as its order needs: its file
+// is read again, one at a time, when it is taken, so that a toss of thousands of
+// members holds one packet at a time.
 struct Inbound {
   fs::path path;
-  std::string bytes;
   std::string digest;
-  ReadPacket read;
+  FtnAddress from;
+  std::uint64_t sequence = 0;
 };
 
 std::string TimeText(std::int64_t seconds) {
@@ -372,49 +378,61 @@ int TossCommand(const LeagueConfig& config, const Moment& moment, Log& log,
   std::vector<std::pair<fs::path, std::string>> rejected;
   std::vector<Inbound> valid;
   for (const fs::path& path : InboundPackets(config.inbound)) {
-    Inbound packet{path, "", "", {}};
+    std::string bytes;
     try {
-      packet.bytes = ReadFileBytes(path, kMaxPacketBytes + 1);
+      bytes = ReadFileBytes(path, kMaxPacketBytes + 1);
     } catch (const LeagueFailure& failure) {
       log.Line(std::string(failure.what()) + "; left in the inbound");
       anyUnread = true;
       continue;
     }
-    packet.digest = Digest(packet.bytes);
-    if (pending.count(packet.digest) != 0) {
+    const std::string digest = Digest(bytes);
+    if (pending.count(digest) != 0) {
       already.push_back(path);
       continue;
     }
-    packet.read = ParsePacket(packet.bytes);
-    if (!packet.read.packet) {
-      rejected.push_back(
-          {path, std::string(RejectionText(packet.read.rejection)) + ": " + packet.read.detail});
+    const ReadPacket read = ParsePacket(bytes);
+    if (!read.packet) {
+      rejected.push_back({path, std::string(RejectionText(read.rejection)) + ": " + read.detail});
       continue;
     }
-    const Verdict verdict = JudgePacket(config, packet.read);
+    const Verdict verdict = JudgePacket(config, read);
     if (verdict.rejection) {
       rejected.push_back(
           {path, std::string(RejectionText(*verdict.rejection)) + ": " + verdict.detail});
       continue;
     }
-    // The bytes are no longer needed: a toss of a thousand members holds one at a time.
-    packet.bytes.clear();
-    packet.bytes.shrink_to_fit();
-    packet.read.body = {};
-    valid.push_back(std::move(packet));
+    valid.push_back({path, digest, read.packet->from, read.packet->sequence});
   }
-  // Two packets of one member in one toss are taken oldest first, so the newer is kept
+  // Packets are taken by sender and, of one sender, oldest first, so the newer is kept
   // and the older is no reject.
   std::stable_sort(valid.begin(), valid.end(), [](const Inbound& a, const Inbound& b) {
-    return std::tie(a.read.packet->from, a.read.packet->sequence) <
-           std::tie(b.read.packet->from, b.read.packet->sequence);
+    return std::tie(a.from, a.sequence) < std::tie(b.from, b.sequence);
   });
 
   std::vector<std::pair<fs::path, std::string>> taken;
   std::set<FtnAddress> oldVersion;
   store.pending.clear();
   for (Inbound& packet : valid) {
-    const Packet& p = *packet.read.packet;
+    // The bytes checked above, read again: a file changed since waits for the next toss.
+    std::string bytes;
+    try {
+      bytes = ReadFileBytes(packet.path, kMaxPacketBytes + 1);
+    } catch (const LeagueFailure& failure) {
+      log.Line(std::string(failure.what()) + "; left in the inbound");
+      anyUnread = true;
+      continue;
+    }
+    if (Digest(bytes) != packet.digest) {
+      log.Line(packet.path.filename().string() +
+               " changed while it was tossed; left for the "
+               "next toss");
+      anyUnread = true;
+      continue;
+    }
+    const ReadPacket read = ParsePacket(bytes);
+    bytes.clear();
+    const Packet& p = *read.packet;
     std::optional<Rejection> rejection;
     if (config.IsHub()) {
       rejection = TakeScores(store, p, config.Member(p.from)->name, moment.today, moment.now);

@@ -36,23 +36,29 @@ MonthTable RankMonth(const std::vector<MemberEntry>& entries, const std::string&
   MonthTable table;
   table.month = month;
   if (month.empty()) return table;
+  // The rows are ranked by reference, and only the best are copied: a league of
+  // thousands of members ranks without a second copy of its rows.
+  struct Candidate {
+    const LeagueRow* row;
+    const MemberEntry* entry;
+  };
+  std::vector<Candidate> candidates;
   for (const MemberEntry& entry : entries) {
     if (entry.month != month) continue;
-    for (const LeagueRow& row : entry.rows) {
-      table.players.push_back({0, row.name, entry.bbsName, entry.address, row.total, row.date});
-    }
+    for (const LeagueRow& row : entry.rows) candidates.push_back({&row, &entry});
     table.bbses.push_back({0, entry.address, entry.bbsName, entry.players, entry.total});
   }
-  const auto before = [](const RankedPlayer& a, const RankedPlayer& b) {
-    return std::tie(b.total, a.name, a.address, a.date) <
-           std::tie(a.total, b.name, b.address, b.date);
+  const auto before = [](const Candidate& a, const Candidate& b) {
+    return std::tie(b.row->total, a.row->name, a.entry->address, a.row->date) <
+           std::tie(a.row->total, b.row->name, b.entry->address, b.row->date);
   };
-  if (table.players.size() > kTablePlayers) {
-    std::partial_sort(table.players.begin(), table.players.begin() + kTablePlayers,
-                      table.players.end(), before);
-    table.players.resize(kTablePlayers);
-  } else {
-    std::sort(table.players.begin(), table.players.end(), before);
+  const std::size_t shown = std::min(candidates.size(), kTablePlayers);
+  std::partial_sort(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(shown),
+                    candidates.end(), before);
+  for (std::size_t i = 0; i < shown; ++i) {
+    const Candidate& c = candidates[i];
+    table.players.push_back(
+        {0, c.row->name, c.entry->bbsName, c.entry->address, c.row->total, c.row->date});
   }
   std::sort(table.bbses.begin(), table.bbses.end(), [](const auto& a, const auto& b) {
     return std::tie(b.total, a.address) < std::tie(a.total, b.address);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <functional>
 #include <string>
 
@@ -226,6 +228,54 @@ TEST(LeaguePacketTest, LimitsThemselvesAreTaken) {
   const ReadPacket tooMany = ParsePacket(Signed(packet));
   EXPECT_EQ(tooMany.rejection, Rejection::kMalformed);
   EXPECT_NE(tooMany.detail.find("more than 500 rows"), std::string::npos) << tooMany.detail;
+}
+
+// The largest packets the limits allow, every field at its longest (names all "%", which
+// travel as three bytes each): a member's scores and the hub's table of a league of
+// kMaxMembers, this month and last, fit the packet limit and are read back whole.
+TEST(LeaguePacketTest, TheLargestPacketsTheLimitsAllowFitThePacketLimit) {
+  const std::string name(kMaxNameBytes, '%');
+  const FtnAddress widest{32767, 32767, 32767, 32767};
+  Packet scores = ScoresPacket();
+  scores.league = std::string(kMaxLeagueNameBytes, '%');
+  scores.from = widest;
+  scores.sequence = kMaxSequence;
+  scores.rows.assign(kMaxRows, {name, kMaxTotal, "12-31-9999"});
+  const std::string scoresText = Signed(scores);
+  EXPECT_LE(scoresText.size(), kMaxPacketBytes);
+
+  Packet table = scores;
+  table.kind = PacketKind::kTable;
+  table.rows.clear();
+  table.month = "9999-12";
+  for (const char* month : {"9999-12", "9999-11"}) {
+    for (std::size_t i = 0; i < kMaxMembers; ++i) {
+      MemberEntry entry{month,
+                        {static_cast<std::uint16_t>(32767 - i / 32767 % 32767),
+                         static_cast<std::uint16_t>(32767 - i % 32767), 32767, 32767},
+                        name,
+                        kMaxSequence,
+                        {},
+                        kMaxRows,
+                        kMaxBbsTotal};
+      // The month's best players, all at one BBS's entry or spread: kTablePlayers rows.
+      if (i < kTablePlayers) entry.rows = {{name, kMaxTotal, "12-31-9999"}};
+      table.entries.push_back(std::move(entry));
+    }
+  }
+  const std::string tableText = Signed(table);
+  EXPECT_LE(tableText.size(), kMaxPacketBytes);
+  std::printf("the largest scores packet: %zu bytes; the largest table: %zu bytes\n",
+              scoresText.size(), tableText.size());
+  const ReadPacket read = ParsePacket(tableText);
+  ASSERT_TRUE(read.packet) << read.detail;
+  EXPECT_EQ(read.packet->entries.size(), kMaxEntries);
+  EXPECT_EQ(*read.packet, table);
+  // One player more in a month than a table carries is refused.
+  table.entries[kTablePlayers].rows = {{name, 0, "12-31-9999"}};
+  const ReadPacket over = ParsePacket(Signed(table));
+  EXPECT_FALSE(over.packet);
+  EXPECT_EQ(over.rejection, Rejection::kMalformed);
 }
 
 TEST(LeaguePacketTest, TableEntriesAreChecked) {
