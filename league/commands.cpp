@@ -17,7 +17,7 @@
 #include "league/signing.h"
 #include "league/store.h"
 #include "platform/failures.h"
-#include "platform/os/posix_files.h"
+#include "platform/files.h"
 #include "scores/score_file.h"
 
 namespace zq::league {
@@ -77,12 +77,12 @@ std::string SortableDate(const std::string& date) {
 // rows that cannot travel left out with a log line each.
 MemberEntry OwnScores(const LeagueConfig& config, const Moment& moment, Log& log) {
   ScoreTable table;
-  const fs::path where = config.gameDirectory / kScoreFileName;
+  // The name as the game finds it, whatever its case on the disk.
+  std::string found = ResolveDosPath(kScoreFileName, config.gameDirectory.string());
+  const fs::path where = found.empty() ? config.gameDirectory / kScoreFileName : fs::path(found);
   try {
-    PosixFiles files(config.gameDirectory);
-    // Whole, however large, as the game reads it.
-    table = ParseScoreFile(files.ReadAll(kScoreFileName, kAtLoadScoreFile, Files::kWholeFile),
-                           kAtLoadScoreFile);
+    // Whole, however large, as the game reads it, under the game's shared lock.
+    table = ParseScoreFile(ReadSharedLocked(where, kBusyWait), kAtLoadScoreFile);
   } catch (const RuntimeFailure& failure) {
     throw LeagueFailure(FileFailureText(where.string(), failure.number));
   }

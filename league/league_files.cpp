@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "league/failure.h"
@@ -132,6 +133,47 @@ std::string ReadFileBytes(const fs::path& path, std::size_t limit) {
                         " bytes)");
   }
   return bytes;
+}
+
+std::string ReadSharedLocked(const fs::path& path, std::chrono::milliseconds wait) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    UniqueFd fd = OpenRegular(path, O_RDONLY);
+    struct flock request {};
+    request.l_type = F_RDLCK;
+    request.l_whence = SEEK_SET;
+    bool locked = false;
+    while (!locked) {
+      if (RetryOnInterrupt([&] { return ::fcntl(fd.Get(), F_SETLK, &request); }) == 0) {
+        locked = true;
+      } else if (errno != EAGAIN && errno != EACCES) {
+        Fail(path, "cannot be locked for reading");
+      } else if (std::chrono::steady_clock::now() >= deadline) {
+        throw LeagueFailure(path.string() +
+                            ": locked by another program (a game saving); try "
+                            "again later");
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+    }
+    // A writer that held the lock has renamed its new file over the name: read that.
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(fd.Get(), &held) != 0) Fail(path, "cannot be examined");
+    if (::stat(path.c_str(), &named) == 0 && named.st_ino != held.st_ino) continue;
+    std::string bytes;
+    std::size_t got = 0;
+    for (;;) {
+      if (got == bytes.size()) bytes.resize(bytes.size() + 64 * 1024);
+      const ssize_t n = RetryOnInterrupt(
+          [&] { return ::read(fd.Get(), bytes.data() + got, bytes.size() - got); });
+      if (n < 0) Fail(path, "cannot be read");
+      if (n == 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    return bytes;
+  }
 }
 
 bool SyncDirectory(const fs::path& directory) {

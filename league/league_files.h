@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -27,6 +28,11 @@ UniqueFd OpenRegular(const std::filesystem::path& path, int flags, mode_t create
 
 // The whole file, at most `limit` bytes: a longer one is refused as too large.
 std::string ReadFileBytes(const std::filesystem::path& path, std::size_t limit);
+
+// The whole file under a shared record lock (F_RDLCK, as the game reads its score file),
+// waiting up to `wait` for a writer to let go; a file renamed over the name meanwhile
+// is read in its place.
+std::string ReadSharedLocked(const std::filesystem::path& path, std::chrono::milliseconds wait);
 
 // Replaces (or creates) `path` with `bytes`. A new file is 0644 whatever the umask, and
 // 0664 in a set-group-ID directory its group may write to; a replaced one keeps its mode,
