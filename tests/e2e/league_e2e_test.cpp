@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -23,6 +24,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +32,7 @@
 #include "league/commands.h"
 #include "league/packet.h"
 #include "league/signing.h"
+#include "league/store.h"
 #include "platform/os/unique_fd.h"
 #include "tests/support/game_node.h"
 #include "tests/support/game_process.h"
@@ -42,6 +45,16 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 const char* const kLeague = ZQ_BINARY_DIR "/zqleague";
+// A player's name of the longest the league carries.
+const std::string kLongName = "THE LONGEST NAME A PLAYER OF THIS LEAGUE MAY EVER HAVE HAD: 64 B";
+
+// The PID of a process that has ended and been reaped.
+pid_t DeadPid() {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  ::waitpid(pid, nullptr, 0);
+  return pid;
+}
 
 std::string FindBinkd() {
   for (const char* candidate : {"/usr/sbin/binkd", "/usr/bin/binkd", "/usr/local/sbin/binkd"}) {
@@ -218,23 +231,85 @@ class LeagueEndToEnd : public ::testing::Test {
                                 members);
   }
 
-  // binkd's configuration: this BBS's address, its loopback port, its inbound for
-  // password-protected sessions and one for the others, and its links.
-  void WriteBinkdConfig(const Bbs& bbs,
-                        const std::vector<std::pair<const Bbs*, std::string>>& links) {
-    std::string text = "domain fidonet " + bbs.Outbound().string() + " 2\naddress " + bbs.address +
-                       "@fidonet\nsysname \"" + bbs.name +
-                       "\"\nlocation \"Loopback\"\nsysop \"Test Sysop\"\n"
-                       "nodeinfo 115200,TCP,BINKP\nlisten 127.0.0.1\niport " +
-                       std::to_string(bbs.port) + "\nlog " + (bbs.root / "binkd.log").string() +
-                       "\nloglevel 4\nconlog 0\ninbound " + bbs.Inbound().string() +
-                       "\ninbound-nonsecure " + (bbs.root / "insecure").string() +
-                       "\ntimeout 30s\ncall-delay 1\nrescan-delay 1\ntry 1\nhold 1s\n";
-    for (const auto& [peer, password] : links) {
-      text += "node " + peer->address + "@fidonet 127.0.0.1:" + std::to_string(peer->port) + " " +
-              password + "\n";
+  // binkd's configuration as docs/league.md gives it for this kind of BBS (the block
+  // that begins "# binkd.cfg of KIND"), with this test's directories, loopback address
+  // and ports in place of the documented ones, and nothing else changed.
+  void WriteBinkdConfig(const Bbs& bbs, const std::string& kind) {
+    const std::string docs = ReadFile(fs::path(ZQ_SOURCE_DIR) / "docs" / "league.md");
+    const std::string opening = "```\n# binkd.cfg of " + kind + "\n";
+    const std::size_t start = docs.find(opening);
+    ASSERT_NE(start, std::string::npos) << "docs/league.md has no " << opening;
+    const std::size_t end = docs.find("```", start + opening.size());
+    ASSERT_NE(end, std::string::npos);
+    std::string text = docs.substr(start + 4, end - start - 4);
+    const std::string port = std::to_string(bbs.port);
+    const std::vector<std::pair<std::string, std::string>> ours = {
+        {"/var/spool/ftn/outb", bbs.Outbound().string()},
+        {"/var/spool/ftn/inb-unsecure", (bbs.root / "insecure").string()},
+        {"/var/spool/ftn/inb", bbs.Inbound().string()},
+        {"/var/log/binkd/binkd.log", (bbs.root / "binkd.log").string()},
+        {"iport 24554", "iport " + port},
+        {"listen *", "listen 127.0.0.1"},
+        {"hub.example.org:24554", "127.0.0.1:" + std::to_string(hub_.port)},
+        {"kestrel.example.org:24554", "127.0.0.1:" + std::to_string(one_.port)},
+    };
+    for (const auto& [documented, here] : ours) {
+      for (std::size_t at = text.find(documented); at != std::string::npos;
+           at = text.find(documented, at + here.size())) {
+        text.replace(at, documented.size(), here);
+      }
     }
     WriteFile(bbs.BinkdConfig(), text);
+  }
+
+  // The commands of the package's zqleague@.service, as written but for the installed
+  // program, configuration and inbound, which are this test's: run as a plain user that
+  // owns `bbs`'s files (when this test runs as root; as this user otherwise).
+  void RunUnitAsBbsUser(const Bbs& bbs) {
+    const std::string unit =
+        ReadFile(fs::path(ZQ_SOURCE_DIR) / "packaging" / "systemd" / "zqleague@.service");
+    std::vector<std::string> as;
+    if (::geteuid() == 0) {
+      std::system(
+          "useradd --system --no-create-home --shell /usr/sbin/nologin zqleague-e2e "
+          ">/dev/null 2>&1");
+      const passwd* user = ::getpwnam("zqleague-e2e");
+      ASSERT_NE(user, nullptr) << "useradd could not make the BBS's user";
+      ::chmod(dir_.Path().c_str(), 0755);
+      for (const auto& entry : fs::recursive_directory_iterator(bbs.root)) {
+        ASSERT_EQ(::lchown(entry.path().c_str(), user->pw_uid, user->pw_gid), 0) << entry.path();
+      }
+      ASSERT_EQ(::chown(bbs.root.c_str(), user->pw_uid, user->pw_gid), 0);
+      as = {"/usr/bin/setpriv", "--reuid=" + std::to_string(user->pw_uid),
+            "--regid=" + std::to_string(user->pw_gid), "--clear-groups", "--"};
+    }
+    std::size_t commands = 0;
+    std::istringstream lines(unit);
+    for (std::string line; std::getline(lines, line);) {
+      const bool pre = line.starts_with("ExecStartPre=");
+      if (!pre && !line.starts_with("ExecStart=")) continue;
+      std::string command = line.substr(line.find('=') + 1);
+      const bool mayFail = command.starts_with("-");
+      if (mayFail) command.erase(0, 1);
+      for (const auto& [installed, here] : std::vector<std::pair<std::string, std::string>>{
+               {"/usr/games/zqleague", kLeague},
+               {"/etc/korvanth/zqleague.ini", bbs.Config().string()},
+               {"/var/spool/ftn/inb", bbs.Inbound().string()}}) {
+        const std::size_t at = command.find(installed);
+        if (at != std::string::npos) command.replace(at, installed.size(), here);
+      }
+      std::vector<std::string> arguments = as;
+      std::istringstream words(command);
+      for (std::string word; words >> word;) arguments.push_back(word);
+      Child child(arguments, bbs.Output());
+      const auto status = child.Wait(90s);
+      ASSERT_TRUE(status) << command;
+      if (!mayFail) {
+        EXPECT_EQ(*status, 0) << command << "\n" << OutputOf(bbs);
+      }
+      ++commands;
+    }
+    EXPECT_EQ(commands, 2u) << unit;
   }
 
   // zqleague on `bbs`; its exit status (-1 when it did not end in time).
@@ -294,9 +369,9 @@ TEST_F(LeagueEndToEnd, ThreeBbsesEndWithOneTableAndForgeriesAreTurnedAway) {
   WriteLeagueConfig(hub_, "", members);
   WriteLeagueConfig(one_, hubKey, "");
   WriteLeagueConfig(two_, hubKey, "");
-  WriteBinkdConfig(hub_, {{&one_, "secret-one"}, {&two_, "secret-two"}});
-  WriteBinkdConfig(one_, {{&hub_, "secret-one"}});
-  WriteBinkdConfig(two_, {{&hub_, "secret-two"}});
+  WriteBinkdConfig(hub_, "the hub");
+  WriteBinkdConfig(one_, "a member");
+  WriteBinkdConfig(two_, "a point");
 
   // The night's games, saved by the game itself; one caller's name carries a screen
   // clear that must never reach another BBS's callers.
@@ -305,6 +380,12 @@ TEST_F(LeagueEndToEnd, ThreeBbsesEndWithOneTableAndForgeriesAreTurnedAway) {
   FinishGame(one_, "EVIL\x1b[2J", 300);
   FinishGame(two_, "BOB", 7000);
   FinishGame(two_, "ANN", 5000);
+  // And a row at the limits in One's score file: the longest name the league carries
+  // and the largest total.
+  {
+    std::ofstream scores(one_.Game() / "ZQ-3.SCO", std::ios::binary | std::ios::app);
+    scores << "\"" << kLongName << "\"," << league::kMaxTotal << ",\"" << today_ << "\"\r\n";
+  }
 
   std::vector<std::unique_ptr<Child>> servers;
   for (const Bbs* bbs : {&hub_, &one_, &two_}) {
@@ -332,17 +413,42 @@ TEST_F(LeagueEndToEnd, ThreeBbsesEndWithOneTableAndForgeriesAreTurnedAway) {
   ASSERT_TRUE(Poll(two_, hub_)) << ReadFile(two_.root / "binkd.log");
   ASSERT_TRUE(WaitUntil([&] { return PacketsIn(hub_.Inbound()) == 2; }, 30s))
       << ReadFile(hub_.root / "binkd.log");
-  // binkd sent them and, as the ^ asked, deleted them.
+  // binkd sent them and, as the ^ asked, deleted them; its flag directive said so.
   EXPECT_EQ(PacketsIn(one_.Outbound()), 0u);
+  EXPECT_TRUE(fs::exists(hub_.Inbound() / "zqleague.flag")) << ReadFile(hub_.root / "binkd.log");
 
-  ASSERT_EQ(League(hub_, "toss"), 0) << OutputOf(hub_);
+  // A busy flag left by a toss that was killed, for One; and Two's node busy with a
+  // session of a live process, which ends two seconds into the toss.
+  WriteFile(hub_.Outbound() / "00fa000a.bsy", std::to_string(DeadPid()) + "\n");
+  const pid_t session = ::fork();
+  if (session == 0) {
+    ::pause();
+    ::_exit(0);
+  }
+  const fs::path held = hub_.Outbound() / "00fa0014.pnt" / "00000005.bsy";
+  WriteFile(held, std::to_string(session) + "\n");
+  std::thread ending([session] {
+    std::this_thread::sleep_for(2s);
+    ::kill(session, SIGKILL);
+    ::waitpid(session, nullptr, 0);
+  });
+  // The toss as the package's units run it, as the BBS's user.
+  const auto started = Clock::now();
+  RunUnitAsBbsUser(hub_);
+  ending.join();
+  EXPECT_GT(Clock::now() - started, 1500ms) << "the toss waited for the live session";
+  EXPECT_FALSE(fs::exists(hub_.Inbound() / "zqleague.flag"));
   EXPECT_EQ(PacketsIn(hub_.Inbound()), 0u);
+  EXPECT_FALSE(fs::exists(hub_.Outbound() / "00fa000a.bsy"));
+  EXPECT_FALSE(fs::exists(held));
   // The table for each member: a node's .flo, and a point's in its .pnt directory.
-  EXPECT_TRUE(fs::exists(hub_.Outbound() / "00fa000a.flo"));
-  EXPECT_TRUE(fs::exists(hub_.Outbound() / "00fa0014.pnt" / "00000005.flo"));
+  EXPECT_TRUE(fs::exists(hub_.Outbound() / "00fa000a.flo")) << ReadFile(hub_.Log());
+  EXPECT_TRUE(fs::exists(hub_.Outbound() / "00fa0014.pnt" / "00000005.flo"))
+      << ReadFile(hub_.Log());
 
+  // The hub calls its member; the point calls the hub for its table.
   ASSERT_TRUE(Poll(hub_, one_)) << ReadFile(hub_.root / "binkd.log");
-  ASSERT_TRUE(Poll(hub_, two_)) << ReadFile(hub_.root / "binkd.log");
+  ASSERT_TRUE(Poll(two_, hub_)) << ReadFile(two_.root / "binkd.log");
   ASSERT_TRUE(WaitUntil(
       [&] { return PacketsIn(one_.Inbound()) == 1 && PacketsIn(two_.Inbound()) == 1; }, 30s));
   ASSERT_EQ(League(one_, "toss"), 0) << OutputOf(one_);
@@ -355,12 +461,13 @@ TEST_F(LeagueEndToEnd, ThreeBbsesEndWithOneTableAndForgeriesAreTurnedAway) {
     EXPECT_EQ(ReadFile(bbs->root / "bulletins" / "league.txt"), plain) << bbs->name;
   }
   const std::string blanks(5, ' ');
-  for (const std::string line :
-       {"1     BOB @ Member Two BBS", "2     ANN @ Member One BBS", "2     ANN @ Member Two BBS",
-        "4     HUGO @ Hub Central BBS", "5     EVIL [2J @ Member One BBS",
-        "1     Member Two BBS                     2       12,000",
-        "2     Member One BBS                     2       5,300",
-        "3     Hub Central BBS                    1       2,500"}) {
+  for (const std::string& line : std::vector<std::string>{
+           "1     " + kLongName.substr(0, 44) + "~ 9,007,199,254,740,992",
+           "2     BOB @ Member Two BBS", "3     ANN @ Member One BBS", "3     ANN @ Member Two BBS",
+           "5     HUGO @ Hub Central BBS", "6     EVIL [2J @ Member One BBS",
+           "1     Member One BBS                     3       9,007,199,254,746,292",
+           "2     Member Two BBS                     2       12,000",
+           "3     Hub Central BBS                    1       2,500"}) {
     EXPECT_NE(plain.find("\r\n" + blanks + line), std::string::npos) << line << "\n" << plain;
   }
   // No escape byte in the plain bulletin; in the coloured one only the game's colours.
@@ -374,7 +481,8 @@ TEST_F(LeagueEndToEnd, ThreeBbsesEndWithOneTableAndForgeriesAreTurnedAway) {
   }
 
   // A packet in One's name signed by a key the hub does not hold, One's packet with a
-  // total raised after signing, and One's packet sent again.
+  // total raised after signing, One's packet sent again, and One's packet of next month
+  // (a wrong clock), signed with One's own key.
   const league::SecretKey forger = league::SecretKey::Generate();
   league::Packet forged;
   forged.league = "Korvanth Test League";
@@ -390,13 +498,21 @@ TEST_F(LeagueEndToEnd, ThreeBbsesEndWithOneTableAndForgeriesAreTurnedAway) {
   tampered.replace(tampered.find("\t5000\t"), 6, "\t9000\t");
   WriteFile(hub_.Inbound() / "tamper00.zql", tampered);
   WriteFile(hub_.Inbound() / "replay00.zql", sentByOne);
+  const league::SecretKey oneSecret = league::SecretKey::Load(one_.root / "keys" / "bbs.key");
+  league::Packet early = forged;
+  early.key = oneSecret.Public();
+  early.month = league::NextMonth(league::MonthOfDate(today_));
+  early.rows = {{"ANN", 1, early.month.substr(5, 2) + "-01-" + early.month.substr(0, 4)}};
+  const std::string earlyBody = league::PacketBody(early);
+  WriteFile(hub_.Inbound() / "early000.zql",
+            league::SignedPacketText(earlyBody, oneSecret.Sign(earlyBody)));
 
   const std::string storeBefore = ReadFile(hub_.Store());
   ASSERT_EQ(League(hub_, "toss"), 1) << OutputOf(hub_);
   EXPECT_EQ(ReadFile(hub_.Store()), storeBefore);
   EXPECT_EQ(ReadFile(hub_.root / "bulletins" / "league.txt"), plain);
   EXPECT_EQ(PacketsIn(hub_.Inbound()), 0u);
-  for (const char* name : {"forged00.zql", "tamper00.zql", "replay00.zql"}) {
+  for (const char* name : {"forged00.zql", "tamper00.zql", "replay00.zql", "early000.zql"}) {
     EXPECT_TRUE(fs::exists(hub_.Bad() / name)) << name;
   }
   const std::string log = ReadFile(hub_.Log());
@@ -404,10 +520,11 @@ TEST_F(LeagueEndToEnd, ThreeBbsesEndWithOneTableAndForgeriesAreTurnedAway) {
   EXPECT_NE(log.find("tamper00.zql rejected, its signature does not match"), std::string::npos)
       << log;
   EXPECT_NE(log.find("replay00.zql rejected, a replay"), std::string::npos) << log;
+  EXPECT_NE(log.find("early000.zql rejected, of a month still to come"), std::string::npos) << log;
 
   ASSERT_EQ(League(hub_, "status"), 0);
   const std::string status = OutputOf(hub_);
-  EXPECT_NE(status.find("Rejected:   3 packets"), std::string::npos) << status;
+  EXPECT_NE(status.find("Rejected:   4 packets"), std::string::npos) << status;
 
   // The secret keys appear in no log and no output.
   for (const Bbs* bbs : {&hub_, &one_, &two_}) {
