@@ -104,10 +104,14 @@ bool ClearDeadFlag(const fs::path& path) {
     }
     if (text[i] != ' ' && text[i] != '\t') break;
   }
-  // EPERM is a live process of another user (binkd as ftn): only ESRCH means gone.
+  // EPERM is a live process of another user (binkd as ftn): only ESRCH means gone. A
+  // flag that names no process is one its maker has not written yet, unless it has
+  // stood so for longer than any maker takes: then its maker died in between.
   const bool dead =
       pid > 0 && pid <= 4194304 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
-  if (!dead && info.st_mtime >= BootTime()) return false;
+  const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+  const bool abandoned = pid == 0 && info.st_mtime < now - kBusyWait.count();
+  if (!dead && !abandoned && info.st_mtime >= BootTime()) return false;
   const fs::path aside = path.string() + "." + RandomName() + ".dead";
   if (::rename(path.c_str(), aside.c_str()) != 0) return errno == ENOENT;
   // The same file (an inode number alone may be that of a new file made since) with the
@@ -165,22 +169,41 @@ bool Exists(const fs::path& file) {
 }  // namespace
 
 std::optional<BusyFlag> BusyFlag::Take(const fs::path& path) {
-  for (int attempt = 0; attempt < 3; ++attempt) {
+  // The flag is written whole under a name of its own and then linked to its name, which
+  // fails as O_EXCL does when a flag is there: so no flag of ours is ever seen empty, and
+  // a kill at any moment leaves none that names no process.
+  const std::string pid = std::to_string(::getpid()) + "\n";
+  const fs::path draft = path.string() + "." + std::to_string(::getpid()) + ".new";
+  {
     UniqueFd fd(RetryOnInterrupt([&] {
-      return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+      return ::open(draft.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     }));
-    if (fd.Valid()) {
-      const std::string pid = std::to_string(::getpid()) + "\n";
-      if (RetryOnInterrupt([&] { return ::write(fd.Get(), pid.data(), pid.size()); }) < 0) {
-        // The flag stands as an empty file; its content is only informative.
-      }
-      struct stat info {};
-      ::fstat(fd.Get(), &info);
+    if (!fd.Valid()) throw LeagueFailure(ErrnoText(path, "the busy flag cannot be made"));
+    if (RetryOnInterrupt([&] { return ::write(fd.Get(), pid.data(), pid.size()); }) !=
+        static_cast<ssize_t>(pid.size())) {
+      const std::string failure = ErrnoText(path, "the busy flag cannot be written");
+      ::unlink(draft.c_str());
+      throw LeagueFailure(failure);
+    }
+  }
+  struct stat info {};
+  if (::stat(draft.c_str(), &info) != 0) {
+    ::unlink(draft.c_str());
+    throw LeagueFailure(ErrnoText(path, "the busy flag cannot be made"));
+  }
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (::link(draft.c_str(), path.c_str()) == 0) {
+      ::unlink(draft.c_str());
       return BusyFlag(path, info.st_ino);
     }
-    if (errno != EEXIST) throw LeagueFailure(ErrnoText(path, "the busy flag cannot be made"));
-    if (!ClearDeadFlag(path)) return std::nullopt;
+    if (errno != EEXIST) {
+      const std::string failure = ErrnoText(path, "the busy flag cannot be made");
+      ::unlink(draft.c_str());
+      throw LeagueFailure(failure);
+    }
+    if (!ClearDeadFlag(path)) break;
   }
+  ::unlink(draft.c_str());
   return std::nullopt;
 }
 

@@ -91,27 +91,31 @@ TEST(LeagueOutboundTest, ANewerFileReplacesTheOneWaitingAndOtherLinesStay) {
 TEST(LeagueOutboundTest, ABusyFlagIsTakenOverOnlyFromAProcessThatIsGone) {
   test::TempDir dir;
   const fs::path flag = dir.Path() / "00fa0001.bsy";
-  const auto old = [&](const fs::path& path) {
-    const timespec times[2] = {{1, 0}, {1, 0}};
+  // A flag's age: its time set back by `seconds`, or to 1970 (before any boot) for -1.
+  const auto age = [&](const fs::path& path, long seconds) {
+    const time_t when = seconds < 0 ? 1 : ::time(nullptr) - seconds;
+    const timespec times[2] = {{when, 0}, {when, 0}};
     ::utimensat(AT_FDCWD, path.c_str(), times, 0);
   };
   const struct {
     const char* what;
     std::string content;
-    bool olderThanBoot;
+    long age;  // seconds; -1: from before the boot
     bool taken;
   } cases[] = {
-      {"a dead process's PID", std::to_string(DeadPid()) + "\n", false, true},
-      {"a dead PID with blanks, as some mailers write it", " " + std::to_string(DeadPid()), false,
+      {"a dead process's PID", std::to_string(DeadPid()) + "\n", 0, true},
+      {"a dead PID with blanks, as some mailers write it", " " + std::to_string(DeadPid()), 0,
        true},
-      {"this process (a live mailer)", std::to_string(::getpid()) + "\n", false, false},
-      {"PID 1 (alive, of root)", "1\n", false, false},
-      {"no PID yet (a mailer between its create and its write)", "", false, false},
-      {"a live PID, but from before the boot", std::to_string(::getpid()) + "\n", true, true},
+      {"this process (a live mailer)", std::to_string(::getpid()) + "\n", 0, false},
+      {"a live PID of a minute and a half ago", std::to_string(::getpid()) + "\n", 90, false},
+      {"PID 1 (alive, of root)", "1\n", 0, false},
+      {"no PID yet (a mailer between its create and its write)", "", 5, false},
+      {"no PID for two minutes (its maker died before writing it)", "", 120, true},
+      {"a live PID, but from before the boot", std::to_string(::getpid()) + "\n", -1, true},
   };
   for (const auto& c : cases) {
     WriteFile(flag, c.content);
-    if (c.olderThanBoot) old(flag);
+    if (c.age != 0) age(flag, c.age);
     {
       const auto busy = BusyFlag::Take(flag);
       EXPECT_EQ(busy.has_value(), c.taken) << c.what;
