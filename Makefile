@@ -5,6 +5,7 @@
 #   make bench    build the benchmarks optimised and run them
 #   make fuzz     build the fuzz targets with clang and run each for a minute
 #   make faults   the fault tests alone in their long forms (200 killed saves among them)
+#   make league-scale  the league end to end with 1,000 members at the limits
 #   make install PREFIX=/usr/local   install the programs, the game files and the docs
 #   make package  build build/korvanth-*.tar.gz and build/korvanth_*.deb
 # Each target first makes sure that the Debian packages it needs are installed
@@ -21,7 +22,7 @@ FAULT_ROUNDS ?= 200
 PREFIX ?= /usr/local
 DEPS ?= tools/deps
 
-.PHONY: all play play-reset test faults install package bench fuzz clean
+.PHONY: all play play-reset test faults league-scale install package bench fuzz clean
 
 all:
 	$(DEPS) build
@@ -50,6 +51,12 @@ faults:
 	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DZQ_SANITIZE=ON -DZQ_TESTS=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ZQ_FAULT_ROUNDS=$(FAULT_ROUNDS) ctest --output-on-failure -j $(JOBS) -L faults
+
+league-scale:
+	$(DEPS) build package test
+	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DZQ_SANITIZE=ON -DZQ_TESTS=ON
+	cmake --build $(TEST_BUILD) -j $(JOBS)
+	cd $(TEST_BUILD) && ZQ_LEAGUE_MEMBERS=1000 ctest --output-on-failure -R LeagueAtScale
 
 install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)

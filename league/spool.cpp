@@ -73,15 +73,26 @@ std::string RandomName() {
   return name;
 }
 
-// Whether the flag at `path` is the file `inode` and holds `content`.
-bool HoldsFlag(const fs::path& path, ino_t inode, std::string_view content) {
+enum class Holder { kThisOne, kAnother, kUnknown };
+
+// Whether the flag at `path` is the file `inode` and holds `content`; kUnknown when that
+// could not be read.
+Holder HolderOf(const fs::path& path, ino_t inode, std::string_view content) {
   UniqueFd fd(RetryOnInterrupt(
       [&] { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC); }));
+  if (!fd.Valid()) return errno == ENOENT ? Holder::kAnother : Holder::kUnknown;
   struct stat info {};
-  if (!fd.Valid() || ::fstat(fd.Get(), &info) != 0 || info.st_ino != inode) return false;
+  if (::fstat(fd.Get(), &info) != 0) return Holder::kUnknown;
+  if (info.st_ino != inode) return Holder::kAnother;
   char text[64] = {};
   const ssize_t got = RetryOnInterrupt([&] { return ::read(fd.Get(), text, sizeof text - 1); });
-  return got >= 0 && std::string_view(text, static_cast<std::size_t>(got)) == content;
+  if (got < 0) return Holder::kUnknown;
+  return std::string_view(text, static_cast<std::size_t>(got)) == content ? Holder::kThisOne
+                                                                          : Holder::kAnother;
+}
+
+bool HoldsFlag(const fs::path& path, ino_t inode, std::string_view content) {
+  return HolderOf(path, inode, content) == Holder::kThisOne;
 }
 
 // Moves a flag left by a dead process out of the way. Two processes that find the same
@@ -212,8 +223,20 @@ BusyFlag::BusyFlag(BusyFlag&& other) noexcept
 
 BusyFlag::~BusyFlag() {
   if (inode_ == 0) return;
-  // Only this process's own flag goes: never one another process holds by now.
-  if (HoldsFlag(path_, inode_, std::to_string(::getpid()) + "\n")) ::unlink(path_.c_str());
+  // Only this process's own flag goes: never one another process holds by now. Where
+  // the flag cannot be read (a failing disk), it goes all the same: a flag left behind
+  // would keep binkd from the node, and another's in its place is the less likely.
+  const std::string pid = std::to_string(::getpid()) + "\n";
+  Holder holder = Holder::kUnknown;
+  for (int attempt = 0; attempt < 3 && holder == Holder::kUnknown; ++attempt) {
+    holder = HolderOf(path_, inode_, pid);
+  }
+  if (holder == Holder::kAnother) return;
+  // A failed unlink is tried again: a flag left with this PID would keep binkd from the
+  // node until the next zqleague takes it over.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (::unlink(path_.c_str()) == 0 || errno == ENOENT) return;
+  }
 }
 
 Outbound::Outbound(fs::path outbound, std::uint16_t defaultZone)
@@ -279,15 +302,23 @@ std::optional<fs::path> Outbound::Attach(const FtnAddress& to, std::string stem,
 
 std::vector<fs::path> InboundPackets(const fs::path& inbound) {
   std::error_code error;
-  fs::directory_iterator entries(inbound, error);
-  if (error)
-    throw LeagueFailure(inbound.string() + ": the inbound cannot be read: " + error.message());
   std::vector<fs::path> packets;
-  for (const fs::directory_entry& entry : entries) {
-    std::error_code statError;
-    if (entry.is_regular_file(statError) && IsPacketName(entry.path().filename().string())) {
-      packets.push_back(entry.path());
+  // A listing that a signal interrupted is made again.
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    error.clear();
+    packets.clear();
+    fs::directory_iterator entries(inbound, error);
+    for (fs::directory_iterator end; !error && entries != end; entries.increment(error)) {
+      std::error_code statError;
+      if (entries->is_regular_file(statError) &&
+          IsPacketName(entries->path().filename().string())) {
+        packets.push_back(entries->path());
+      }
     }
+    if (error != std::errc::interrupted) break;
+  }
+  if (error) {
+    throw LeagueFailure(inbound.string() + ": the inbound cannot be read: " + error.message());
   }
   std::sort(packets.begin(), packets.end());
   return packets;

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -32,6 +33,7 @@
 #include "league/commands.h"
 #include "league/packet.h"
 #include "league/signing.h"
+#include "league/spool.h"
 #include "league/store.h"
 #include "platform/os/unique_fd.h"
 #include "tests/support/game_node.h"
@@ -578,6 +580,146 @@ TEST(LeagueCommandLine, AnswersAndRefusals) {
     EXPECT_NE(ReadFile(output).find(c.says), std::string::npos)
         << c.arguments.back() << ": " << ReadFile(output);
   }
+}
+
+}  // namespace
+}  // namespace zq::test
+
+namespace zq::test {
+namespace {
+
+// A league at scale, without binkd: ZQ_LEAGUE_MEMBERS members (100 under `make test`,
+// 1,000 under `make league-scale`), each with 500 rows of 64-byte names, their packets
+// made by each member's own `zqleague send` and dropped into the hub's inbound; first
+// last month's final word, then the hub's month turns and this month's packets come. The
+// hub attaches one table to every member, within the packet limit, that a member takes,
+// and every bulletin line fits the screen.
+TEST(LeagueAtScale, AThousandMembersAtTheLimitsAndTheMonthTurning) {
+  const char* wanted = std::getenv("ZQ_LEAGUE_MEMBERS");
+  const std::size_t members = wanted != nullptr && std::atoi(wanted) > 0 ? std::atoi(wanted) : 100;
+  TempDir dir;
+  const std::string today = league::MomentNow().today;
+  const std::string thisMonth = league::MonthOfDate(today);
+  const std::string lastMonth = league::PreviousMonth(thisMonth);
+  const league::SecretKey hubKey = league::SecretKey::Generate();
+  const fs::path hub = dir.Path() / "hub";
+  fs::create_directories(hub / "game");
+  hubKey.Save(hub / "bbs.key");
+  WriteFile(hub / "game" / "ZQ-3.SCO", "\"\",0\r\n");
+  const auto address = [](std::size_t i) {
+    return "2:" + std::to_string(100 + i / 1000) + "/" + std::to_string(1 + i % 1000);
+  };
+  const auto config = [&](const std::string& self, const std::string& name,
+                          const std::string& more) {
+    return "[league]\nname = Scale League\nhub = 2:250/1\n" + more + "[bbs]\naddress = " + self +
+           "\nname = " + name +
+           "\nkey_file = bbs.key\n[paths]\ngame = game\noutbound = outbound\ninbound = inbound\n"
+           "store = store\ncolour_bulletin = league.ans\nplain_bulletin = league.txt\n";
+  };
+  std::string sections;
+  for (std::size_t i = 0; i < members; ++i) {
+    const fs::path root = dir.Path() / ("m" + std::to_string(i));
+    fs::create_directories(root / "game");
+    const league::SecretKey key = league::SecretKey::Generate();
+    key.Save(root / "bbs.key");
+    std::string name = "Member BBS " + std::to_string(i) + " ";
+    name.resize(league::kMaxNameBytes, '=');
+    WriteFile(root / "zqleague.ini",
+              config(address(i), name, "hub_key = " + league::HexText(hubKey.Public()) + "\n"));
+    sections += "[member " + address(i) + "]\nname = " + name +
+                "\nkey = " + league::HexText(key.Public()) + "\n";
+  }
+  WriteFile(hub / "zqleague.ini", config("2:250/1", "Hub BBS", "") + sections);
+
+  // Every member's score file of `date`, sent; the packets into the hub's inbound.
+  const auto night = [&](const std::string& date, std::uint64_t base) {
+    for (std::size_t i = 0; i < members; ++i) {
+      std::string scores = "\"\",0\r\n";
+      for (std::size_t row = 0; row < league::kMaxRows; ++row) {
+        std::string player = "PLAYER " + std::to_string(row) + " OF " + std::to_string(i) + " ";
+        player.resize(league::kMaxNameBytes, '-');
+        scores +=
+            "\"" + player + "\"," + std::to_string(base + i * 1000 + row) + ",\"" + date + "\"\r\n";
+      }
+      WriteFile(dir.Path() / ("m" + std::to_string(i)) / "game" / "ZQ-3.SCO", scores);
+    }
+    // Eight sends at a time.
+    for (std::size_t first = 0; first < members; first += 8) {
+      std::vector<std::unique_ptr<Child>> sends;
+      for (std::size_t i = first; i < std::min(members, first + 8); ++i) {
+        const fs::path root = dir.Path() / ("m" + std::to_string(i));
+        sends.push_back(std::make_unique<Child>(
+            std::vector<std::string>{kLeague, "-c", (root / "zqleague.ini").string(), "send"},
+            root / "output.txt"));
+      }
+      for (std::size_t k = 0; k < sends.size(); ++k) {
+        ASSERT_EQ(sends[k]->Wait(120s), 0)
+            << ReadFile(dir.Path() / ("m" + std::to_string(first + k)) / "output.txt");
+      }
+    }
+    for (std::size_t i = 0; i < members; ++i) {
+      for (const auto& entry :
+           fs::directory_iterator(dir.Path() / ("m" + std::to_string(i)) / "outbound")) {
+        if (entry.path().extension() != ".zql") continue;
+        fs::rename(entry.path(), hub / "inbound" / ("m" + std::to_string(i) + ".zql"));
+      }
+    }
+  };
+  const auto toss = [&](const fs::path& root) {
+    Child child({kLeague, "-c", (root / "zqleague.ini").string(), "toss"}, root / "output.txt");
+    return child.Wait(600s).value_or(-1);
+  };
+
+  fs::create_directories(hub / "inbound");
+  const std::string lastDate = lastMonth.substr(5, 2) + "-28-" + lastMonth.substr(0, 4);
+  night(lastDate, 1000000);
+  ASSERT_EQ(toss(hub), 0) << ReadFile(hub / "output.txt");
+  // As the hub's store stood at the end of last month, before its clock turned.
+  std::string store = ReadFile(hub / "store" / "league.store");
+  const std::size_t at = store.find("\nmonth\t" + thisMonth + "\n");
+  ASSERT_NE(at, std::string::npos);
+  store.replace(at, 15, "\nmonth\t" + lastMonth + "\n");
+  WriteFile(hub / "store" / "league.store", store);
+
+  night(today, 5000000);
+  ASSERT_EQ(toss(hub), 0) << ReadFile(hub / "output.txt");
+  const std::string log = ReadFile(hub / "store" / "zqleague.log");
+  EXPECT_NE(log.find("the month is " + thisMonth + " by this hub's clock"), std::string::npos);
+  EXPECT_NE(log.find("attached for " + std::to_string(members) + " members"), std::string::npos)
+      << log.substr(log.size() > 2000 ? log.size() - 2000 : 0);
+
+  // One table per member, the same bytes (one file, linked), within the packet limit.
+  std::string table;
+  for (std::size_t i = 0; i < members; ++i) {
+    const auto parsed = league::ParseFtnAddress(address(i));
+    ASSERT_TRUE(parsed);
+    const std::string list = ReadFile(league::FloPath(hub / "outbound", 2, *parsed));
+    ASSERT_EQ(std::count(list.begin(), list.end(), '\n'), 1) << list;
+    const std::string bytes = ReadFile(list.substr(1, list.size() - 2));
+    if (i == 0) table = bytes;
+    ASSERT_EQ(bytes, table) << address(i);
+  }
+  EXPECT_LE(table.size(), league::kMaxPacketBytes);
+  const league::ReadPacket read = league::ParsePacket(table);
+  ASSERT_TRUE(read.packet) << read.detail;
+  EXPECT_EQ(read.packet->entries.size(), 2 * members + 1);
+
+  // A member takes it and ends with the hub's bulletins.
+  const fs::path first = dir.Path() / "m0";
+  WriteFile(first / "inbound" / "table.zql", table);
+  ASSERT_EQ(toss(first), 0) << ReadFile(first / "output.txt");
+  const std::string plain = ReadFile(hub / "league.txt");
+  EXPECT_EQ(ReadFile(first / "league.txt"), plain);
+  EXPECT_NE(plain.find("Last Month's League Champions"), std::string::npos);
+  std::size_t lines = 0;
+  for (std::size_t start = 0; start < plain.size(); ++lines) {
+    std::size_t end = plain.find("\r\n", start);
+    if (end == std::string::npos) end = plain.size();
+    EXPECT_LE(end - start, 79u) << plain.substr(start, end - start);
+    start = end + 2;
+  }
+  // The best players and every BBS, the hub too.
+  EXPECT_GT(lines, league::kTablePlayers + members + 1);
 }
 
 }  // namespace
