@@ -56,7 +56,7 @@ league-scale:
 	$(DEPS) build package test
 	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DZQ_SANITIZE=ON -DZQ_TESTS=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS)
-	cd $(TEST_BUILD) && ZQ_LEAGUE_MEMBERS=1000 ctest --output-on-failure -R LeagueAtScale
+	ZQ_LEAGUE_MEMBERS=1000 $(TEST_BUILD)/tests/e2e_league_e2e_test --gtest_filter='LeagueAtScale*'
 
 install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)

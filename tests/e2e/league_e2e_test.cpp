@@ -58,9 +58,12 @@ pid_t DeadPid() {
   return pid;
 }
 
+// binkd as tools/deps unpacks it into the build tree (never installed: its package would
+// enable a mail daemon), or an installed one.
 std::string FindBinkd() {
-  for (const char* candidate : {"/usr/sbin/binkd", "/usr/bin/binkd", "/usr/local/sbin/binkd"}) {
-    if (::access(candidate, X_OK) == 0) return candidate;
+  for (const std::string& candidate : {std::string(ZQ_SOURCE_DIR) + "/build/deps/usr/sbin/binkd",
+                                       std::string("/usr/sbin/binkd")}) {
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
   }
   return "";
 }
@@ -186,9 +189,9 @@ class LeagueEndToEnd : public ::testing::Test {
     if (binkd_.empty()) {
       const char* ci = std::getenv("CI");
       if (ci != nullptr && std::string(ci) == "true") {
-        FAIL() << "binkd is not installed; .ci/run installs it";
+        FAIL() << "binkd is not unpacked in build/deps; tools/deps unpacks it";
       }
-      GTEST_SKIP() << "binkd is not installed (apt-get install binkd)";
+      GTEST_SKIP() << "binkd is not there (tools/deps test unpacks it into build/deps)";
     }
     today_ = league::MomentNow().today;
     hub_ = {"Hub Central BBS", "2:250/1", FreePort(), dir_.Path() / "hub"};
