@@ -292,6 +292,76 @@ TEST_F(LeagueTossTest, TheMemberTakesOnlyTheHubsTable) {
   EXPECT_EQ(ReadFile(one_.plainBulletin), ReadFile(hub_.plainBulletin));
 }
 
+TEST_F(LeagueTossTest, AHeldNodeWaitsForTheNextRunAndTheOthersGoOn) {
+  const SecretKey twoKey = SecretKey::Generate();
+  const LeagueConfig hub =
+      Config("hub", "2:250/1",
+             "[member 2:250/10]\nname = One BBS\nkey = " + HexText(oneKey_.Public()) +
+                 "\n[member 2:250/20]\nname = Two BBS\nkey = " + HexText(twoKey.Public()) + "\n");
+  // One runs an older zqleague: its scores are of version 1.
+  WriteFile(hub.inbound / "p.zql",
+            FromOne(100, [](Packet& p) { p.version = kFirstPacketVersion; }));
+  // Two's node is in a session of a live process (this one).
+  const fs::path held = hub.outbound / "00fa0014.bsy";
+  WriteFile(held, std::to_string(::getpid()) + "\n");
+  EXPECT_EQ(Toss(hub), 0) << ReadFile(hub.log);
+  std::string log = ReadFile(hub.log);
+  EXPECT_NE(log.find("the table for 2:250/20 waits: its node is busy"), std::string::npos) << log;
+  EXPECT_NE(log.find("warning: 2:250/10 sends packets of version 1"), std::string::npos) << log;
+  const std::string oneList = ReadFile(hub.outbound / "00fa000a.flo");
+  EXPECT_EQ(std::count(oneList.begin(), oneList.end(), '\n'), 1) << oneList;
+  EXPECT_FALSE(fs::exists(hub.outbound / "00fa0014.flo"));
+  EXPECT_EQ(ReadFile(held), std::to_string(::getpid()) + "\n");
+  EXPECT_TRUE(fs::exists(hub.plainBulletin));
+  LeagueStore store = ParseStore(ReadFile(hub.store / kStoreFileName));
+  ASSERT_EQ(store.waiting.size(), 1u);
+  EXPECT_EQ(store.waiting[0].first, (FtnAddress{2, 250, 20, 0}));
+
+  // A day later the node is still held: the log warns.
+  const Moment later{kMay.now + 25 * 3600, "05-15-2024"};
+  EXPECT_EQ(Toss(hub, later), 0);
+  log = ReadFile(hub.log);
+  EXPECT_NE(log.find("warning: the table for 2:250/20 has waited 25 hours"), std::string::npos)
+      << log;
+
+  // The session ends: the next run attaches Two's table, the same bytes as One's.
+  fs::remove(held);
+  EXPECT_EQ(Toss(hub, later), 0) << ReadFile(hub.log);
+  const std::string twoList = ReadFile(hub.outbound / "00fa0014.flo");
+  ASSERT_EQ(std::count(twoList.begin(), twoList.end(), '\n'), 1) << twoList;
+  EXPECT_EQ(ReadFile(twoList.substr(1, twoList.size() - 2)),
+            ReadFile(oneList.substr(1, oneList.size() - 2)));
+  EXPECT_TRUE(ParseStore(ReadFile(hub.store / kStoreFileName)).waiting.empty());
+}
+
+TEST_F(LeagueTossTest, ASendToABusyHubEndsWellAndTheNextSendSends) {
+  WriteFile(one_.outbound / "00fa0001.bsy", "1\n");  // PID 1: it lives
+  EXPECT_EQ(Send(one_), 0);
+  EXPECT_NE(ReadFile(one_.log).find("not attached: the hub's node 2:250/1 is busy"),
+            std::string::npos)
+      << ReadFile(one_.log);
+  EXPECT_FALSE(fs::exists(one_.outbound / "00fa0001.flo"));
+  fs::remove(one_.outbound / "00fa0001.bsy");
+  EXPECT_EQ(Send(one_), 0);
+  EXPECT_TRUE(fs::exists(one_.outbound / "00fa0001.flo"));
+}
+
+TEST_F(LeagueTossTest, SendReadsAScoreFileOfAnySize) {
+  // Over 16 MiB, as a long-running BBS's table grows.
+  std::string scores = "\"\",0\r\n";
+  for (int row = 0; scores.size() <= 17 * 1024 * 1024; ++row) {
+    scores +=
+        "\"PLAYER " + std::to_string(row) + "\"," + std::to_string(row) + ",\"05-14-2024\"\r\n";
+  }
+  WriteFile(one_.gameDirectory / "ZQ-3.SCO", scores);
+  ASSERT_EQ(Send(one_), 0) << ReadFile(one_.log);
+  const std::string list = ReadFile(one_.outbound / "00fa0001.flo");
+  const ReadPacket read = ParsePacket(ReadFile(list.substr(1, list.size() - 2)));
+  ASSERT_TRUE(read.packet) << read.detail;
+  EXPECT_EQ(read.packet->rows.size(), kMaxRows);
+  EXPECT_NE(ReadFile(one_.log).find("(500 rows)"), std::string::npos);
+}
+
 TEST(LeagueConfigTest, MistakesAreNamed) {
   const std::string good =
       "[league]\nname = L\nhub = 2:250/1\n[bbs]\naddress = 2:250/1\nname = Hub\n"
