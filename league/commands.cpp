@@ -202,6 +202,30 @@ std::vector<FtnAddress> AttachAll(
   return left;
 }
 
+// A file a killed zqleague left is taken away once it is this old: by then no other
+// zqleague can still be writing it.
+constexpr std::chrono::seconds kLeftoverAge{10 * 60};
+
+// What a killed run left in the store, beside the bulletins and in the outbound (and its
+// points' directories).
+void SweepAfterKills(const LeagueConfig& config, Log& log) {
+  std::vector<fs::path> directories = {config.store, config.outbound};
+  for (const fs::path& bulletin : {config.colourBulletin, config.plainBulletin}) {
+    if (!bulletin.empty()) directories.push_back(bulletin.parent_path());
+  }
+  std::error_code error;
+  for (fs::directory_iterator it(config.outbound, error), end; !error && it != end;
+       it.increment(error)) {
+    if (it->path().extension() == ".pnt") directories.push_back(it->path());
+  }
+  std::size_t swept = 0;
+  for (const fs::path& directory : directories) swept += SweepLeftovers(directory, kLeftoverAge);
+  if (swept > 0) {
+    log.Line("removed " + Counted(swept, "file", "files") +
+             " that a zqleague stopped in the middle of its work had left");
+  }
+}
+
 // Up to this many members, the log has a line for each member's table; above, one line
 // for all.
 constexpr std::size_t kMembersLoggedOneByOne = 50;
@@ -313,6 +337,7 @@ int SendCommand(const LeagueConfig& config, const Moment& moment, Log& log,
                 const CommandOptions& options) {
   const RunLock lock(config.store, options.busyWait);
   const SecretKey key = SecretKey::Load(config.keyFile);
+  SweepAfterKills(config, log);
   LeagueStore store = LoadStore(config);
   if (config.IsHub()) {
     const bool turned = FollowClock(store, moment.today);
@@ -364,6 +389,7 @@ int TossCommand(const LeagueConfig& config, const Moment& moment, Log& log,
   }
   const RunLock lock(config.store, options.busyWait);
   const SecretKey key = SecretKey::Load(config.keyFile);
+  SweepAfterKills(config, log);
   const LeagueStore before = LoadStore(config);
   LeagueStore store = before;
   const std::set<std::string> pending(before.pending.begin(), before.pending.end());

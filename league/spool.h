@@ -80,6 +80,14 @@ std::filesystem::path MoveToBad(const std::filesystem::path& packet,
 // Removes a tossed packet; a file already gone is no failure.
 void RemovePacket(const std::filesystem::path& packet);
 
+// What a zqleague killed in the middle of its work left in `directory`: files written
+// beside their final names (NAME.zqXXXXXXXX.tmp), busy flags not yet linked to their
+// names (NAME.bsy.PID.new, of a PID that is gone), dead flags moved aside
+// (NAME.bsy.XXXXXXXXXXXX.dead) and tables not yet linked (zqleague-tableXXXXXXXX), once
+// they are older than `age` (so that another zqleague's work in progress stays).
+// Returns how many went.
+std::size_t SweepLeftovers(const std::filesystem::path& directory, std::chrono::seconds age);
+
 // One zqleague at a time on a store: an exclusive lock on its lock file, held while
 // this lives.
 class RunLock {

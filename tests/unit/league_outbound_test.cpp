@@ -184,6 +184,42 @@ TEST(LeagueOutboundTest, TwoProcessesThatFindOneDeadFlagNeverBothHoldIt) {
   }
 }
 
+TEST(LeagueOutboundTest, WhatAKilledRunLeftGoesOnceItIsOld) {
+  test::TempDir dir;
+  const auto make = [&](const std::string& name, bool old) {
+    WriteFile(dir.Path() / name, "x");
+    if (!old) return;
+    const time_t when = ::time(nullptr) - 20 * 60;
+    const timespec times[2] = {{when, 0}, {when, 0}};
+    ::utimensat(AT_FDCWD, (dir.Path() / name).c_str(), times, 0);
+  };
+  const std::string dead = std::to_string(DeadPid());
+  const std::string live = std::to_string(::getpid());
+  const struct {
+    std::string name;
+    bool old;
+    bool goes;
+  } cases[] = {
+      {"league.store.zq0123abcd.tmp", true, true},
+      {"00fa0001.flo.zq0123abcd.tmp", false, false},  // another zqleague's, being written
+      {"00fa0001.bsy." + dead + ".new", true, true},
+      {"00fa0002.bsy." + live + ".new", true, false},  // its maker lives
+      {"00fa0001.bsy.0123456789ab.dead", true, true},
+      {"zqleague-table0123abcd", true, true},
+      {"notes.tmp", true, false},
+      {"notes.zqwxyz.tmp", true, false},
+      {"00fa0001.flo", true, false},
+      {"0a1b2c3d.zql", true, false},
+  };
+  std::size_t going = 0;
+  for (const auto& c : cases) {
+    make(c.name, c.old);
+    going += c.goes;
+  }
+  EXPECT_EQ(SweepLeftovers(dir.Path(), std::chrono::minutes(10)), going);
+  for (const auto& c : cases) EXPECT_EQ(fs::exists(dir.Path() / c.name), !c.goes) << c.name;
+}
+
 TEST(LeagueFilesTest, OnlyRegularFilesAreOpenedAndNoneBlocks) {
   test::TempDir dir;
   const fs::path fifo = dir.Path() / "fifo";
