@@ -577,6 +577,10 @@ int StatusCommand(const LeagueConfig& config, std::FILE* out) {
   if (config.IsHub()) {
     std::fprintf(out, "Members:\n");
     for (const MemberConfig& member : config.members) peerLine(member.address, member.name);
+    for (const auto& [address, since] : store.waiting) {
+      std::fprintf(out, "  %-16s table waiting since %s: its node was busy\n",
+                   FtnAddressText(address).c_str(), TimeText(since).c_str());
+    }
   } else {
     std::fprintf(out, "Hub:\n");
     peerLine(config.hub, "the hub");

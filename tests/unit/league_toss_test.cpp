@@ -316,6 +316,15 @@ TEST_F(LeagueTossTest, AHeldNodeWaitsForTheNextRunAndTheOthersGoOn) {
   LeagueStore store = ParseStore(ReadFile(hub.store / kStoreFileName));
   ASSERT_EQ(store.waiting.size(), 1u);
   EXPECT_EQ(store.waiting[0].first, (FtnAddress{2, 250, 20, 0}));
+  {
+    test::TempDir out;
+    std::FILE* status = std::fopen((out.Path() / "status.txt").c_str(), "w");
+    ASSERT_EQ(StatusCommand(hub, status), 0);
+    std::fclose(status);
+    EXPECT_NE(ReadFile(out.Path() / "status.txt").find("2:250/20         table waiting since"),
+              std::string::npos)
+        << ReadFile(out.Path() / "status.txt");
+  }
 
   // A day later the node is still held: the log warns.
   const Moment later{kMay.now + 25 * 3600, "05-15-2024"};
