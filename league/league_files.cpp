@@ -183,7 +183,16 @@ bool SyncDirectory(const fs::path& directory) {
   return RetryOnInterrupt([&] { return ::fsync(fd.Get()); }) == 0;
 }
 
-void ReplaceFile(const fs::path& path, std::string_view bytes, const FileWarning& warn) {
+void ReplaceFile(const fs::path& given, std::string_view bytes, const FileWarning& warn) {
+  // A symbolic link (a bulletin the sysop keeps elsewhere) stays: the file it leads to
+  // is replaced, in its own directory.
+  fs::path path = given;
+  struct stat link {};
+  if (::lstat(given.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    std::error_code error;
+    const fs::path target = fs::canonical(given, error);
+    if (!error) path = target;
+  }
   const fs::path directory = DirectoryOf(path);
   struct stat old {};
   const bool replacing = ::lstat(path.c_str(), &old) == 0;

@@ -95,11 +95,21 @@ bool HoldsFlag(const fs::path& path, ino_t inode, std::string_view content) {
   return HolderOf(path, inode, content) == Holder::kThisOne;
 }
 
-// Moves a flag left by a dead process out of the way. Two processes that find the same
-// dead flag both rename it, but only one moves that file: the other moves whatever is
-// there by then, sees by its inode that it is not the dead flag, and puts it back. True
-// when the name is free to try again.
+// Moves a flag left by a dead process out of the way, under a lock that other zqleagues
+// taking over a flag in that directory wait for. What was moved is checked (the same
+// file, with the same bytes): a flag that binkd removed and another process made anew
+// meanwhile goes back. True when the name is free to try again.
 bool ClearDeadFlag(const fs::path& path) {
+  // Takeovers in one directory are made one at a time (a lock on the directory itself):
+  // a zqleague that read the dead flag a moment ago must not move the flag that another
+  // has made since.
+  const fs::path parent = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  UniqueFd directory(
+      RetryOnInterrupt([&] { return ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+  if (!directory.Valid() ||
+      RetryOnInterrupt([&] { return ::flock(directory.Get(), LOCK_EX); }) != 0) {
+    return false;
+  }
   UniqueFd fd(RetryOnInterrupt(
       [&] { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC); }));
   if (!fd.Valid()) return errno == ENOENT;

@@ -230,6 +230,12 @@ TEST(LeagueFilesTest, OnlyRegularFilesAreOpenedAndNoneBlocks) {
     EXPECT_THROW(AppendToFile(path, "x"), LeagueFailure) << path;
     EXPECT_THROW(ReplaceFile(path, "x"), LeagueFailure) << path;
   }
+  // A bulletin kept elsewhere behind a symbolic link: the link stays, its file is new.
+  WriteFile(dir.Path() / "elsewhere" / "league.txt", "old");
+  fs::create_symlink(dir.Path() / "elsewhere" / "league.txt", dir.Path() / "league.txt");
+  ReplaceFile(dir.Path() / "league.txt", "new");
+  EXPECT_TRUE(fs::is_symlink(dir.Path() / "league.txt"));
+  EXPECT_EQ(ReadFile(dir.Path() / "elsewhere" / "league.txt"), "new");
   WriteFile(dir.Path() / "big", std::string(101, 'b'));
   EXPECT_THROW(ReadFileBytes(dir.Path() / "big", 100), LeagueFailure);
   EXPECT_EQ(ReadFileBytes(dir.Path() / "big", 101), std::string(101, 'b'));
