@@ -297,6 +297,10 @@ void ExpectSentWhole(const League& league, const std::string& what) {
 class LeagueSyscallFaultTest : public ::testing::Test {
  protected:
   void SetUp() override {
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "strace's fault injection is tried on amd64 only (ptrace does not work "
+                    "under the user-mode emulation other architectures are built in)";
+#endif
     strace_ = Strace();
     if (strace_.empty()) {
       const char* ci = std::getenv("CI");
