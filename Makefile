@@ -5,6 +5,7 @@
 #   make bench    build the benchmarks optimised and run them
 #   make fuzz     build the fuzz targets with clang and run each for a minute
 #   make faults   the fault tests alone in their long forms (200 killed saves among them)
+#   make league-scale  the league end to end with 1,000 members at the limits
 #   make install PREFIX=/usr/local   install the programs, the game files and the docs
 #   make package  build build/korvanth-*.tar.gz and build/korvanth_*.deb
 #   make install-test   install the .deb on fresh Debian 12 and 13 systems (debootstrap) and
@@ -26,7 +27,7 @@ DEPS ?= tools/deps
 INSTALL_SUITES ?= bookworm trixie
 INSTALL_TEST := build/install-test
 
-.PHONY: all play play-reset test faults install package install-test bench fuzz clean
+.PHONY: all play play-reset test faults league-scale install package install-test bench fuzz clean
 
 all:
 	$(DEPS) build
@@ -56,6 +57,12 @@ faults:
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ZQ_FAULT_ROUNDS=$(FAULT_ROUNDS) ctest --output-on-failure -j $(JOBS) -L faults
 
+league-scale:
+	$(DEPS) build package test
+	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DZQ_SANITIZE=ON -DZQ_TESTS=ON
+	cmake --build $(TEST_BUILD) -j $(JOBS)
+	ZQ_LEAGUE_MEMBERS=1000 $(TEST_BUILD)/tests/e2e_league_e2e_test --gtest_filter='LeagueAtScale*'
+
 install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
@@ -80,6 +87,9 @@ bench:
 	  $(BENCH_BUILD)/bench/zq_bench_$$bench --benchmark_repetitions=$(BENCH_REPETITIONS) \
 	    --benchmark_report_aggregates_only=true || exit 1; \
 	done
+	# One toss and a night of tosses at 100, 1,000 and 5,000 members: time, memory, bytes.
+	$(BENCH_BUILD)/bench/zq_bench_league
+	$(BENCH_BUILD)/bench/zq_bench_league 100 1000 5000
 
 fuzz:
 	$(DEPS) build fuzz

@@ -18,6 +18,7 @@ constexpr int kExitFailure = 2;
 
 std::string UsageText() {
   return std::string("Usage: zqleague [-c CONFIG] send|toss|keygen|status\n") +
+         "       zqleague --version | --help\n" +
          "  send    this BBS's scores to the hub (on the hub: the table to the members)\n"
          "  toss    take the packets binkd left in the inbound; exit status 1 when any\n"
          "          was rejected (it is moved to the bad directory)\n"
@@ -38,7 +39,16 @@ int main(int argc, char** argv) {
       std::fputs(UsageText().c_str(), stdout);
       return 0;
     }
-    if (argument == "-c" && i + 1 < argc) {
+    if (argument == "--version" || argument == "-V") {
+      std::fputs("zqleague (Korvanth) " ZQ_VERSION "\n", stdout);
+      return 0;
+    }
+    if (argument == "-c" && i + 1 == argc) {
+      std::fprintf(stderr, "zqleague: -c needs the path of the configuration file\n\n%s",
+                   UsageText().c_str());
+      return kExitFailure;
+    }
+    if (argument == "-c") {
       configPath = argv[++i];
     } else if (command.empty() && argument.size() > 0 && argument[0] != '-') {
       command = argument;

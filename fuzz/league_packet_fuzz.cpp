@@ -4,6 +4,7 @@
 // safe, in its store) holds no control byte and survives the store's own round trip.
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "fuzz/fuzz_checks.h"
@@ -27,7 +28,7 @@ void RequireRowsInLimits(const std::vector<LeagueRow>& rows) {
   Require(rows.size() <= kMaxRows, "no more rows than the limit");
   for (const LeagueRow& row : rows) {
     Require(!row.name.empty() && row.name.size() <= kMaxNameBytes, "a name within its limits");
-    Require(row.total >= 0 && row.total <= kMaxTotal, "a total within its limits");
+    Require(row.total <= kMaxTotal, "a total within its limits");
     Require(IsDate(row.date), "a date of the form MM-DD-YYYY");
   }
 }
@@ -47,12 +48,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(packet.sequence > 0, "a sequence number above 0");
   Require(ParseFtnAddress(FtnAddressText(packet.from)) == packet.from, "an address reads back");
   RequireRowsInLimits(packet.rows);
-  Require(packet.entries.size() <= kMaxEntries, "no more entries than the limit");
+  Require(packet.entries.size() <=
+              (packet.version == kFirstPacketVersion ? kMaxFirstVersionEntries : kMaxEntries),
+          "no more entries than the limit");
+  std::map<std::string, std::size_t> monthRows;
   for (const MemberEntry& entry : packet.entries) {
     Require(entry.month <= packet.month, "no entry of a later month than its table");
     Require(!entry.bbsName.empty() && entry.bbsName.size() <= kMaxNameBytes,
             "a BBS name within limits");
     RequireRowsInLimits(entry.rows);
+    Require(entry.rows.size() <= entry.players && entry.players <= kMaxRows,
+            "no more rows than players, and no more players than the limit");
+    std::uint64_t sum = 0;
+    for (const LeagueRow& row : entry.rows) sum += row.total;
+    Require(sum <= entry.total && entry.total <= entry.players * kMaxTotal,
+            "a BBS's total between its rows' sum and its players' largest");
+    monthRows[entry.month] += entry.rows.size();
+  }
+  for (const auto& [month, rows] : monthRows) {
+    Require(packet.version == kFirstPacketVersion || rows <= kTablePlayers,
+            "no more of a month's players than a table carries");
   }
   Require(read.body.size() + 133 == bytes.size(), "the signature line ends the packet");
 

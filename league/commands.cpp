@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <set>
+#include <thread>
+#include <tuple>
 #include <utility>
 
 #include "league/checks.h"
@@ -14,6 +17,7 @@
 #include "league/signing.h"
 #include "league/store.h"
 #include "platform/failures.h"
+#include "platform/files.h"
 #include "scores/score_file.h"
 
 namespace zq::league {
@@ -21,6 +25,10 @@ namespace zq::league {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The hub's store at the limits: 5,000 members, two months, each entry with its best
+// rows at their longest.
+constexpr std::size_t kMaxStoreBytes = 512 * 1024 * 1024;
 
 fs::path StorePath(const LeagueConfig& config) {
   return config.store / kStoreFileName;
@@ -36,7 +44,7 @@ LeagueStore LoadStore(const LeagueConfig& config) {
   }
   LeagueStore store;
   try {
-    store = ParseStore(ReadFileBytes(path, 64 * 1024 * 1024));
+    store = ParseStore(ReadFileBytes(path, kMaxStoreBytes));
   } catch (const LeagueFailure& failure) {
     throw LeagueFailure(path.string() + ": " + failure.what());
   }
@@ -47,12 +55,17 @@ LeagueStore LoadStore(const LeagueConfig& config) {
   return store;
 }
 
-void SaveStore(const LeagueConfig& config, const LeagueStore& store) {
-  ReplaceFile(StorePath(config), StoreText(store));
+void SaveStore(const LeagueConfig& config, const LeagueStore& store, Log& log) {
+  ReplaceFile(StorePath(config), StoreText(store),
+              [&](const std::string& warning) { log.Line("warning: " + warning); });
 }
 
 std::string TodayMonth(const Moment& moment) {
   return MonthOfDate(moment.today);
+}
+
+std::string Counted(std::size_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
 // YYYYMMDD of a MM-DD-YYYY date, for finding the latest.
@@ -64,11 +77,12 @@ std::string SortableDate(const std::string& date) {
 // rows that cannot travel left out with a log line each.
 MemberEntry OwnScores(const LeagueConfig& config, const Moment& moment, Log& log) {
   ScoreTable table;
-  const fs::path where = config.gameDirectory / kScoreFileName;
+  // The name as the game finds it, whatever its case on the disk.
+  std::string found = ResolveDosPath(kScoreFileName, config.gameDirectory.string());
+  const fs::path where = found.empty() ? config.gameDirectory / kScoreFileName : fs::path(found);
   try {
-    PosixFiles files(config.gameDirectory);
-    table = ParseScoreFile(files.ReadAll(kScoreFileName, kAtLoadScoreFile, Files::kDefaultLimit),
-                           kAtLoadScoreFile);
+    // Whole, however large, as the game reads it, under the game's shared lock.
+    table = ParseScoreFile(ReadSharedLocked(where, kBusyWait), kAtLoadScoreFile);
   } catch (const RuntimeFailure& failure) {
     throw LeagueFailure(FileFailureText(where.string(), failure.number));
   }
@@ -79,8 +93,8 @@ MemberEntry OwnScores(const LeagueConfig& config, const Moment& moment, Log& log
   for (const PlayerRecord& record : table.rows) {
     const std::string name = record.playerName.substr(0, kMaxNameBytes);
     const double total = record.totalScore;
-    const bool whole =
-        std::isfinite(total) && total >= 0 && total <= kMaxTotal && std::floor(total) == total;
+    const bool whole = std::isfinite(total) && total >= 0 &&
+                       total <= static_cast<double>(kMaxTotal) && std::floor(total) == total;
     if (name.empty() || !whole || !IsDate(record.lastPlayed)) {
       log.Line(where.string() + ": a row the league cannot carry is left out (\"" +
                SafeText(record.playerName) + "\")");
@@ -93,7 +107,7 @@ MemberEntry OwnScores(const LeagueConfig& config, const Moment& moment, Log& log
     if (name.size() < record.playerName.size()) {
       log.Line(where.string() + ": a name is cut to " + std::to_string(kMaxNameBytes) + " bytes");
     }
-    entry.rows.push_back({name, total, record.lastPlayed});
+    entry.rows.push_back({name, static_cast<std::uint64_t>(total), record.lastPlayed});
     latest = std::max(latest, SortableDate(record.lastPlayed));
   }
   const std::string todayMonth = TodayMonth(moment);
@@ -123,7 +137,24 @@ Packet OwnPacket(const LeagueConfig& config, const SecretKey& key, PacketKind ki
 Packet TablePacket(const LeagueConfig& config, const LeagueStore& store, const SecretKey& key) {
   Packet packet = OwnPacket(config, key, PacketKind::kTable, store.month);
   packet.sequence = store.sequence;
-  packet.entries = store.entries;
+  // Every entry's players and total; of the rows the store keeps, the month's best.
+  std::set<std::tuple<std::string, FtnAddress, std::string, std::uint64_t, std::string>> best;
+  for (const std::string& month : {store.month, LastMonth(store)}) {
+    for (const RankedPlayer& player : RankMonth(store.entries, month).players) {
+      best.insert({month, player.address, player.name, player.total, player.date});
+    }
+  }
+  packet.entries.reserve(store.entries.size());
+  for (const MemberEntry& entry : store.entries) {
+    MemberEntry sent{entry.month, entry.address, entry.bbsName, entry.sequence,
+                     {},          entry.players, entry.total};
+    for (const LeagueRow& row : entry.rows) {
+      if (best.count({entry.month, entry.address, row.name, row.total, row.date}) != 0) {
+        sent.rows.push_back(row);
+      }
+    }
+    packet.entries.push_back(std::move(sent));
+  }
   return packet;
 }
 
@@ -134,31 +165,129 @@ std::string Signed(const Packet& packet, const SecretKey& key) {
 
 void WriteBulletins(const LeagueConfig& config, const LeagueStore& store, Log& log) {
   const LeagueTable table = BuildLeagueTable(store);
+  const auto warn = [&](const std::string& warning) { log.Line("warning: " + warning); };
   if (!config.colourBulletin.empty()) {
-    ReplaceFile(config.colourBulletin, ColourLeagueBulletin(table, config.league));
+    ReplaceFile(config.colourBulletin, ColourLeagueBulletin(table, config.league), warn);
   }
   if (!config.plainBulletin.empty()) {
-    ReplaceFile(config.plainBulletin, PlainLeagueBulletin(table, config.league));
+    ReplaceFile(config.plainBulletin, PlainLeagueBulletin(table, config.league), warn);
   }
   log.Line("bulletins written for " +
            (store.month.empty() ? std::string("no month yet") : store.month));
 }
 
-// The table to every member (on the hub) and the bulletins; the store's `unsent` is
-// cleared by the caller once this has returned.
-void WriteOut(const LeagueConfig& config, const LeagueStore& store, const SecretKey& key, Log& log,
-              const CommandOptions& options) {
+// Attaches `bytes` for each of `to` (a name stem each); a node whose flag a live process
+// holds is tried again until `wait` has passed, while the others go on. Returns the
+// addresses still busy then.
+std::vector<FtnAddress> AttachAll(
+    Outbound& outbound, std::vector<std::pair<FtnAddress, std::string>> to, std::string_view bytes,
+    const fs::path& source, std::chrono::milliseconds wait,
+    const std::function<void(const FtnAddress&, const fs::path&)>& attached) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    std::vector<std::pair<FtnAddress, std::string>> busy;
+    for (auto& [address, stem] : to) {
+      if (const auto file = outbound.Attach(address, stem, bytes, source)) {
+        attached(address, *file);
+      } else {
+        busy.push_back({address, std::move(stem)});
+      }
+    }
+    to = std::move(busy);
+    if (to.empty() || std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  std::vector<FtnAddress> left;
+  for (const auto& [address, stem] : to) left.push_back(address);
+  return left;
+}
+
+// A file a killed zqleague left is taken away once it is this old: by then no other
+// zqleague can still be writing it.
+constexpr std::chrono::seconds kLeftoverAge{10 * 60};
+
+// What a killed run left in the store, beside the bulletins and in the outbound (and its
+// points' directories).
+void SweepAfterKills(const LeagueConfig& config, Log& log) {
+  std::vector<fs::path> directories = {config.store, config.outbound};
+  for (const fs::path& bulletin : {config.colourBulletin, config.plainBulletin}) {
+    if (!bulletin.empty()) directories.push_back(bulletin.parent_path());
+  }
+  std::error_code error;
+  for (fs::directory_iterator it(config.outbound, error), end; !error && it != end;
+       it.increment(error)) {
+    if (it->path().extension() == ".pnt") directories.push_back(it->path());
+  }
+  std::size_t swept = 0;
+  for (const fs::path& directory : directories) swept += SweepLeftovers(directory, kLeftoverAge);
+  if (swept > 0) {
+    log.Line("removed " + Counted(swept, "file", "files") +
+             " that a zqleague stopped in the middle of its work had left");
+  }
+}
+
+// Up to this many members, the log has a line for each member's table; above, one line
+// for all.
+constexpr std::size_t kMembersLoggedOneByOne = 50;
+
+// A table waits for a member whose node was busy; after a day the log says so louder.
+constexpr std::int64_t kWaitWarning = 24 * 60 * 60;
+
+// The table to the members (on the hub) and the bulletins: every member when the league
+// changed (`all`), else only those whose table still waits. The store's `unsent` is
+// cleared by the caller once this has returned; `waiting` is set here.
+void WriteOut(const LeagueConfig& config, LeagueStore& store, const SecretKey& key, Log& log,
+              const CommandOptions& options, const Moment& moment, bool all) {
   if (config.IsHub() && !store.month.empty()) {
     const std::string table = Signed(TablePacket(config, store, key), key);
-    Outbound outbound(config.outbound, config.address.zone, options.busyWait);
+    std::map<FtnAddress, std::int64_t> since(store.waiting.begin(), store.waiting.end());
+    std::vector<std::pair<FtnAddress, std::string>> to;
     for (const MemberConfig& member : config.members) {
-      const std::string stem = Digest(FtnAddressText(member.address) + "\n" + table).substr(0, 8);
-      const fs::path file = outbound.Attach(member.address, stem, table);
-      log.Line("table " + std::to_string(store.sequence) + " of " + store.month + " attached for " +
-               FtnAddressText(member.address) + " as " + file.filename().string());
+      if (!all && since.count(member.address) == 0) continue;
+      to.push_back(
+          {member.address, Digest(FtnAddressText(member.address) + "\n" + table).substr(0, 8)});
+    }
+    // Written once; every member's file is a link to it.
+    const fs::path source = config.outbound / ("zqleague-table" + Digest(table).substr(0, 8));
+    if (!to.empty()) {
+      std::error_code error;
+      fs::create_directories(config.outbound, error);
+      ReplaceFile(source, table);
+    }
+    Outbound outbound(config.outbound, config.address.zone);
+    std::size_t count = 0;
+    const auto left =
+        AttachAll(outbound, std::move(to), table, source, options.busyWait,
+                  [&](const FtnAddress& address, const fs::path& file) {
+                    ++count;
+                    since.erase(address);
+                    if (config.members.size() <= kMembersLoggedOneByOne) {
+                      log.Line("table " + std::to_string(store.sequence) + " of " + store.month +
+                               " attached for " + FtnAddressText(address) + " as " +
+                               file.filename().string());
+                    }
+                  });
+    ::unlink(source.c_str());
+    if (count > 0) {
+      log.Line("table " + std::to_string(store.sequence) + " (" + std::to_string(table.size()) +
+               " bytes) attached for " + Counted(count, "member", "members"));
+    }
+    store.waiting.clear();
+    for (const FtnAddress& address : left) {
+      const std::int64_t first = since.count(address) != 0 ? since[address] : moment.now;
+      store.waiting.push_back({address, first});
+      const std::int64_t waited = moment.now - first;
+      log.Line(waited > kWaitWarning
+                   ? "warning: the table for " + FtnAddressText(address) + " has waited " +
+                         std::to_string(waited / 3600) +
+                         " hours: its node is busy every time (a mailer session, or a flag of "
+                         "a process that lives); look at " +
+                         BusyPath(config.outbound, config.address.zone, address).string()
+                   : "the table for " + FtnAddressText(address) +
+                         " waits: its node is busy (a mailer session); it goes with the next run");
     }
   }
-  WriteBulletins(config, store, log);
+  if (all) WriteBulletins(config, store, log);
 }
 
 // The hub's own game enters the league as its members' games do.
@@ -168,16 +297,19 @@ bool TakeOwnGame(const LeagueConfig& config, const Moment& moment, LeagueStore& 
   own.sequence = NextSequence(kept != nullptr ? kept->sequence : 0, moment.now);
   const std::string month = own.month;
   const std::size_t rows = own.rows.size();
-  if (!TakeOwnScores(store, std::move(own), TodayMonth(moment))) return false;
-  log.Line("own game taken: " + std::to_string(rows) + " rows of " + month);
+  if (!TakeOwnScores(store, std::move(own), moment.today)) return false;
+  log.Line("own game taken: " + Counted(rows, "row", "rows") + " of " + month);
   return true;
 }
 
+// A packet of the inbound that passed every check, as far as its order needs: its file
+// is read again, one at a time, when it is taken, so that a toss of thousands of
+// members holds one packet at a time.
 struct Inbound {
   fs::path path;
-  std::string bytes;
   std::string digest;
-  ReadPacket read;
+  FtnAddress from;
+  std::uint64_t sequence = 0;
 };
 
 std::string TimeText(std::int64_t seconds) {
@@ -205,34 +337,47 @@ int SendCommand(const LeagueConfig& config, const Moment& moment, Log& log,
                 const CommandOptions& options) {
   const RunLock lock(config.store, options.busyWait);
   const SecretKey key = SecretKey::Load(config.keyFile);
+  SweepAfterKills(config, log);
   LeagueStore store = LoadStore(config);
   if (config.IsHub()) {
-    const bool changed = TakeOwnGame(config, moment, store, log);
+    const bool turned = FollowClock(store, moment.today);
+    const bool changed = TakeOwnGame(config, moment, store, log) || turned;
     if (changed) store.sequence = NextSequence(store.sequence, moment.now);
-    if (!store.unsent) {
+    if (!store.unsent && store.waiting.empty()) {
       log.Line("nothing new to send");
       return 0;
     }
-    SaveStore(config, store);
-    WriteOut(config, store, key, log, options);
+    SaveStore(config, store, log);
+    WriteOut(config, store, key, log, options, moment, store.unsent);
     store.unsent = false;
-    SaveStore(config, store);
+    SaveStore(config, store, log);
     return 0;
   }
 
   const MemberEntry own = OwnScores(config, moment, log);
   Packet packet = OwnPacket(config, key, PacketKind::kScores, own.month);
+  // The hub reads the version of the tables it sends; a hub not yet upgraded, version 1.
+  const PeerState* hub = FindPeer(store, config.hub);
+  packet.version = hub != nullptr ? hub->version : kFirstPacketVersion;
   packet.rows = own.rows;
   // The sequence is kept before the packet goes out: a crash in between only skips a
   // number, and no number is ever used twice.
   store.sequence = packet.sequence = NextSequence(store.sequence, moment.now);
-  SaveStore(config, store);
+  SaveStore(config, store, log);
   const std::string text = Signed(packet, key);
-  Outbound outbound(config.outbound, config.address.zone, options.busyWait);
-  const fs::path file = outbound.Attach(config.hub, Digest(text).substr(0, 8), text);
-  log.Line("scores " + std::to_string(packet.sequence) + " of " + packet.month + " (" +
-           std::to_string(packet.rows.size()) + " rows) attached for the hub " +
-           FtnAddressText(config.hub) + " as " + file.filename().string());
+  Outbound outbound(config.outbound, config.address.zone);
+  const std::string what = "scores " + std::to_string(packet.sequence) + " of " + packet.month +
+                           " (" + Counted(packet.rows.size(), "row", "rows") + ")";
+  const auto left =
+      AttachAll(outbound, {{config.hub, Digest(text).substr(0, 8)}}, text, {}, options.busyWait,
+                [&](const FtnAddress&, const fs::path& file) {
+                  log.Line(what + " attached for the hub " + FtnAddressText(config.hub) + " as " +
+                           file.filename().string());
+                });
+  if (!left.empty()) {
+    log.Line(what + " not attached: the hub's node " + FtnAddressText(config.hub) +
+             " is busy (a mailer session); the next send sends the scores");
+  }
   return 0;
 }
 
@@ -244,9 +389,14 @@ int TossCommand(const LeagueConfig& config, const Moment& moment, Log& log,
   }
   const RunLock lock(config.store, options.busyWait);
   const SecretKey key = SecretKey::Load(config.keyFile);
+  SweepAfterKills(config, log);
   const LeagueStore before = LoadStore(config);
   LeagueStore store = before;
   const std::set<std::string> pending(before.pending.begin(), before.pending.end());
+  if (config.IsHub() && FollowClock(store, moment.today)) {
+    log.Line("the month is " + store.month + " by this hub's clock; " + LastMonth(store) +
+             " is last month's final table");
+  }
 
   bool anyRejected = false;
   bool anyUnread = false;
@@ -254,47 +404,64 @@ int TossCommand(const LeagueConfig& config, const Moment& moment, Log& log,
   std::vector<std::pair<fs::path, std::string>> rejected;
   std::vector<Inbound> valid;
   for (const fs::path& path : InboundPackets(config.inbound)) {
-    Inbound packet{path, "", "", {}};
+    std::string bytes;
     try {
-      packet.bytes = ReadFileBytes(path, kMaxPacketBytes);
+      bytes = ReadFileBytes(path, kMaxPacketBytes + 1);
     } catch (const LeagueFailure& failure) {
       log.Line(std::string(failure.what()) + "; left in the inbound");
       anyUnread = true;
       continue;
     }
-    packet.digest = Digest(packet.bytes);
-    if (pending.count(packet.digest) != 0) {
+    const std::string digest = Digest(bytes);
+    if (pending.count(digest) != 0) {
       already.push_back(path);
       continue;
     }
-    packet.read = ParsePacket(packet.bytes);
-    if (!packet.read.packet) {
-      rejected.push_back(
-          {path, std::string(RejectionText(packet.read.rejection)) + ": " + packet.read.detail});
+    const ReadPacket read = ParsePacket(bytes);
+    if (!read.packet) {
+      rejected.push_back({path, std::string(RejectionText(read.rejection)) + ": " + read.detail});
       continue;
     }
-    const Verdict verdict = JudgePacket(config, packet.read);
+    const Verdict verdict = JudgePacket(config, read);
     if (verdict.rejection) {
       rejected.push_back(
           {path, std::string(RejectionText(*verdict.rejection)) + ": " + verdict.detail});
       continue;
     }
-    valid.push_back(std::move(packet));
+    valid.push_back({path, digest, read.packet->from, read.packet->sequence});
   }
-  // Two packets of one member in one toss are taken oldest first, so the newer is kept
+  // Packets are taken by sender and, of one sender, oldest first, so the newer is kept
   // and the older is no reject.
   std::stable_sort(valid.begin(), valid.end(), [](const Inbound& a, const Inbound& b) {
-    return std::tie(a.read.packet->from, a.read.packet->sequence) <
-           std::tie(b.read.packet->from, b.read.packet->sequence);
+    return std::tie(a.from, a.sequence) < std::tie(b.from, b.sequence);
   });
 
   std::vector<std::pair<fs::path, std::string>> taken;
+  std::set<FtnAddress> oldVersion;
   store.pending.clear();
   for (Inbound& packet : valid) {
-    const Packet& p = *packet.read.packet;
+    // The bytes checked above, read again: a file changed since waits for the next toss.
+    std::string bytes;
+    try {
+      bytes = ReadFileBytes(packet.path, kMaxPacketBytes + 1);
+    } catch (const LeagueFailure& failure) {
+      log.Line(std::string(failure.what()) + "; left in the inbound");
+      anyUnread = true;
+      continue;
+    }
+    if (Digest(bytes) != packet.digest) {
+      log.Line(packet.path.filename().string() +
+               " changed while it was tossed; left for the "
+               "next toss");
+      anyUnread = true;
+      continue;
+    }
+    const ReadPacket read = ParsePacket(bytes);
+    bytes.clear();
+    const Packet& p = *read.packet;
     std::optional<Rejection> rejection;
     if (config.IsHub()) {
-      rejection = TakeScores(store, p, config.Member(p.from)->name, TodayMonth(moment), moment.now);
+      rejection = TakeScores(store, p, config.Member(p.from)->name, moment.today, moment.now);
     } else {
       rejection = TakeTable(store, p, moment.now);
     }
@@ -308,15 +475,16 @@ int TossCommand(const LeagueConfig& config, const Moment& moment, Log& log,
                             std::to_string(peer != nullptr ? peer->sequence : 0) + ")"});
       continue;
     }
+    if (config.IsHub() && p.version < kPacketVersion) oldVersion.insert(p.from);
     store.pending.push_back(packet.digest);
     taken.push_back({packet.path, what});
   }
-  bool changed = !taken.empty();
+  bool changed = !taken.empty() || store.unsent;
   if (config.IsHub()) changed = TakeOwnGame(config, moment, store, log) || changed;
   if (changed && config.IsHub()) store.sequence = NextSequence(store.sequence, moment.now);
 
   // The store first: until it is on the disk, every packet stays in the inbound.
-  if (store != before) SaveStore(config, store);
+  if (store != before) SaveStore(config, store, log);
   for (const fs::path& path : already) {
     RemovePacket(path);
     log.Line(path.filename().string() + ": taken by a toss that stopped before removing it");
@@ -330,12 +498,19 @@ int TossCommand(const LeagueConfig& config, const Moment& moment, Log& log,
     RemovePacket(path);
     log.Line(path.filename().string() + ": took " + what);
   }
-  if (store.unsent) {
-    WriteOut(config, store, key, log, options);
+  for (const FtnAddress& address : oldVersion) {
+    log.Line("warning: " + FtnAddressText(address) + " sends packets of version " +
+             std::to_string(kFirstPacketVersion) +
+             ": it runs an older zqleague, which refuses this hub's tables (version " +
+             std::to_string(kPacketVersion) +
+             "), or has not had one of them yet; every member upgrades before the hub");
+  }
+  if (store.unsent || !store.waiting.empty()) {
+    WriteOut(config, store, key, log, options, moment, store.unsent);
     store.unsent = false;
   }
   store.pending.clear();
-  if (store != before) SaveStore(config, store);
+  if (store != before) SaveStore(config, store, log);
   if (taken.empty() && rejected.empty() && already.empty() && !anyUnread) {
     log.Line("no packets in " + config.inbound.string());
   }
@@ -402,6 +577,10 @@ int StatusCommand(const LeagueConfig& config, std::FILE* out) {
   if (config.IsHub()) {
     std::fprintf(out, "Members:\n");
     for (const MemberConfig& member : config.members) peerLine(member.address, member.name);
+    for (const auto& [address, since] : store.waiting) {
+      std::fprintf(out, "  %-16s table waiting since %s: its node was busy\n",
+                   FtnAddressText(address).c_str(), TimeText(since).c_str());
+    }
   } else {
     std::fprintf(out, "Hub:\n");
     peerLine(config.hub, "the hub");

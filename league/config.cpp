@@ -2,12 +2,11 @@
 
 #include <ini.h>
 
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 
 #include "league/failure.h"
+#include "league/league_files.h"
 
 namespace zq::league {
 
@@ -16,6 +15,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kMemberSection = "member ";
+// Room for kMaxMembers sections with comments.
+constexpr std::size_t kMaxConfigBytes = 16 * 1024 * 1024;
 
 struct Collected {
   // section -> key -> value, and the order in which member sections came.
@@ -185,19 +186,25 @@ LeagueConfig ParseLeagueConfig(std::string_view text, const fs::path& directory)
     if (config.Member(*address) != nullptr) {
       throw LeagueFailure("[" + section + "] comes twice");
     }
+    if (config.members.size() == kMaxMembers) {
+      throw LeagueFailure("[" + section + "]: a league has at most " + std::to_string(kMaxMembers) +
+                          " members");
+    }
     config.members.push_back({*address, reader.Name(section, "name"), reader.Key(section, "key")});
   }
   return config;
 }
 
 LeagueConfig LoadLeagueConfig(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw LeagueFailure(path.string() + ": the configuration file cannot be read");
-  std::ostringstream text;
-  text << in.rdbuf();
+  std::string text;
+  try {
+    text = ReadFileBytes(path, kMaxConfigBytes);
+  } catch (const LeagueFailure& failure) {
+    throw LeagueFailure(std::string(failure.what()) + " (the configuration file)");
+  }
   const fs::path directory = fs::absolute(path).parent_path();
   try {
-    return ParseLeagueConfig(text.str(), directory);
+    return ParseLeagueConfig(text, directory);
   } catch (const LeagueFailure& failure) {
     throw LeagueFailure(path.string() + ": " + failure.what());
   }

@@ -1,6 +1,7 @@
 #include "league/league_bulletins.h"
 
 #include <array>
+#include <cstdint>
 
 #include "scores/bulletins.h"
 #include "scores/score_lines.h"
@@ -27,23 +28,49 @@ std::string Rule() {
   return std::string(5, ' ') + RuleText();
 }
 
+// Every line fits 80 columns with a blank between its fields, whatever the lengths the
+// packets allow: a player's total is at most 21 characters ("9,007,199,254,740,992"), a
+// BBS's 25, and a name that does not fit its column is cut, its last character a "~".
+constexpr std::size_t kPlayerColumn = 45;
+constexpr std::size_t kBbsColumn = 33;
+constexpr std::size_t kPlayersColumn = 8;
+constexpr std::size_t kLineWidth = 79;
+
+std::string Fit(const std::string& text, std::size_t width) {
+  if (text.size() <= width) return text;
+  return text.substr(0, width - 1) + "~";
+}
+
+std::string TotalText(std::uint64_t total) {
+  return InsertCommas(std::to_string(total));
+}
+
 std::string PlayerHeading() {
-  return std::string(5, ' ') + PadRight("Rank", 6) + PadRight("Player @ BBS", 46) + "Score";
+  return std::string(5, ' ') + PadRight("Rank", 6) + PadRight("Player @ BBS", kPlayerColumn + 1) +
+         "Score";
 }
 
 std::string BbsHeading() {
-  return std::string(5, ' ') + PadRight("Rank", 6) + PadRight("BBS", 36) + PadRight("Players", 10) +
-         "Score";
+  return std::string(5, ' ') + PadRight("Rank", 6) + PadRight("BBS", kBbsColumn + 2) +
+         PadRight("Players", kPlayersColumn) + "Score";
 }
 
 std::string PlayerLine(const RankedPlayer& player) {
   return std::string(5, ' ') + PadRight(std::to_string(player.rank), 6) +
-         PadRight(player.name + " @ " + player.bbsName, 46) + ScoreText(player.total);
+         PadRight(Fit(player.name + " @ " + player.bbsName, kPlayerColumn), kPlayerColumn + 1) +
+         TotalText(player.total);
 }
 
 std::string BbsLine(const RankedBbs& bbs) {
-  return std::string(5, ' ') + PadRight(std::to_string(bbs.rank), 6) + PadRight(bbs.bbsName, 36) +
-         PadRight(std::to_string(bbs.players), 10) + ScoreText(bbs.total);
+  return std::string(5, ' ') + PadRight(std::to_string(bbs.rank), 6) +
+         PadRight(Fit(bbs.bbsName, kBbsColumn), kBbsColumn + 2) +
+         PadRight(std::to_string(bbs.players), kPlayersColumn) + TotalText(bbs.total);
+}
+
+// "WHO with TOTAL", centred, WHO cut to what the line leaves.
+std::string ChampionLine(const std::string& who, std::uint64_t total) {
+  const std::string with = " with " + TotalText(total);
+  return CentreText(Fit(who, kLineWidth - with.size()) + with);
 }
 
 // The texts of one bulletin, each line given with the colour it is shown in; the plain
@@ -80,9 +107,9 @@ std::vector<Line> BulletinLines(const LeagueTable& table, const std::string& lea
     add(c.white, "");
     add(c.green, CentreText("Last Month's League Champions (" + MonthName(last.month) + ")"));
     const RankedPlayer& best = last.players.front();
-    add(c.blue, CentreText(best.name + " @ " + best.bbsName + " with " + ScoreText(best.total)));
+    add(c.blue, ChampionLine(best.name + " @ " + best.bbsName, best.total));
     const RankedBbs& bestBbs = last.bbses.front();
-    add(c.blue, CentreText(bestBbs.bbsName + " with " + ScoreText(bestBbs.total)));
+    add(c.blue, ChampionLine(bestBbs.bbsName, bestBbs.total));
   }
   return lines;
 }

@@ -1,6 +1,7 @@
 #include "league/packet.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -39,10 +40,6 @@ std::optional<std::uint64_t> Count(std::string_view text, std::uint64_t limit) {
   for (char c : text) value = value * 10 + static_cast<std::uint64_t>(c - '0');
   if (value > limit) return std::nullopt;
   return value;
-}
-
-std::string TotalText(double total) {
-  return std::to_string(static_cast<std::uint64_t>(total));
 }
 
 struct Failure {
@@ -132,26 +129,27 @@ LeagueRow Row(const Lines& lines, const std::vector<std::string_view>& fields) {
   if (fields.size() != 4) Malformed(lines, "a row has name, total and date");
   LeagueRow row;
   row.name = Text(lines, fields[1], kMaxNameBytes, "a name");
-  const auto total = Count(fields[2], static_cast<std::uint64_t>(kMaxTotal));
+  const auto total = Count(fields[2], kMaxTotal);
   if (!total) Malformed(lines, "a total is a whole number from 0 to 2^53");
-  row.total = static_cast<double>(*total);
+  row.total = *total;
   if (!IsDate(fields[3])) Malformed(lines, "not a date (MM-DD-YYYY)");
   row.date = std::string(fields[3]);
   return row;
 }
 
-void Rows(Lines& lines, std::vector<LeagueRow>& rows) {
+void Rows(Lines& lines, std::vector<LeagueRow>& rows, std::size_t most = kMaxRows) {
   while (lines.PeekTag() == "row") {
-    if (rows.size() == kMaxRows) {
-      Malformed(lines, "more than " + std::to_string(kMaxRows) + " rows");
+    if (rows.size() == most) {
+      Malformed(lines, "more than " + std::to_string(most) + " rows");
     }
     const auto fields = lines.Next();
     rows.push_back(Row(lines, fields));
   }
 }
 
-Packet Fields(Lines& lines) {
+Packet Fields(Lines& lines, int version) {
   Packet packet;
+  packet.version = version;
   const std::string_view kind = Field(lines, "kind");
   if (kind == "scores") {
     packet.kind = PacketKind::kScores;
@@ -174,13 +172,19 @@ Packet Fields(Lines& lines) {
   if (packet.kind == PacketKind::kScores) {
     Rows(lines, packet.rows);
   } else {
+    const bool first = version == kFirstPacketVersion;
+    const std::size_t mostEntries = first ? kMaxFirstVersionEntries : kMaxEntries;
     std::set<std::pair<std::string, FtnAddress>> seen;
+    std::map<std::string, std::size_t> monthRows;
     while (lines.PeekTag() == "entry") {
-      if (packet.entries.size() == kMaxEntries) {
-        Malformed(lines, "more than " + std::to_string(kMaxEntries) + " entries");
+      if (packet.entries.size() == mostEntries) {
+        Malformed(lines, "more than " + std::to_string(mostEntries) + " entries");
       }
       const auto fields = lines.Next();
-      if (fields.size() != 5) Malformed(lines, "an entry has month, address, BBS and sequence");
+      if (fields.size() != (first ? 5U : 7U)) {
+        Malformed(lines, first ? "an entry has month, address, BBS and sequence"
+                               : "an entry has month, address, BBS, sequence, players and total");
+      }
       MemberEntry entry;
       entry.month = Month(lines, fields[1]);
       if (entry.month > packet.month) Malformed(lines, "an entry of a later month than the table");
@@ -190,7 +194,24 @@ Packet Fields(Lines& lines) {
       if (!seen.insert({entry.month, entry.address}).second) {
         Malformed(lines, "a member twice in one month");
       }
-      Rows(lines, entry.rows);
+      if (first) {
+        Rows(lines, entry.rows);
+        CountRows(entry);
+      } else {
+        const auto players = Count(fields[5], kMaxRows);
+        if (!players) Malformed(lines, "players are 0 to " + std::to_string(kMaxRows));
+        entry.players = *players;
+        const auto total = Count(fields[6], *players * kMaxTotal);
+        if (!total) Malformed(lines, "a BBS's total is at most its players times 2^53");
+        entry.total = *total;
+        std::size_t& rows = monthRows[entry.month];
+        Rows(lines, entry.rows,
+             std::min<std::size_t>(*players, kTablePlayers - std::min(rows, kTablePlayers)));
+        rows += entry.rows.size();
+        std::uint64_t sum = 0;
+        for (const LeagueRow& row : entry.rows) sum += row.total;
+        if (sum > entry.total) Malformed(lines, "rows that add up to more than their total");
+      }
       packet.entries.push_back(std::move(entry));
     }
   }
@@ -211,7 +232,7 @@ void AppendLine(std::string& text, std::initializer_list<std::string_view> field
 
 void AppendRows(std::string& text, const std::vector<LeagueRow>& rows) {
   for (const LeagueRow& row : rows) {
-    AppendLine(text, {"row", EscapeText(row.name), TotalText(row.total), row.date});
+    AppendLine(text, {"row", EscapeText(row.name), std::to_string(row.total), row.date});
   }
 }
 
@@ -255,7 +276,7 @@ const char* RejectionText(Rejection rejection) {
 
 std::string PacketBody(const Packet& packet) {
   std::string text;
-  AppendLine(text, {"ZQLEAGUE", std::to_string(kPacketVersion)});
+  AppendLine(text, {"ZQLEAGUE", std::to_string(packet.version)});
   AppendLine(text, {"kind", packet.kind == PacketKind::kScores ? "scores" : "table"});
   AppendLine(text, {"league", EscapeText(packet.league)});
   AppendLine(text, {"from", FtnAddressText(packet.from)});
@@ -266,8 +287,14 @@ std::string PacketBody(const Packet& packet) {
     AppendRows(text, packet.rows);
   } else {
     for (const MemberEntry& entry : packet.entries) {
-      AppendLine(text, {"entry", entry.month, FtnAddressText(entry.address),
-                        EscapeText(entry.bbsName), std::to_string(entry.sequence)});
+      if (packet.version == kFirstPacketVersion) {
+        AppendLine(text, {"entry", entry.month, FtnAddressText(entry.address),
+                          EscapeText(entry.bbsName), std::to_string(entry.sequence)});
+      } else {
+        AppendLine(text, {"entry", entry.month, FtnAddressText(entry.address),
+                          EscapeText(entry.bbsName), std::to_string(entry.sequence),
+                          std::to_string(entry.players), std::to_string(entry.total)});
+      }
       AppendRows(text, entry.rows);
     }
   }
@@ -304,11 +331,12 @@ ReadPacket ParsePacket(std::string_view bytes) {
   Lines lines(bytes);
   try {
     const auto first = lines.Next();
-    if (first.size() != 2 || !Count(first[1], 1000000)) Malformed(lines, "a bad version");
-    if (first[1] != std::to_string(kPacketVersion)) {
+    const auto version = first.size() == 2 ? Count(first[1], 1000000) : std::nullopt;
+    if (!version) Malformed(lines, "a bad version");
+    if (*version < kFirstPacketVersion || *version > kPacketVersion) {
       throw Failure{Rejection::kVersion, "version " + std::string(first[1])};
     }
-    Packet packet = Fields(lines);
+    Packet packet = Fields(lines, static_cast<int>(*version));
     read.body = bytes.substr(0, lines.Position());
     if (lines.AtEnd()) throw Failure{Rejection::kUnsigned, "no signature line"};
     const std::string_view rest = bytes.substr(lines.Position());
@@ -332,6 +360,12 @@ ReadPacket ParsePacket(std::string_view bytes) {
     read.packet.reset();
   }
   return read;
+}
+
+void CountRows(MemberEntry& entry) {
+  entry.players = entry.rows.size();
+  entry.total = 0;
+  for (const LeagueRow& row : entry.rows) entry.total += row.total;
 }
 
 std::optional<std::uint64_t> ParseCount(std::string_view text, std::uint64_t limit) {

@@ -17,16 +17,31 @@
 
 namespace zq::league {
 
-inline constexpr int kPacketVersion = 1;
+// The format this program writes. It reads version 1 as well: the scores of members not
+// yet upgraded, and the tables of a hub not yet upgraded, whose entries carry every row
+// and no totals.
+inline constexpr int kPacketVersion = 2;
+inline constexpr int kFirstPacketVersion = 1;
 inline constexpr std::size_t kMaxLeagueNameBytes = 40;
 // Player and BBS names, after their escapes are decoded.
 inline constexpr std::size_t kMaxNameBytes = 64;
-// Rows of one member in one month, and member entries in one table.
+// Rows of one member in one month.
 inline constexpr std::size_t kMaxRows = 500;
-inline constexpr std::size_t kMaxEntries = 200;
+// Members of one league: the hub's configuration takes no more.
+inline constexpr std::size_t kMaxMembers = 5000;
+// The best players of a month that a table carries (and the bulletins show); every
+// member's total and count of players travel besides.
+inline constexpr std::size_t kTablePlayers = 100;
+// Entries of a table: every member, this month and last month.
+inline constexpr std::size_t kMaxEntries = 2 * kMaxMembers;
+// What a version 1 table may hold.
+inline constexpr std::size_t kMaxFirstVersionEntries = 200;
 inline constexpr std::size_t kMaxPacketBytes = 8 * 1024 * 1024;
-// Totals are whole numbers a double holds exactly.
-inline constexpr double kMaxTotal = 9007199254740992.0;
+// A player's total: a whole number the game's double holds exactly.
+inline constexpr std::uint64_t kMaxTotal = 9007199254740992ULL;
+// A BBS's total, the sum of at most kMaxRows players' totals: below 2^62, so the sum is
+// exact in 64 bits. No sum is taken across BBSes.
+inline constexpr std::uint64_t kMaxBbsTotal = kMaxRows * kMaxTotal;
 inline constexpr std::uint64_t kMaxSequence = 9223372036854775807ULL;
 
 using PublicKey = std::array<std::uint8_t, 32>;
@@ -36,24 +51,28 @@ enum class PacketKind { kScores, kTable };
 
 struct LeagueRow {
   std::string name;
-  double total = 0;
+  std::uint64_t total = 0;
   std::string date;  // MM-DD-YYYY, as the game keeps it
 
   bool operator==(const LeagueRow&) const = default;
 };
 
-// One member's rows for one month, as the hub keeps them and sends them on.
+// One member's month, as the hub keeps it and sends it on: how many players it has and
+// the sum of their totals, and of its rows those that may be among the month's best.
 struct MemberEntry {
   std::string month;  // YYYY-MM
   FtnAddress address;
   std::string bbsName;
   std::uint64_t sequence = 0;
   std::vector<LeagueRow> rows;
+  std::uint64_t players = 0;
+  std::uint64_t total = 0;
 
   bool operator==(const MemberEntry&) const = default;
 };
 
 struct Packet {
+  int version = kPacketVersion;
   PacketKind kind = PacketKind::kScores;
   std::string league;
   FtnAddress from;
@@ -113,6 +132,9 @@ std::optional<std::string> UnescapeText(std::string_view text);
 // Control bytes 0-31 and 127 as blanks: what a name from outside becomes when it enters
 // the store, so that no byte of it can steer a caller's terminal.
 std::string SafeText(std::string_view text);
+
+// The players and the total of an entry that carries every row.
+void CountRows(MemberEntry& entry);
 
 // A decimal number without sign, blanks or leading zeros, up to `limit`.
 std::optional<std::uint64_t> ParseCount(std::string_view text, std::uint64_t limit);

@@ -1,9 +1,10 @@
-// The league table of a month: every player as name @ BBS ranked by total, and the BBSes
-// ranked by the sum of their players' totals. Equal totals share a rank (1, 2, 2, 4) and
-// are listed by name and then by address, so that every BBS lists them alike.
+// The league table of a month: the best players (kTablePlayers of them) as name @ BBS
+// ranked by total, and every BBS ranked by the sum of its players' totals. Equal totals share a
+// rank (1, 2, 2, 4) and are listed by name and then by address, so that every BBS lists them alike.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,7 @@ struct RankedPlayer {
   std::string name;
   std::string bbsName;
   FtnAddress address;
-  double total = 0;
+  std::uint64_t total = 0;
   std::string date;
 
   bool operator==(const RankedPlayer&) const = default;
@@ -26,8 +27,8 @@ struct RankedBbs {
   int rank = 0;
   FtnAddress address;
   std::string bbsName;
-  std::size_t players = 0;
-  double total = 0;
+  std::uint64_t players = 0;
+  std::uint64_t total = 0;
 
   bool operator==(const RankedBbs&) const = default;
 };
@@ -37,6 +38,13 @@ struct MonthTable {
   std::vector<RankedPlayer> players;
   std::vector<RankedBbs> bbses;
 };
+
+// Players in the order of the ranking; within one BBS's rows, as among all of them.
+bool RanksBefore(const LeagueRow& a, const LeagueRow& b);
+// An entry's rows cut to those that can be among the month's best: the best
+// kTablePlayers of its own. Whatever the other entries hold, the month's best players
+// are among these.
+void KeepBestRows(MemberEntry& entry);
 
 MonthTable RankMonth(const std::vector<MemberEntry>& entries, const std::string& month);
 

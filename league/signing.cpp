@@ -50,7 +50,10 @@ SecretKey SecretKey::Generate() {
 
 SecretKey SecretKey::Load(const std::filesystem::path& path) {
   StartSodium();
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  // Without blocking: a FIFO in the key's place is refused, never waited on.
+  UniqueFd fd(RetryOnInterrupt([&] {
+    return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  }));
   if (!fd.Valid()) throw LeagueFailure(ErrnoText(path, "the key file cannot be opened"));
   struct stat info {};
   if (::fstat(fd.Get(), &info) != 0) throw LeagueFailure(ErrnoText(path, "fstat"));
@@ -87,7 +90,9 @@ SecretKey SecretKey::Load(const std::filesystem::path& path) {
 }
 
 void SecretKey::Save(const std::filesystem::path& path) const {
-  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  UniqueFd fd(RetryOnInterrupt([&] {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  }));
   if (!fd.Valid()) {
     if (errno == EEXIST) {
       throw LeagueFailure(path.string() + ": a key file is there already; it is not replaced");
@@ -108,7 +113,7 @@ void SecretKey::Save(const std::filesystem::path& path) const {
     rest.remove_prefix(static_cast<std::size_t>(n));
   }
   sodium_memzero(text.data(), text.size());
-  if (!written || ::fsync(fd.Get()) != 0) {
+  if (!written || RetryOnInterrupt([&] { return ::fsync(fd.Get()); }) != 0) {
     const std::string failure = ErrnoText(path, "the key file cannot be written");
     ::unlink(path.c_str());
     throw LeagueFailure(failure);

@@ -4,13 +4,16 @@
 #include <cstdio>
 
 #include "league/failure.h"
+#include "league/ranking.h"
 
 namespace zq::league {
 
 namespace {
 
 constexpr std::string_view kStoreMagic = "ZQSTORE";
-constexpr int kStoreVersion = 1;
+// Version 2 keeps each entry's players and total and only its best rows, each peer's
+// packet version, and the members whose table waits; a store of version 1 is read too.
+constexpr int kStoreVersion = 2;
 
 std::string Join(std::initializer_list<std::string_view> fields) {
   std::string line;
@@ -22,8 +25,7 @@ std::string Join(std::initializer_list<std::string_view> fields) {
 }
 
 std::string RowLine(const LeagueRow& row) {
-  return Join({"row", EscapeText(row.name), std::to_string(static_cast<std::uint64_t>(row.total)),
-               row.date});
+  return Join({"row", EscapeText(row.name), std::to_string(row.total), row.date});
 }
 
 class StoreReader {
@@ -88,18 +90,22 @@ void TurnMonth(LeagueStore& store, const std::string& month) {
   });
 }
 
-// Where a packet of `month` stands against the league's months, turning the month when
-// it is a later one.
+// Where a packet of `month` stands against the league's months, which follow the hub's
+// clock.
 std::optional<Rejection> PlaceMonth(LeagueStore& store, const std::string& month,
-                                    std::string_view todayMonth) {
-  if (month > NextMonth(todayMonth)) return Rejection::kFutureMonth;
-  if (store.month.empty() || month > store.month) return std::nullopt;
+                                    const std::vector<LeagueRow>& rows, std::string_view today) {
+  FollowClock(store, today);
+  if (month > store.month) return Rejection::kFutureMonth;
+  // A day's grace for the time zones between the BBSes.
+  const std::int64_t latest = DayNumber(today) + 1;
+  for (const LeagueRow& row : rows) {
+    if (DayNumber(row.date) > latest) return Rejection::kFutureMonth;
+  }
   if (month != store.month && month != LastMonth(store)) return Rejection::kMonthClosed;
   return std::nullopt;
 }
 
 void PutEntry(LeagueStore& store, MemberEntry entry) {
-  if (store.month.empty() || entry.month > store.month) TurnMonth(store, entry.month);
   for (MemberEntry& kept : store.entries) {
     if (kept.month == entry.month && kept.address == entry.address) {
       kept = std::move(entry);
@@ -124,8 +130,19 @@ void Taken(LeagueStore& store, const Packet& packet, std::int64_t now) {
   peer.sequence = packet.sequence;
   peer.month = packet.month;
   peer.received = now;
+  peer.version = packet.version;
   ++peer.accepted;
   store.unsent = true;
+}
+
+// Days since 1970-01-01 of a civil date (the proleptic Gregorian calendar).
+std::int64_t DaysFromCivil(std::int64_t year, unsigned month, unsigned day) {
+  year -= month <= 2 ? 1 : 0;
+  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const auto yearOfEra = static_cast<unsigned>(year - era * 400);
+  const unsigned dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+  const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + static_cast<std::int64_t>(dayOfEra) - 719468;
 }
 
 }  // namespace
@@ -139,12 +156,16 @@ std::string StoreText(const LeagueStore& store) {
   for (const PeerState& peer : store.peers) {
     text += Join({"peer", FtnAddressText(peer.address), std::to_string(peer.sequence),
                   peer.month.empty() ? "-" : peer.month, std::to_string(peer.received),
-                  std::to_string(peer.accepted)});
+                  std::to_string(peer.accepted), std::to_string(peer.version)});
   }
   for (const std::string& digest : store.pending) text += Join({"pending", digest});
+  for (const auto& [address, since] : store.waiting) {
+    text += Join({"waiting", FtnAddressText(address), std::to_string(since)});
+  }
   for (const MemberEntry& entry : store.entries) {
     text += Join({"entry", entry.month, FtnAddressText(entry.address), EscapeText(entry.bbsName),
-                  std::to_string(entry.sequence)});
+                  std::to_string(entry.sequence), std::to_string(entry.players),
+                  std::to_string(entry.total)});
     for (const LeagueRow& row : entry.rows) text += RowLine(row);
   }
   text += Join({"end"});
@@ -155,9 +176,18 @@ LeagueStore ParseStore(std::string_view bytes) {
   StoreReader reader(bytes);
   LeagueStore store;
   if (!reader.Next() || reader.Fields().size() != 2 || reader.Fields()[0] != kStoreMagic ||
-      reader.Fields()[1] != std::to_string(kStoreVersion)) {
-    reader.Fail("not a league store of version " + std::to_string(kStoreVersion));
+      (reader.Fields()[1] != "1" && reader.Fields()[1] != std::to_string(kStoreVersion))) {
+    reader.Fail("not a league store of version 1 or " + std::to_string(kStoreVersion));
   }
+  const bool first = reader.Fields()[1] == "1";
+  // A version 1 entry carries all its rows; its players and total are counted from them
+  // once the entry is complete.
+  const auto finishEntry = [&] {
+    if (first && !store.entries.empty()) {
+      CountRows(store.entries.back());
+      KeepBestRows(store.entries.back());
+    }
+  };
   bool ended = false;
   while (!ended && reader.Next()) {
     const auto& fields = reader.Fields();
@@ -175,28 +205,37 @@ LeagueStore ParseStore(std::string_view bytes) {
       reader.Expect(2);
       store.unsent = reader.Number(1, 1) == 1;
     } else if (tag == "peer") {
-      reader.Expect(6);
-      store.peers.push_back({reader.Address(1), reader.Number(2), reader.Month(3, true),
-                             static_cast<std::int64_t>(reader.Number(4)), reader.Number(5)});
+      reader.Expect(first ? 6 : 7);
+      store.peers.push_back(
+          {reader.Address(1), reader.Number(2), reader.Month(3, true),
+           static_cast<std::int64_t>(reader.Number(4)), reader.Number(5),
+           first ? kFirstPacketVersion : static_cast<int>(reader.Number(6, kPacketVersion))});
     } else if (tag == "pending") {
       reader.Expect(2);
       store.pending.emplace_back(fields[1]);
+    } else if (tag == "waiting" && !first) {
+      reader.Expect(3);
+      store.waiting.emplace_back(reader.Address(1), static_cast<std::int64_t>(reader.Number(2)));
     } else if (tag == "entry") {
-      reader.Expect(5);
+      finishEntry();
+      reader.Expect(first ? 5 : 7);
       store.entries.push_back({reader.Month(1, false),
                                reader.Address(2),
                                SafeText(reader.Text(3)),
                                reader.Number(4),
-                               {}});
+                               {},
+                               first ? 0 : reader.Number(5, kMaxRows),
+                               first ? 0 : reader.Number(6, kMaxBbsTotal)});
     } else if (tag == "row") {
       reader.Expect(4);
       if (store.entries.empty()) reader.Fail("a row before any entry");
-      const auto total = ParseCount(fields[2], static_cast<std::uint64_t>(kMaxTotal));
+      const auto total = ParseCount(fields[2], kMaxTotal);
       if (!total || !IsDate(fields[3])) reader.Fail("a bad row");
       store.entries.back().rows.push_back(
-          {SafeText(reader.Text(1)), static_cast<double>(*total), std::string(fields[3])});
+          {SafeText(reader.Text(1)), *total, std::string(fields[3])});
     } else if (tag == "end") {
       reader.Expect(1);
+      finishEntry();
       ended = true;
     } else {
       reader.Fail("unknown line " + std::string(tag));
@@ -264,32 +303,51 @@ std::uint64_t NextSequence(std::uint64_t last, std::int64_t now) {
   return std::max(last + 1, clock);
 }
 
-std::vector<LeagueRow> StoredRows(const std::vector<LeagueRow>& rows) {
-  std::vector<LeagueRow> stored;
-  stored.reserve(rows.size());
-  for (const LeagueRow& row : rows) stored.push_back({SafeText(row.name), row.total, row.date});
-  return stored;
+MemberEntry StoredEntry(MemberEntry entry) {
+  entry.bbsName = SafeText(entry.bbsName);
+  for (LeagueRow& row : entry.rows) row.name = SafeText(row.name);
+  KeepBestRows(entry);
+  return entry;
+}
+
+std::int64_t DayNumber(std::string_view date) {
+  const auto number = [&](std::size_t at, std::size_t size) {
+    return static_cast<unsigned>(std::stoi(std::string(date.substr(at, size))));
+  };
+  return DaysFromCivil(number(6, 4), number(0, 2), number(3, 2));
+}
+
+bool FollowClock(LeagueStore& store, std::string_view today) {
+  const std::string month = MonthOfDate(today);
+  if (!store.month.empty() && month <= store.month) return false;
+  TurnMonth(store, month);
+  store.unsent = true;
+  return true;
 }
 
 std::optional<Rejection> TakeScores(LeagueStore& store, const Packet& packet,
-                                    const std::string& bbsName, std::string_view todayMonth,
+                                    const std::string& bbsName, std::string_view today,
                                     std::int64_t now) {
   if (auto rejection = CheckSequence(FindPeer(store, packet.from), packet.sequence)) {
     return rejection;
   }
-  if (auto rejection = PlaceMonth(store, packet.month, todayMonth)) return rejection;
-  PutEntry(store, {packet.month, packet.from, SafeText(bbsName), packet.sequence,
-                   StoredRows(packet.rows)});
+  if (auto rejection = PlaceMonth(store, packet.month, packet.rows, today)) return rejection;
+  MemberEntry entry{packet.month, packet.from, bbsName, packet.sequence, packet.rows, 0, 0};
+  CountRows(entry);
+  PutEntry(store, StoredEntry(std::move(entry)));
   Taken(store, packet, now);
   return std::nullopt;
 }
 
-bool TakeOwnScores(LeagueStore& store, MemberEntry entry, std::string_view todayMonth) {
-  if (PlaceMonth(store, entry.month, todayMonth)) return false;
-  entry.bbsName = SafeText(entry.bbsName);
-  entry.rows = StoredRows(entry.rows);
+bool TakeOwnScores(LeagueStore& store, MemberEntry entry, std::string_view today) {
+  if (PlaceMonth(store, entry.month, entry.rows, today)) return false;
+  CountRows(entry);
+  entry = StoredEntry(std::move(entry));
   const MemberEntry* kept = FindEntry(store, entry.month, entry.address);
-  if (kept != nullptr && kept->rows == entry.rows && kept->bbsName == entry.bbsName) return false;
+  if (kept != nullptr && kept->rows == entry.rows && kept->bbsName == entry.bbsName &&
+      kept->players == entry.players && kept->total == entry.total) {
+    return false;
+  }
   PutEntry(store, std::move(entry));
   store.unsent = true;
   return true;
@@ -301,10 +359,7 @@ std::optional<Rejection> TakeTable(LeagueStore& store, const Packet& packet, std
   }
   store.month = packet.month;
   store.entries.clear();
-  for (const MemberEntry& entry : packet.entries) {
-    store.entries.push_back({entry.month, entry.address, SafeText(entry.bbsName), entry.sequence,
-                             StoredRows(entry.rows)});
-  }
+  for (const MemberEntry& entry : packet.entries) store.entries.push_back(StoredEntry(entry));
   Taken(store, packet, now);
   return std::nullopt;
 }

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "league/packet.h"
@@ -27,6 +28,7 @@ struct PeerState {
   std::string month;           // of the last packet taken
   std::int64_t received = 0;   // when it was taken, seconds since 1970
   std::uint64_t accepted = 0;
+  int version = kFirstPacketVersion;  // of the last packet taken
 
   bool operator==(const PeerState&) const = default;
 };
@@ -40,6 +42,9 @@ struct LeagueStore {
   // Digests of packets taken by a toss that may not have removed their files yet.
   std::vector<std::string> pending;
   std::vector<MemberEntry> entries;  // of `month` and the month before it
+  // Members whose latest table could not be attached (their node was busy), with the
+  // time since when: the next run attaches it.
+  std::vector<std::pair<FtnAddress, std::int64_t>> waiting;
 
   bool operator==(const LeagueStore&) const = default;
 };
@@ -65,20 +70,28 @@ const MemberEntry* FindEntry(const LeagueStore& store, std::string_view month,
 // restored from a backup still goes on past what it sent before.
 std::uint64_t NextSequence(std::uint64_t last, std::int64_t now);
 
-// The rows of an entry as the store keeps them: names made safe.
-std::vector<LeagueRow> StoredRows(const std::vector<LeagueRow>& rows);
+// An entry as the store keeps it: names made safe, the rows cut to the best of them.
+MemberEntry StoredEntry(MemberEntry entry);
+
+// Days since 1970-01-01 of a MM-DD-YYYY date.
+std::int64_t DayNumber(std::string_view date);
+
+// The hub's month is that of its own clock (`today`, MM-DD-YYYY): when the clock has
+// reached a later month, the current month's entries become last month's final table
+// and older ones go. True when the month turned.
+bool FollowClock(LeagueStore& store, std::string_view today);
 
 // The hub takes a member's scores: the sequence must be newer than the last taken
-// (kReplay when equal, kOlderSequence when less), the month the current one, the month
-// before it, or a later one up to the month after `todayMonth` (kMonthClosed,
-// kFutureMonth otherwise). A later month turns the league's month: the current month's
-// entries become last month's final table and older ones go.
+// (kReplay when equal, kOlderSequence when less), the month the hub's current one or the
+// month before it (kMonthClosed for an earlier one, kFutureMonth for a later one, or for
+// a row dated more than a day after `today`: a wrong clock or bad faith on one BBS
+// cannot turn the league's month).
 std::optional<Rejection> TakeScores(LeagueStore& store, const Packet& packet,
-                                    const std::string& bbsName, std::string_view todayMonth,
+                                    const std::string& bbsName, std::string_view today,
                                     std::int64_t now);
 // The hub's own game: its entry under the same month rules, without a packet. False
-// when the entry is unchanged or its month is closed (nothing taken).
-bool TakeOwnScores(LeagueStore& store, MemberEntry entry, std::string_view todayMonth);
+// when the entry is unchanged or its month is not taken.
+bool TakeOwnScores(LeagueStore& store, MemberEntry entry, std::string_view today);
 // A member takes the hub's table: newer sequences only; the table replaces the old one.
 std::optional<Rejection> TakeTable(LeagueStore& store, const Packet& packet, std::int64_t now);
 

@@ -353,6 +353,57 @@ if(DPKG_DEB)
   endif()
 endif()
 
+# The league's part of the .deb: its example configuration (a conffile: see above), its
+# systemd units (not enabled: no maintainer script names
+# them), "Suggests: binkd"; and the units pass systemd-analyze verify, which needs no
+# running systemd. verify looks for the programs the units start and the manual pages
+# they name on this system: the unpacked package's are given in their place.
+if(DPKG_DEB)
+  set(units zqleague@.service zqleague@.timer zqleague@.path)
+  foreach(name etc/korvanth/zqleague.ini lib/systemd/system/zqleague@.service
+          lib/systemd/system/zqleague@.timer lib/systemd/system/zqleague@.path)
+    if(NOT contents MATCHES "\n-rw-r--r-- root/root [^\n]* \\./${name}\n")
+      fail("${deb} lacks /${name}, mode 0644:\n${contents}")
+    endif()
+  endforeach()
+  set(unpacked ${WORK_DIR}/unpacked)
+  run(${DPKG_DEB} -R ${deb} ${unpacked})
+  run(${DPKG_DEB} --field ${deb} Suggests)
+  if(NOT output MATCHES "binkd")
+    fail("${deb} does not suggest binkd: ${output}")
+  endif()
+  file(GLOB scripts ${unpacked}/DEBIAN/*inst ${unpacked}/DEBIAN/*rm)
+  foreach(script ${scripts})
+    file(READ ${script} text)
+    if(text MATCHES "zqleague@")
+      fail("${script} enables or starts a league unit; they are left for the sysop")
+    endif()
+  endforeach()
+  zq_require_program(SYSTEMD_ANALYZE systemd-analyze "the check of the league's systemd units")
+  if(SYSTEMD_ANALYZE)
+    set(verify ${WORK_DIR}/units)
+    file(MAKE_DIRECTORY ${verify})
+    set(files)
+    foreach(unit ${units})
+      file(READ ${unpacked}/lib/systemd/system/${unit} text)
+      string(REPLACE "/usr/games/" "${unpacked}/usr/games/" text "${text}")
+      file(WRITE ${verify}/${unit} "${text}")
+      list(APPEND files ${verify}/${unit})
+    endforeach()
+    find_program(MAN man)
+    set(man --man=no)
+    if(MAN)
+      set(man --man=yes)
+    endif()
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env MANPATH=${unpacked}/usr/share/man
+                            ${SYSTEMD_ANALYZE} verify ${man} ${files}
+                    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT status EQUAL 0 OR err)
+      fail("systemd-analyze verify found fault with the league's units (${status}):\n${out}\n${err}")
+    endif()
+  endif()
+endif()
+
 # lintian's own checks: Debian policy for the files, their owners and modes, the
 # copyright file and the changelog, the manual pages, the stripped and hardened programs.
 zq_require_program(LINTIAN lintian "lintian's check of the .deb")

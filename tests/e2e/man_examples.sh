@@ -258,14 +258,30 @@ check_example() {
       grep -q "KORVANTH" "$here/ex.out" || fail "$name: $text sent no title page"
       no_error_log "$root/srv/korvanth" "$text"
       ;;
+    "zqleague.6:systemctl enable --now zqleague@"*)
+      # The units it enables are the package's templates, instantiated for the BBS's user.
+      units=$(cd "$man_dir/../.." && pwd)/packaging/systemd
+      for unit in $(printf '%s' "$text" | sed 's/^systemctl enable --now //'); do
+        case $unit in zqleague@*.*) ;; *) fail "$name: enables $unit, no league unit" ;; esac
+        template="zqleague@.${unit##*.}"
+        [ -f "$units/$template" ] || fail "$name: enables $unit, but the package has no $template"
+        grep -q '^User=%i$' "$units/$template" || [ "${unit##*.}" != service ] ||
+          fail "$name: $template does not run as its instance's user"
+      done
+      ;;
     "zqleague.6:30 4 * * *  zqleague send" | "zqleague.6:"*zqleague*)
-      # Crontab lines: five time fields, then a command zqleague takes.
+      # Crontab lines: five time fields, then zqleague (with -c and its file or without) and a
+      # command it takes.
       while read -r m h dom mon dow program command rest; do
         [ -n "$m" ] || continue
         for field in "$m" "$h" "$dom" "$mon" "$dow"; do
           printf '%s' "$field" | grep -Eq '^[0-9*/,-]+$' || fail "$name: \"$field\" is no cron field"
         done
         case $program in zqleague | /usr/games/zqleague) ;; *) fail "$name: runs $program" ;; esac
+        if [ "$command" = "-c" ]; then
+          command=${rest#* }
+          [ "$command" != "$rest" ] || fail "$name: -c without a file and a command"
+        fi
         "$bin/zqleague" --help | grep -Eq "^  $command " ||
           fail "$name: zqleague has no command $command"
       done <"$example"

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <functional>
 #include <string>
 
@@ -26,10 +28,10 @@ Packet TablePacket() {
   packet.kind = PacketKind::kTable;
   packet.from = {2, 250, 1, 0};
   packet.rows.clear();
-  packet.entries = {
-      {"2024-05", {2, 250, 10, 0}, "One BBS", 7, {{"ANN", 5000, "05-14-2024"}}},
-      {"2024-05", {2, 250, 20, 5}, "Two BBS", 8, {}},
-      {"2024-04", {2, 250, 10, 0}, "One BBS", 6, {{"BOB", 9007199254740992.0, "04-30-2024"}}}};
+  packet.entries = {{"2024-05", {2, 250, 10, 0}, "One BBS", 7, {{"ANN", 5000, "05-14-2024"}}},
+                    {"2024-05", {2, 250, 20, 5}, "Two BBS", 8, {}},
+                    {"2024-04", {2, 250, 10, 0}, "One BBS", 6, {{"BOB", kMaxTotal, "04-30-2024"}}}};
+  for (MemberEntry& entry : packet.entries) CountRows(entry);
   return packet;
 }
 
@@ -57,11 +59,17 @@ TEST(LeaguePacketTest, WrittenAndReadBack) {
 TEST(LeaguePacketTest, ScoresPacketByteForByte) {
   Packet packet = ScoresPacket();
   packet.rows.resize(1);
-  const std::string key(64, 'x');
-  EXPECT_EQ(PacketBody(packet),
-            "ZQLEAGUE\t1\nkind\tscores\nleague\tKorvanth 100%25 League\nfrom\t2:250/10\nkey\t" +
-                HexText(packet.key) +
-                "\nmonth\t2024-05\nseq\t1715000000\nrow\tANN\t5000\t05-14-2024\nend\n");
+  const std::string rest = "\nkind\tscores\nleague\tKorvanth 100%25 League\nfrom\t2:250/10\nkey\t" +
+                           HexText(packet.key) +
+                           "\nmonth\t2024-05\nseq\t1715000000\nrow\tANN\t5000\t05-14-2024\nend\n";
+  EXPECT_EQ(PacketBody(packet), "ZQLEAGUE\t2" + rest);
+  // The scores of both versions are alike but for the version: a hub not yet upgraded
+  // reads those of version 1.
+  packet.version = kFirstPacketVersion;
+  EXPECT_EQ(PacketBody(packet), "ZQLEAGUE\t1" + rest);
+  const ReadPacket read = ParsePacket(Signed(packet));
+  ASSERT_TRUE(read.packet) << read.detail;
+  EXPECT_EQ(*read.packet, packet);
 }
 
 TEST(LeaguePacketTest, TextsTravelEscapedAndComeBackWhole) {
@@ -137,8 +145,9 @@ TEST(LeaguePacketTest, EveryFieldIsHeldToItsSyntaxAndLimits) {
   };
   const std::string name64(64, 'N');
   const Mutation cases[] = {
-      {"another version", replace("ZQLEAGUE\t1", "ZQLEAGUE\t2"), Rejection::kVersion},
-      {"a version with a leading zero", replace("ZQLEAGUE\t1", "ZQLEAGUE\t01"),
+      {"a later version", replace("ZQLEAGUE\t2", "ZQLEAGUE\t3"), Rejection::kVersion},
+      {"version 0", replace("ZQLEAGUE\t2", "ZQLEAGUE\t0"), Rejection::kVersion},
+      {"a version with a leading zero", replace("ZQLEAGUE\t2", "ZQLEAGUE\t02"),
        Rejection::kMalformed},
       {"an unknown kind", replace("kind\tscores", "kind\tmail"), Rejection::kMalformed},
       {"fields out of order", replace("kind\tscores\nleague", "league\tX\nkind\tscores\nleague"),
@@ -221,6 +230,54 @@ TEST(LeaguePacketTest, LimitsThemselvesAreTaken) {
   EXPECT_NE(tooMany.detail.find("more than 500 rows"), std::string::npos) << tooMany.detail;
 }
 
+// The largest packets the limits allow, every field at its longest (names all "%", which
+// travel as three bytes each): a member's scores and the hub's table of a league of
+// kMaxMembers, this month and last, fit the packet limit and are read back whole.
+TEST(LeaguePacketTest, TheLargestPacketsTheLimitsAllowFitThePacketLimit) {
+  const std::string name(kMaxNameBytes, '%');
+  const FtnAddress widest{32767, 32767, 32767, 32767};
+  Packet scores = ScoresPacket();
+  scores.league = std::string(kMaxLeagueNameBytes, '%');
+  scores.from = widest;
+  scores.sequence = kMaxSequence;
+  scores.rows.assign(kMaxRows, {name, kMaxTotal, "12-31-9999"});
+  const std::string scoresText = Signed(scores);
+  EXPECT_LE(scoresText.size(), kMaxPacketBytes);
+
+  Packet table = scores;
+  table.kind = PacketKind::kTable;
+  table.rows.clear();
+  table.month = "9999-12";
+  for (const char* month : {"9999-12", "9999-11"}) {
+    for (std::size_t i = 0; i < kMaxMembers; ++i) {
+      MemberEntry entry{month,
+                        {static_cast<std::uint16_t>(32767 - i / 32767 % 32767),
+                         static_cast<std::uint16_t>(32767 - i % 32767), 32767, 32767},
+                        name,
+                        kMaxSequence,
+                        {},
+                        kMaxRows,
+                        kMaxBbsTotal};
+      // The month's best players, all at one BBS's entry or spread: kTablePlayers rows.
+      if (i < kTablePlayers) entry.rows = {{name, kMaxTotal, "12-31-9999"}};
+      table.entries.push_back(std::move(entry));
+    }
+  }
+  const std::string tableText = Signed(table);
+  EXPECT_LE(tableText.size(), kMaxPacketBytes);
+  std::printf("the largest scores packet: %zu bytes; the largest table: %zu bytes\n",
+              scoresText.size(), tableText.size());
+  const ReadPacket read = ParsePacket(tableText);
+  ASSERT_TRUE(read.packet) << read.detail;
+  EXPECT_EQ(read.packet->entries.size(), kMaxEntries);
+  EXPECT_EQ(*read.packet, table);
+  // One player more in a month than a table carries is refused.
+  table.entries[kTablePlayers].rows = {{name, 0, "12-31-9999"}};
+  const ReadPacket over = ParsePacket(Signed(table));
+  EXPECT_FALSE(over.packet);
+  EXPECT_EQ(over.rejection, Rejection::kMalformed);
+}
+
 TEST(LeaguePacketTest, TableEntriesAreChecked) {
   const std::string valid = Signed(TablePacket());
   ASSERT_TRUE(ParsePacket(valid).packet);
@@ -233,7 +290,12 @@ TEST(LeaguePacketTest, TableEntriesAreChecked) {
       {"an entry without a BBS name", "\tTwo BBS\t", "\t\t"},
       {"an entry with sequence 0", "\tTwo BBS\t8", "\tTwo BBS\t0"},
       {"an entry with a bad address", "\t2:250/20.5\t", "\t2:250/20.0\t"},
-      {"a row before any entry", "entry\t2024-05\t2:250/10\tOne BBS\t7\n", ""},
+      {"a row before any entry", "entry\t2024-05\t2:250/10\tOne BBS\t7\t1\t5000\n", ""},
+      {"an entry without its totals", "\tOne BBS\t7\t1\t5000\n", "\tOne BBS\t7\n"},
+      {"more rows than players", "\tOne BBS\t7\t1\t5000\n", "\tOne BBS\t7\t0\t0\n"},
+      {"rows above their total", "\tOne BBS\t7\t1\t5000\n", "\tOne BBS\t7\t1\t4999\n"},
+      {"a total above its players'", "\tTwo BBS\t8\t0\t0\n", "\tTwo BBS\t8\t0\t1\n"},
+      {"players above the limit", "\tTwo BBS\t8\t0\t0\n", "\tTwo BBS\t8\t501\t0\n"},
   };
   for (const auto& c : cases) {
     const ReadPacket read = ParsePacket(Replace(valid, c.from, c.to));

@@ -237,10 +237,15 @@ TEST_F(LeagueTossTest, SendSignsTheGamesRowsForTheHub) {
             (std::vector<LeagueRow>{{"ANN", 5000, "05-14-2024"}, {"BOB", 100, "05-02-2024"}}));
   EXPECT_NE(ReadFile(one_.log).find("left out (\"NEG\")"), std::string::npos);
 
-  // A second send the same second still gets a newer sequence, and its own file.
+  // A second send the same second still gets a newer sequence, and its own file, which
+  // replaces the one still waiting: one packet waits for the hub, however many sends.
   ASSERT_EQ(Send(one_), 0);
-  const std::string twoLines = ReadFile(flo);
-  EXPECT_EQ(std::count(twoLines.begin(), twoLines.end(), '\n'), 2);
+  const std::string second = ReadFile(flo);
+  EXPECT_EQ(std::count(second.begin(), second.end(), '\n'), 1);
+  EXPECT_NE(second, list);
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_EQ(ParsePacket(ReadFile(second.substr(1, second.size() - 2))).packet->sequence,
+            static_cast<std::uint64_t>(kMay.now) + 1);
   EXPECT_EQ(ParseStore(ReadFile(one_.store / kStoreFileName)).sequence,
             static_cast<std::uint64_t>(kMay.now) + 1);
 }
@@ -287,37 +292,83 @@ TEST_F(LeagueTossTest, TheMemberTakesOnlyTheHubsTable) {
   EXPECT_EQ(ReadFile(one_.plainBulletin), ReadFile(hub_.plainBulletin));
 }
 
-TEST(LeagueOutboundTest, AttachesOnceBesideOtherLinesAndWaitsForABusyNode) {
-  test::TempDir dir;
-  Outbound outbound(dir.Path(), 2, 100ms);
-  const FtnAddress hub{2, 250, 1, 0};
-  WriteFile(dir.Path() / "00fa0001.flo", "#/var/spool/files/nodelist.zip");
-  const fs::path file = outbound.Attach(hub, "0badcafe", "packet");
-  EXPECT_EQ(file, dir.Path() / "0badcafe.zql");
-  outbound.Attach(hub, "0badcafe", "packet");
-  EXPECT_EQ(ReadFile(dir.Path() / "00fa0001.flo"),
-            "#/var/spool/files/nodelist.zip\n^" + file.string() + "\n");
-  // Other bytes under a name already used get a name of their own.
-  const fs::path other = outbound.Attach(hub, "0badcafe", "another packet");
-  EXPECT_NE(other, file);
-  EXPECT_EQ(ReadFile(other), "another packet");
-  EXPECT_EQ(ReadFile(file), "packet");
+TEST_F(LeagueTossTest, AHeldNodeWaitsForTheNextRunAndTheOthersGoOn) {
+  const SecretKey twoKey = SecretKey::Generate();
+  const LeagueConfig hub =
+      Config("hub", "2:250/1",
+             "[member 2:250/10]\nname = One BBS\nkey = " + HexText(oneKey_.Public()) +
+                 "\n[member 2:250/20]\nname = Two BBS\nkey = " + HexText(twoKey.Public()) + "\n");
+  // One runs an older zqleague: its scores are of version 1.
+  WriteFile(hub.inbound / "p.zql",
+            FromOne(100, [](Packet& p) { p.version = kFirstPacketVersion; }));
+  // Two's node is in a session of a live process (this one).
+  const fs::path held = hub.outbound / "00fa0014.bsy";
+  WriteFile(held, std::to_string(::getpid()) + "\n");
+  EXPECT_EQ(Toss(hub), 0) << ReadFile(hub.log);
+  std::string log = ReadFile(hub.log);
+  EXPECT_NE(log.find("the table for 2:250/20 waits: its node is busy"), std::string::npos) << log;
+  EXPECT_NE(log.find("warning: 2:250/10 sends packets of version 1"), std::string::npos) << log;
+  const std::string oneList = ReadFile(hub.outbound / "00fa000a.flo");
+  EXPECT_EQ(std::count(oneList.begin(), oneList.end(), '\n'), 1) << oneList;
+  EXPECT_FALSE(fs::exists(hub.outbound / "00fa0014.flo"));
+  EXPECT_EQ(ReadFile(held), std::to_string(::getpid()) + "\n");
+  EXPECT_TRUE(fs::exists(hub.plainBulletin));
+  LeagueStore store = ParseStore(ReadFile(hub.store / kStoreFileName));
+  ASSERT_EQ(store.waiting.size(), 1u);
+  EXPECT_EQ(store.waiting[0].first, (FtnAddress{2, 250, 20, 0}));
+  {
+    test::TempDir out;
+    std::FILE* status = std::fopen((out.Path() / "status.txt").c_str(), "w");
+    ASSERT_EQ(StatusCommand(hub, status), 0);
+    std::fclose(status);
+    EXPECT_NE(ReadFile(out.Path() / "status.txt").find("2:250/20         table waiting since"),
+              std::string::npos)
+        << ReadFile(out.Path() / "status.txt");
+  }
 
-  // A point in its .pnt directory, a node of another zone in that zone's outbound.
-  EXPECT_EQ(outbound.Attach({2, 250, 20, 5}, "00000001", "p").parent_path(),
-            dir.Path() / "00fa0014.pnt");
-  EXPECT_TRUE(fs::exists(dir.Path() / "00fa0014.pnt" / "00000005.flo"));
-  outbound.Attach({3, 1, 2, 0}, "00000002", "z");
-  EXPECT_TRUE(fs::exists(fs::path(dir.Path().string() + ".003") / "00010002.flo"));
-  fs::remove_all(dir.Path().string() + ".003");
+  // A day later the node is still held: the log warns.
+  const Moment later{kMay.now + 25 * 3600, "05-15-2024"};
+  EXPECT_EQ(Toss(hub, later), 0);
+  log = ReadFile(hub.log);
+  EXPECT_NE(log.find("warning: the table for 2:250/20 has waited 25 hours"), std::string::npos)
+      << log;
 
-  // binkd's session with the node holds its flag: nothing is attached.
-  WriteFile(dir.Path() / "00fa0001.bsy", "1234\n");
-  const std::string before = ReadFile(dir.Path() / "00fa0001.flo");
-  EXPECT_THROW(outbound.Attach(hub, "12345678", "late"), LeagueFailure);
-  EXPECT_EQ(ReadFile(dir.Path() / "00fa0001.flo"), before);
-  EXPECT_FALSE(fs::exists(dir.Path() / "12345678.zql"));
-  EXPECT_EQ(ReadFile(dir.Path() / "00fa0001.bsy"), "1234\n");
+  // The session ends: the next run attaches Two's table, the same bytes as One's.
+  fs::remove(held);
+  EXPECT_EQ(Toss(hub, later), 0) << ReadFile(hub.log);
+  const std::string twoList = ReadFile(hub.outbound / "00fa0014.flo");
+  ASSERT_EQ(std::count(twoList.begin(), twoList.end(), '\n'), 1) << twoList;
+  EXPECT_EQ(ReadFile(twoList.substr(1, twoList.size() - 2)),
+            ReadFile(oneList.substr(1, oneList.size() - 2)));
+  EXPECT_TRUE(ParseStore(ReadFile(hub.store / kStoreFileName)).waiting.empty());
+}
+
+TEST_F(LeagueTossTest, ASendToABusyHubEndsWellAndTheNextSendSends) {
+  WriteFile(one_.outbound / "00fa0001.bsy", "1\n");  // PID 1: it lives
+  EXPECT_EQ(Send(one_), 0);
+  EXPECT_NE(ReadFile(one_.log).find("not attached: the hub's node 2:250/1 is busy"),
+            std::string::npos)
+      << ReadFile(one_.log);
+  EXPECT_FALSE(fs::exists(one_.outbound / "00fa0001.flo"));
+  fs::remove(one_.outbound / "00fa0001.bsy");
+  EXPECT_EQ(Send(one_), 0);
+  EXPECT_TRUE(fs::exists(one_.outbound / "00fa0001.flo"));
+}
+
+TEST_F(LeagueTossTest, SendReadsAScoreFileOfAnySize) {
+  // Over 16 MiB, as a long-running BBS's table grows.
+  std::string scores = "\"\",0\r\n";
+  for (int row = 0; scores.size() <= 17 * 1024 * 1024; ++row) {
+    scores +=
+        "\"PLAYER " + std::to_string(row) + "\"," + std::to_string(row) + ",\"05-14-2024\"\r\n";
+  }
+  WriteFile(one_.gameDirectory / "ZQ-3.SCO", scores);
+  ASSERT_EQ(Send(one_), 0) << ReadFile(one_.log);
+  const std::string list = ReadFile(one_.outbound / "00fa0001.flo");
+  const ReadPacket read = ParsePacket(ReadFile(list.substr(1, list.size() - 2)));
+  ASSERT_TRUE(read.packet) << read.detail;
+  EXPECT_EQ(read.packet->rows.size(), kMaxRows);
+  EXPECT_NE(ReadFile(one_.log).find("(500 rows)"), std::string::npos);
 }
 
 TEST(LeagueConfigTest, MistakesAreNamed) {
