@@ -166,6 +166,12 @@ void TerminalLine::Send(std::string_view bytes) {
 }
 
 std::optional<std::uint8_t> TerminalLine::ReadByte() {
+  if (nextKey_ == keys_.size() && nextReceived_ == received_.size()) {
+    const bool skip = skipNextRead_ && !decoder_.PartwayThroughKey() && WaitDescriptor() != -1;
+    skipNextRead_ = false;
+    if (skip) return std::nullopt;
+  }
+  bool fromLine = false;
   for (int taken = 0; nextKey_ == keys_.size() && taken < kMostBytesPerRead; ++taken) {
     keys_.clear();
     nextKey_ = 0;
@@ -178,6 +184,7 @@ std::optional<std::uint8_t> TerminalLine::ReadByte() {
       }
     } else {
       byte = line_->ReadByte();
+      fromLine = true;
     }
     if (!byte) {
       decoder_.NothingMore(keys_);
@@ -186,6 +193,7 @@ std::optional<std::uint8_t> TerminalLine::ReadByte() {
     decoder_.Take(*byte, keys_);
   }
   if (nextKey_ == keys_.size()) return std::nullopt;
+  if (fromLine) skipNextRead_ = true;
   return static_cast<std::uint8_t>(keys_[nextKey_++]);
 }
 

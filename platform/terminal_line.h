@@ -49,6 +49,9 @@ class KeyDecoder {
   // Nothing more has arrived since the last byte: an ESC held back to see whether a
   // sequence follows becomes a key, the second time nothing has come after it.
   void NothingMore(std::string& keys);
+  // Whether the bytes taken so far end inside a key (an escape sequence or a UTF-8
+  // character under way), so that what comes next, or that nothing does, still counts.
+  bool PartwayThroughKey() const { return escape_ != Escape::kNone || missing_ > 0; }
 
  private:
   enum class Escape { kNone, kEscape, kControlSequence, kSingleShift };
@@ -81,7 +84,10 @@ class TerminalLine : public CallerLine {
   void WriteModemControl(std::uint8_t value) override { line_->WriteModemControl(value); }
   void Close() override { line_->Close(); }
   int WaitDescriptor() const override { return line_->WaitDescriptor(); }
-  void Waited(bool woke) override { line_->Waited(woke); }
+  void Waited(bool woke) override {
+    skipNextRead_ = false;
+    line_->Waited(woke);
+  }
   bool AskTerminalType() override { return line_->AskTerminalType(); }
   TerminalTypeAnswer TerminalType() const override { return line_->TerminalType(); }
   void FinishSending(std::chrono::milliseconds most) override { line_->FinishSending(most); }
@@ -98,6 +104,12 @@ class TerminalLine : public CallerLine {
   // Keys decoded and not yet read.
   std::string keys_;
   std::size_t nextKey_ = 0;
+  // The keys read last came off the line below, and the line has not been waited on
+  // since. Once they are all read, the next read says at once that nothing is waiting,
+  // without looking: whoever reads waits on the line's descriptor whenever a read finds
+  // nothing, and that wait, on a descriptor still readable, ends at once when more has
+  // come. The read after it looks. A key under way is read on without a pause.
+  bool skipNextRead_ = false;
 };
 
 }  // namespace zq

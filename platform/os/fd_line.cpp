@@ -64,7 +64,9 @@ bool HangUpError(int error) {
 
 int NonBlocking(int fd) {
   const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) OpenFailed();
+  if (flags < 0) OpenFailed();
+  // A device the opener opened without waiting is so already.
+  if ((flags & O_NONBLOCK) == 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) OpenFailed();
   return flags;
 }
 

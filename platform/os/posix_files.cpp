@@ -91,20 +91,28 @@ int OpenRetrying(const std::string& path, int flags, mode_t mode = 0) {
 // Opens what must be a regular file. O_NONBLOCK keeps the open itself from waiting (a
 // FIFO waits there for its other end, a serial device for carrier, and no signal could
 // end that wait); anything that is not a regular file is refused as a bad file name
-// before a byte moves, and the flag is taken off again for the file. An invalid
-// descriptor, with errno set, when the open fails.
-UniqueFd OpenRegular(const std::string& path, int flags, int location, mode_t mode = 0) {
+// before a byte moves. A file opened for writing has the flag taken off again; one opened
+// for reading keeps it, since a regular file's reads never wait for it, and ReadPieces
+// takes it off should a file system say otherwise. An invalid descriptor, with errno
+// set, when the open fails; `info` has what the open file is.
+UniqueFd OpenRegular(const std::string& path, int flags, int location, mode_t mode,
+                     struct stat& info) {
   UniqueFd fd(OpenRetrying(path, flags | O_NONBLOCK, mode));
   if (!fd.Valid()) return fd;
-  struct stat info {};
   if (Stat(fd.Get(), info) != 0) FailWithErrno(Intent::kRead, location);
   if (!S_ISREG(info.st_mode)) Fail(kBadFileName, location);
+  if ((flags & O_ACCMODE) == O_RDONLY) return fd;
   const int status = RetryOnInterrupt([&] { return ::fcntl(fd.Get(), F_GETFL); });
   if (status < 0 ||
       RetryOnInterrupt([&] { return ::fcntl(fd.Get(), F_SETFL, status & ~O_NONBLOCK); }) != 0) {
     FailWithErrno(Intent::kRead, location);
   }
   return fd;
+}
+
+UniqueFd OpenRegular(const std::string& path, int flags, int location, mode_t mode = 0) {
+  struct stat info {};
+  return OpenRegular(path, flags, location, mode, info);
 }
 
 std::string Resolve(std::string_view name, const std::string& base, int location) {
@@ -182,11 +190,16 @@ bool PauseUnlessStopped(int stop, std::chrono::milliseconds pause) {
 }
 
 // Whether `path` still leads to the file open on `fd`. A writer that held the file while
-// this program waited for its lock has renamed a new file over the name by now.
-bool StillNamed(int fd, const std::string& path, Intent intent, int location) {
+// this program waited for its lock has renamed a new file over the name by now. `opened`,
+// when given, is what the open file was found to be at its open (its device and inode
+// stay what they were).
+bool StillNamed(int fd, const std::string& path, Intent intent, int location,
+                const struct stat* opened = nullptr) {
   struct stat held {};
   struct stat named {};
-  if (Stat(fd, held) != 0) {
+  if (opened) {
+    held = *opened;
+  } else if (Stat(fd, held) != 0) {
     if (errno == ESTALE) return false;
     FailWithErrno(intent, location);
   }
@@ -204,24 +217,47 @@ ino_t InodeOf(int fd, int location) {
   return info.st_ino;
 }
 
-UniqueFd OpenForReading(const std::string& path, int location) {
-  UniqueFd fd = OpenRegular(path, O_RDONLY, location);
+UniqueFd OpenForReading(const std::string& path, int location, struct stat& info) {
+  UniqueFd fd = OpenRegular(path, O_RDONLY, location, 0, info);
   if (!fd.Valid()) FailWithErrno(Intent::kRead, location);
   return fd;
 }
 
 // Hands the bytes from the file's position on to `take`, a piece at a time, until the
-// end or until `take` says that it has enough.
-void ReadPieces(int fd, const std::function<bool(std::string_view)>& take, int location) {
+// end or until `take` says that it has enough. `knownSize`, when not negative, is the
+// file's size when it was opened: the buffer is sized for it, and a read that comes short
+// once that much has been read is the end, with no read more to find nothing.
+void ReadPieces(int fd, const std::function<bool(std::string_view)>& take, int location,
+                off_t knownSize = -1) {
+  std::size_t room = Files::kPieceBytes;
+  if (knownSize >= 0 && static_cast<std::size_t>(knownSize) < Files::kPieceBytes) {
+    room = static_cast<std::size_t>(knownSize) + 1;
+  }
   // Left uninitialised: only the pages a read fills are ever touched, so reading a
   // file of a few lines costs a game one page of memory, not the whole piece.
-  const auto buffer = std::make_unique_for_overwrite<char[]>(Files::kPieceBytes);
+  auto buffer = std::make_unique_for_overwrite<char[]>(room);
+  off_t total = 0;
   for (;;) {
-    const ssize_t got =
-        RetryOnInterrupt([&] { return ::read(fd, buffer.get(), Files::kPieceBytes); });
+    const ssize_t got = RetryOnInterrupt([&] { return ::read(fd, buffer.get(), room); });
+    if (got < 0 && errno == EAGAIN) {
+      // Opened without waiting: a file system whose reads do wait is read as it asks.
+      const int status = RetryOnInterrupt([&] { return ::fcntl(fd, F_GETFL); });
+      if (status < 0 ||
+          RetryOnInterrupt([&] { return ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK); }) != 0) {
+        FailWithErrno(Intent::kRead, location);
+      }
+      continue;
+    }
     if (got < 0) FailWithErrno(Intent::kRead, location);
     if (got == 0) return;
+    total += got;
     if (!take(std::string_view(buffer.get(), static_cast<std::size_t>(got)))) return;
+    if (knownSize >= 0 && total >= knownSize && static_cast<std::size_t>(got) < room) return;
+    // A file that has grown since it was opened is read on in whole pieces.
+    if (static_cast<std::size_t>(got) == room && room < Files::kPieceBytes) {
+      room = Files::kPieceBytes;
+      buffer = std::make_unique_for_overwrite<char[]>(room);
+    }
   }
 }
 
@@ -510,10 +546,11 @@ void PosixFiles::Read(std::string_view name, int location,
                       const std::function<bool(std::string_view)>& take) {
   const std::string path = Resolve(name, base_, location);
   for (;;) {
-    UniqueFd file = OpenForReading(path, location);
+    struct stat opened {};
+    UniqueFd file = OpenForReading(path, location, opened);
     if (LockWithWait(file.Get(), F_RDLCK, {waits_.lock, stop_}, location) &&
-        StillNamed(file.Get(), path, Intent::kRead, location)) {
-      ReadPieces(file.Get(), take, location);
+        StillNamed(file.Get(), path, Intent::kRead, location, &opened)) {
+      ReadPieces(file.Get(), take, location, opened.st_size);
       return;
     }
   }
@@ -524,9 +561,10 @@ Files::WithPending PosixFiles::ReadWithPending(std::string_view name, std::strin
   const std::string path = Resolve(name, base_, location);
   const std::string pending = Resolve(pendingName, base_, location);
   for (;;) {
-    UniqueFd file = OpenForReading(path, location);
+    struct stat opened {};
+    UniqueFd file = OpenForReading(path, location, opened);
     if (LockWithWait(file.Get(), F_RDLCK, {waits_.lock, stop_}, location) &&
-        StillNamed(file.Get(), path, Intent::kRead, location)) {
+        StillNamed(file.Get(), path, Intent::kRead, location, &opened)) {
       WithPending read;
       read.bytes = ReadWhole(file.Get(), location);
       read.pending =

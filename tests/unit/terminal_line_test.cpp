@@ -208,6 +208,49 @@ TEST(TerminalLine, BytesThatMakeNoKeyAreTakenAFixedAmountAtATime) {
   }
 }
 
+// Once a whole key has been read, the next read says that nothing is waiting without
+// reading the line below: the wait that follows ends at once while bytes are waiting, and
+// no read finds nothing there. A key under way is read on to its end, a lone ESC still
+// needs the line to be found empty, and a line with nothing to wait on is read on as
+// before.
+TEST(TerminalLine, AfterAWholeKeyTheLineIsReadAgainOnlyAfterAWait) {
+  struct Case {
+    const char* name;
+    TerminalKind kind;
+    int waitDescriptor;
+    std::string typed;
+    std::vector<std::string> keysPerWait;
+    int emptyReads;
+  } const cases[] = {
+      {"keys typed at once", TerminalKind::kBbs, 5, "ab\r", {"a", "b", "\r"}, 0},
+      {"UTF-8 characters", TerminalKind::kUtf8, 5, "\xc3\xa9\xe2\x95\x94", {"\x82", "\xc9"}, 0},
+      {"a cursor key, then a key", TerminalKind::kAnsi, 5, "\x1b[Ax", {"x"}, 0},
+      {"a lone ESC", TerminalKind::kBbs, 5, "\x1b", {"", "\x1b"}, 2},
+      {"nothing to wait on", TerminalKind::kBbs, -1, "ab", {"ab"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto state = std::make_shared<test::FakeLineState>();
+    state->waitDescriptor = c.waitDescriptor;
+    TerminalLine line(std::make_unique<test::FakeLine>(state), c.kind);
+    state->Type(c.typed);
+    int emptyReads = 0;
+    state->onRead = [&](test::FakeLineState& s) { emptyReads += s.incoming.empty() ? 1 : 0; };
+    std::vector<std::string> keysPerWait;
+    for (std::size_t wait = 0; wait < c.keysPerWait.size(); ++wait) {
+      std::string keys;
+      while (const std::optional<std::uint8_t> key = line.ReadByte()) {
+        keys += static_cast<char>(*key);
+      }
+      keysPerWait.push_back(keys);
+      line.Waited(true);
+    }
+    EXPECT_EQ(keysPerWait, c.keysPerWait);
+    EXPECT_EQ(emptyReads, c.emptyReads);
+    EXPECT_TRUE(state->incoming.empty());
+  }
+}
+
 TEST(TerminalLine, BytesReceivedBeforeAreReadFirst) {
   EXPECT_EQ(Keys({TerminalKind::kUtf8, {"\xa9!"}, ""}, "\xc3"), "\x82!");
   EXPECT_EQ(Keys({TerminalKind::kBbs, {"b"}, ""}, "a"), "ab");
