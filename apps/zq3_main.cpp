@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -60,7 +61,14 @@ int main(int argc, char** argv) {
     std::fputs((commandLine.help ? zq::UsageText() : zq::VersionText()).c_str(), stdout);
     return 0;
   }
-  const zq::StartOptions& options = commandLine.options;
+  zq::StartOptions options = commandLine.options;
+  // The BBS program makes itself known to its doors in their environment.
+  const auto variable = [](const char* name) {
+    const char* value = std::getenv(name);
+    return std::string(value == nullptr ? "" : value);
+  };
+  options.hostEnvironment = {variable(zq::kSynchronetNodeVariable),
+                             variable(zq::kWwivInstanceVariable)};
   if (commandLine.watch) {
     std::unique_ptr<zq::SignalWatch> signals;
     try {

@@ -15,6 +15,7 @@
 
 #include "door/door_session.h"
 #include "door/error_locations.h"
+#include "door/host_terminal.h"
 #include "door/session_end.h"
 #include "platform/caller_line.h"
 #include "platform/clock.h"
@@ -50,8 +51,11 @@ struct StartOptions {
   // its kind follows its name (CALLINFO.BBS, DOOR.SYS or DOOR32.SYS, in any case).
   std::string dropFile{};
   // --terminal KIND: what the caller's terminal makes of the game's bytes; nothing for
-  // auto (the client's own answer on a telnet line, else an ANSI-BBS terminal).
+  // auto (the client's own answer where the door is the client's telnet peer, else what
+  // the BBS program tells; door/host_terminal.h).
   std::optional<TerminalKind> terminal = TerminalKind::kBbs;
+  // What the BBS program put in the door's environment to make itself known.
+  HostEnvironment hostEnvironment{};
   // --telnet: telnet handling on a socket line as the drop file says (and off for
   // --connect), always, or never.
   TelnetMode telnet = TelnetMode::kAuto;
@@ -199,7 +203,7 @@ class Door {
   // The terminal kind the caller's client names, where the line can ask it; kBbs for a
   // client that refuses or does not answer within a second. Keys typed meanwhile are
   // kept in `typed`.
-  TerminalKind AskTerminalKind(std::string& typed);
+  TerminalKind AskTerminalKind(std::string& typed, HostProgram host);
   // The last words of an end on the line being released: everything sent, then the
   // linger (line.cpp).
   void SeeCallerOff(CallerLine& line, Parting parting);

@@ -15,6 +15,7 @@ namespace {
 constexpr int kCommType = 1;
 constexpr int kCommHandle = 2;
 constexpr int kRate = 3;
+constexpr int kSoftware = 4;
 constexpr int kRealName = 6;
 constexpr int kMinutesLeft = 9;
 constexpr int kEmulation = 10;
@@ -39,6 +40,7 @@ void Door::ConvertDoor32() {
   lines[19] = read[kMinutesLeft];
   // 1 ANSI and every emulation above it can show colour; 0 is plain ASCII.
   lines[20] = TextValue(read[kEmulation]) >= 1 ? "GR" : "NG";
+  session_.bbsSoftware = read[kSoftware];
 
   if (commType == kLocal) return;
   const double handle = TextValue(read[kCommHandle]);

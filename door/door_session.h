@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "door/host_terminal.h"
 #include "platform/terminal_line.h"
 
 namespace zq {
@@ -56,6 +57,9 @@ struct DoorSession {
   // the port to connect to (--connect) and the linger after an unanswered end.
   std::optional<TerminalKind> terminal = TerminalKind::kBbs;
   TelnetMode telnet = TelnetMode::kAuto;
+  // Who started the door: its environment, and the BBS software DOOR32.SYS names.
+  HostEnvironment hostEnvironment;
+  std::string bbsSoftware;
   std::string connectHost;
   std::string connectPort;
   bool connectAnyAddress = false;

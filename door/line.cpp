@@ -61,10 +61,13 @@ void Door::OpenCallerLine() {
   s.statusRate = s.connectRate;
 
   LineOpener& opener = platform_.lineOpener;
-  // A socket carries telnet as the drop file says, unless the command line says otherwise;
-  // a connection the door makes itself carries it only when told.
-  const bool telnet = s.telnet == TelnetMode::kOn ||
-                      (s.telnet == TelnetMode::kAuto && s.telnetLine && s.connectHost.empty());
+  // A socket carries telnet as the drop file says, unless the command line says otherwise
+  // or the host speaks telnet to the caller itself; a connection the door makes itself
+  // carries it only when told.
+  const HostProgram host = HostOfDoor(s.hostEnvironment, s.bbsSoftware);
+  const bool telnet =
+      s.telnet == TelnetMode::kOn || (s.telnet == TelnetMode::kAuto && s.telnetLine &&
+                                      s.connectHost.empty() && !HostHandlesTelnet(host));
   // With --stdio, a handle that names standard input or output is standard I/O itself.
   const bool standardHandle =
       s.standardIo && s.lineDescriptor && *s.lineDescriptor >= 0 && *s.lineDescriptor <= 2;
@@ -99,14 +102,15 @@ void Door::OpenCallerLine() {
 
   line_ = std::move(line);
   std::string typed;
-  s.terminalKind = s.terminal ? *s.terminal : AskTerminalKind(typed);
+  s.terminalKind = s.terminal ? *s.terminal : AskTerminalKind(typed, host);
   line_ = std::make_unique<TerminalLine>(std::move(line_), s.terminalKind, std::move(typed));
 }
 
-TerminalKind Door::AskTerminalKind(std::string& typed) {
-  // The question goes to the caller as any output does.
+TerminalKind Door::AskTerminalKind(std::string& typed, HostProgram host) {
+  // The question goes to the caller as any output does, where the door is the caller's
+  // telnet peer; elsewhere the host's word stands.
   if (!AtLocation(kAtSendToCaller, [&] { return line_->AskTerminalType(); })) {
-    return TerminalKind::kBbs;
+    return HostTerminalKind(host, session_.dropLines[20], session_.lineIsStandardIo);
   }
   Clock& clock = platform_.clock;
   const double until = clock.SteadySeconds() + kMostTerminalTypeWait;

@@ -81,6 +81,7 @@ void Door::StartSession(const StartOptions& options) {
     s.connectAnyAddress = options.connectAnyAddress;
     s.terminal = options.terminal;
     s.telnet = options.telnet;
+    s.hostEnvironment = options.hostEnvironment;
     s.lingerSeconds = options.lingerSeconds;
     // The name is shown to the sysop, sent back to the caller and stored in the score
     // file and the bulletins that every later caller sees.

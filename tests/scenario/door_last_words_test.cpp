@@ -210,7 +210,8 @@ TEST(DoorLastWords, AutoTakesTheKindTheClientNames) {
       {"refused", true, {State::kRefused, ""}, TerminalKind::kBbs, 0},
       // A client that never answers: a second, then clears that every terminal takes.
       {"silent", true, {State::kWaiting, ""}, TerminalKind::kAnsi, 1.01},
-      {"not a telnet line", false, {}, TerminalKind::kBbs, 0},
+      // No question off a telnet line: the host's word, here a host that says nothing.
+      {"not a telnet line", false, {}, TerminalKind::kAnsi, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
