@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <iostream>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -321,7 +320,11 @@ int RunWatch(const WatchRequest& request, SignalWatch* signals) {
     if (games.empty() || !::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) return 0;
     std::printf("Watch which node (Enter for none)? ");
     std::fflush(stdout);
-    if (!std::getline(std::cin, which)) which.clear();
+    // Read with the C library's stdio: the C++ streams would bring their locale machinery
+    // into every game's start-up for this one line.
+    std::array<char, 64> answer{};
+    which = std::fgets(answer.data(), answer.size(), stdin) ? answer.data() : "";
+    which.erase(which.find_last_not_of("\r\n") + 1);
     which.erase(0, which.find_first_not_of(' '));
     which.erase(which.find_last_not_of(' ') + 1);
     if (which.empty()) return 0;
