@@ -7,12 +7,34 @@
 #   make faults   the fault tests alone in their long forms (200 killed saves among them)
 #   make install PREFIX=/usr/local   install the programs, the game files and the docs
 #   make package  build build/korvanth-*.tar.gz and build/korvanth_*.deb
+#   ARCH=arm64 or ARCH=armhf with make, make package or make test: the same for that
+#   Debian architecture, cross-compiled in build/ARCH, its tests run under qemu-user
+#   (UndefinedBehaviorSanitizer only) in build/ARCH-test
+#   make test-emulated   the tests CI runs of the arm64 build (see README)
 # Each target first makes sure that the Debian packages it needs are installed
 # (tools/deps.list): as root it installs them, otherwise it names the command that would.
 # `make DEPS=true ...` leaves that out.
 JOBS ?= $(shell nproc)
+ARCH ?=
+ifeq ($(ARCH),)
 BUILD := build
 TEST_BUILD := build/asan
+CROSS :=
+CROSS_DEPS :=
+CROSS_TEST_DEPS :=
+SANITIZERS :=
+else ifneq ($(filter $(ARCH),arm64 armhf),)
+# Cross-compiled with Debian's compiler for ARCH (cmake/ARCH.cmake), tested under qemu-user,
+# where AddressSanitizer does not work reliably: UndefinedBehaviorSanitizer alone.
+BUILD := build/$(ARCH)
+TEST_BUILD := build/$(ARCH)-test
+CROSS := -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/$(ARCH).cmake
+CROSS_DEPS := cross-$(ARCH)
+CROSS_TEST_DEPS := cross-$(ARCH)-test
+SANITIZERS := -DZQ_SANITIZERS=undefined
+else
+$(error ARCH=$(ARCH): the architectures are arm64 and armhf, or none for this machine's)
+endif
 PLAY := build/play
 BENCH_BUILD := build/bench
 FUZZ_BUILD := build/fuzz
@@ -21,11 +43,11 @@ FAULT_ROUNDS ?= 200
 PREFIX ?= /usr/local
 DEPS ?= tools/deps
 
-.PHONY: all play play-reset test faults install package bench fuzz clean
+.PHONY: all play play-reset test test-emulated emulated-ci-tests faults install package bench fuzz clean
 
 all:
-	$(DEPS) build
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZQ_TESTS=OFF
+	$(DEPS) build $(CROSS_DEPS)
+	cmake -S . -B $(BUILD) $(CROSS) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZQ_TESTS=OFF
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The play directory is kept between runs, as an installed game keeps its files;
@@ -40,10 +62,27 @@ play-reset:
 	rm -rf $(PLAY)
 
 test:
-	$(DEPS) build package test
-	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DZQ_SANITIZE=ON -DZQ_TESTS=ON
+	$(DEPS) build package test $(CROSS_DEPS) $(CROSS_TEST_DEPS)
+	cmake -S . -B $(TEST_BUILD) $(CROSS) -DCMAKE_BUILD_TYPE=Debug -DZQ_SANITIZE=ON $(SANITIZERS) \
+	  -DZQ_TESTS=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# What CI runs of the arm64 build on every change, beside `make test`: every unit and
+# scenario test and the end-to-end game, under qemu-user; `make test ARCH=arm64` and `make
+# test ARCH=armhf` run everything.
+EMULATED_ARCH ?= arm64
+test-emulated:
+	$(MAKE) emulated-ci-tests ARCH=$(EMULATED_ARCH)
+
+emulated-ci-tests:
+	$(DEPS) build package test $(CROSS_DEPS) $(CROSS_TEST_DEPS)
+	cmake -S . -B $(TEST_BUILD) $(CROSS) -DCMAKE_BUILD_TYPE=Debug -DZQ_SANITIZE=ON $(SANITIZERS) \
+	  -DZQ_TESTS=ON
+	cmake --build $(TEST_BUILD) -j $(JOBS) --target zq_ci_tests ZQ-3
+	@# The end-to-end test programs left unbuilt stand in ctest's list as NAME_NOT_BUILT.
+	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS) -LE e2e -E '_NOT_BUILT$$'
+	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS) -R '^Days/GameEndToEnd\.'
 
 faults:
 	$(DEPS) build package test

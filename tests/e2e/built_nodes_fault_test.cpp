@@ -243,12 +243,12 @@ TEST(BuiltNodeFaults, SavesKilledInsideAndAroundTheSaveCountEveryGameOnce) {
       EXPECT_TRUE(seen) << "the save never reached " << NameOf(step);
       when = std::string("at ") + NameOf(step);
       if (mode == 2) {
-        std::uniform_int_distribution<long> delay(0, writeTime.count());
+        std::uniform_int_distribution<std::chrono::microseconds::rep> delay(0, writeTime.count());
         std::this_thread::sleep_for(std::chrono::microseconds(delay(pick)));
         when = "while the new file is written";
       }
     } else {
-      std::uniform_int_distribution<long> delay(0, 2 * saveTime.count());
+      std::uniform_int_distribution<std::chrono::microseconds::rep> delay(0, 2 * saveTime.count());
       std::this_thread::sleep_for(std::chrono::microseconds(delay(pick)));
       when = "after a random delay";
     }

@@ -4,7 +4,9 @@
 # manual page has every option that `ZQ-3 --help` lists, and the zq3-door example starts the
 # game as docs/bbs-hosts.md says; the .deb holds the same under /usr with the programs in
 # /usr/games, names what dpkg-shlibdeps found, and lintian finds nothing wrong with it.
-# Run by ctest with BUILD_DIR, SOURCE_DIR, WORK_DIR and PROGRAMS (comma-separated) set.
+# Every ELF file in the .deb is of the package's architecture, which its control file names.
+# Run by ctest with BUILD_DIR, SOURCE_DIR, WORK_DIR, PROGRAMS (comma-separated) and DEB_ARCH
+# set, and for a cross build EMULATOR, the command line that runs the target's programs.
 cmake_minimum_required(VERSION 3.25)
 include(${SOURCE_DIR}/tests/support/required_program.cmake)
 
@@ -35,6 +37,7 @@ function(read_gzipped variable file)
 endfunction()
 
 string(REPLACE "," ";" programs "${PROGRAMS}")
+separate_arguments(emulator UNIX_COMMAND "${EMULATOR}")
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
@@ -49,7 +52,7 @@ foreach(program ${programs})
     fail("share/man/man6/${program}.6.gz is not docs/man/${program}.6")
   endif()
 endforeach()
-run(${prefix}/bin/ZQ-3 --version)
+run(${emulator} ${prefix}/bin/ZQ-3 --version)
 if(NOT output MATCHES "^Korvanth Version ([^\n]+)\n$")
   fail("the installed ZQ-3 --version said: ${output}")
 endif()
@@ -58,7 +61,7 @@ set(version ${CMAKE_MATCH_1})
 # Every option of the usage has its entry in the manual page's OPTIONS: a .TP paragraph
 # headed by the option, its dashes written as roff writes a dash to be typed, followed by
 # its value (after a blank, "=" or "[") or nothing.
-run(${prefix}/bin/ZQ-3 --help)
+run(${emulator} ${prefix}/bin/ZQ-3 --help)
 string(REGEX MATCHALL "--[a-z0-9-]+" options "${output}")
 list(REMOVE_DUPLICATES options)
 read_gzipped(page ${prefix}/share/man/man6/ZQ-3.6.gz)
@@ -137,6 +140,13 @@ set(game ${WORK_DIR}/game)
 file(MAKE_DIRECTORY ${game} ${WORK_DIR}/node1)
 file(COPY ${prefix}/bin/ZQ-3 ${prefix}/share/korvanth/ZQ-3.SCO ${prefix}/share/korvanth/ZQ-3.TXT
      ${docs}/examples/ZQ-3.CFG DESTINATION ${game})
+if(emulator)
+  # The target's game under the emulator, in the place of the program the wrapper runs.
+  file(RENAME ${game}/ZQ-3 ${game}/ZQ-3.target)
+  list(JOIN emulator " " command)
+  file(WRITE ${game}/ZQ-3 "#!/bin/sh\nexec ${command} ${game}/ZQ-3.target \"$@\"\n")
+  file(CHMOD ${game}/ZQ-3 PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+endif()
 set(drop "")
 foreach(line RANGE 1 21)
   set(text "")
@@ -208,8 +218,8 @@ if(DPKG_DEB)
   if(contents MATCHES "\\./usr/bin/")
     fail("${deb} has programs in /usr/bin, not /usr/games:\n${contents}")
   endif()
-  run(${DPKG_DEB} --field ${deb} Package Version Depends Maintainer Section)
-  foreach(field "Package: korvanth" "Version: ${version}"
+  run(${DPKG_DEB} --field ${deb} Package Version Architecture Depends Maintainer Section)
+  foreach(field "Package: korvanth" "Version: ${version}" "Architecture: ${DEB_ARCH}\n"
           "Depends: [^\n]*libc6 \\(>= " "Depends: [^\n]*libncursesw6 \\(>= "
           "Depends: [^\n]*libsodium23 \\(>= " "Maintainer: [^\n]+ <[^\n]+@"
           "Section: games")

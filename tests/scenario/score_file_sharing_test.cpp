@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <random>
@@ -133,8 +134,22 @@ TEST(ScoreFileSharingTest, AKilledSaveLeavesTheOldOrTheNewFile) {
     return false;
   };
 
+  // The kills fall within twice the time of one whole save on this machine (at least 100
+  // ms): a slow machine or an emulator takes many times a fast one's.
+  long saveMicroseconds = 0;
+  {
+    TempDir timing;
+    timing.Write("ZQ-3.SCO", ScoreFileText(base));
+    Node n(timing.Path());
+    ASSERT_TRUE(n.Load("Timing"));
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(n.Finish(5));
+    saveMicroseconds = static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                             std::chrono::steady_clock::now() - start)
+                                             .count());
+  }
   std::mt19937 pick(20260101);
-  std::uniform_int_distribution<int> delay(0, 100000);
+  std::uniform_int_distribution<long> delay(0, std::max(100000L, 2 * saveMicroseconds));
   int completed = 0;
   for (int round = 0; round < 20; ++round) {
     SCOPED_TRACE(round);
