@@ -51,8 +51,9 @@ TEST_P(GameEndToEnd, OneMissionFlownAndSavedInLocalPlay) {
   if (GetParam().year != 0) {
     shift = ShiftTo(GetParam().year);
     // The sanitizers' run-time need not come first for this.
-    environment = "env LD_PRELOAD='" ZQ_CLOCK_SHIFT_LIBRARY "' ZQ_CLOCK_SHIFT=" +
-                  std::to_string(shift) + " ASAN_OPTIONS=verify_asan_link_order=0 ";
+    environment =
+        "env LD_PRELOAD='" ZQ_CLOCK_SHIFT_LIBRARY "' ZQ_CLOCK_SHIFT=" + std::to_string(shift) +
+        " ASAN_OPTIONS=verify_asan_link_order=0 ";
   }
   Tmux tmux;
   ASSERT_TRUE(tmux.Start(

@@ -49,10 +49,11 @@ struct Ran {
 // zqleague with its clock in 2040, in `dir`, its standard output and error together.
 Ran League(const fs::path& dir, const std::string& command) {
   static const std::time_t shift = ShiftTo2040();
-  const std::string line = "cd '" + dir.string() + "' && env LD_PRELOAD='" ZQ_CLOCK_SHIFT_LIBRARY
-                           "' ZQ_CLOCK_SHIFT=" + std::to_string(shift) +
-                           " ASAN_OPTIONS=verify_asan_link_order=0 '" ZQ_BINARY_DIR
-                           "/zqleague' -c league.ini " + command + " 2>&1";
+  const std::string line =
+      "cd '" + dir.string() +
+      "' && env LD_PRELOAD='" ZQ_CLOCK_SHIFT_LIBRARY "' ZQ_CLOCK_SHIFT=" + std::to_string(shift) +
+      " ASAN_OPTIONS=verify_asan_link_order=0 '" ZQ_BINARY_DIR "/zqleague' -c league.ini " +
+      command + " 2>&1";
   Ran run;
   std::FILE* out = ::popen(line.c_str(), "r");
   if (out == nullptr) return run;
@@ -94,7 +95,8 @@ TEST(LeagueAfter2038, AMemberSendsAndTheHubTakesTheMonthOf2040) {
   ASSERT_EQ(memberKey.status, 0) << memberKey.output;
   const std::string key = PublicKey(memberKey.output);
   ASSERT_EQ(key.size(), 64u) << memberKey.output;
-  MakeBbs(hub, "2:250/1", "Hub BBS", "\n[member 2:250/10]\nname = Member One BBS\nkey = " + key + "\n");
+  MakeBbs(hub, "2:250/1", "Hub BBS",
+          "\n[member 2:250/10]\nname = Member One BBS\nkey = " + key + "\n");
   ASSERT_EQ(League(hub, "keygen").status, 0);
 
   const Ran send = League(member, "send");
@@ -119,8 +121,9 @@ TEST(LeagueAfter2038, AMemberSendsAndTheHubTakesTheMonthOf2040) {
   ASSERT_EQ(status.status, 0) << status.output;
   EXPECT_NE(status.output.find("Month:      2040-03 (last month 2040-02)"), std::string::npos)
       << status.output;
-  EXPECT_NE(status.output.find("last " + std::to_string(sequence) + " of 2040-03 at 2040-03-15 12:"),
-            std::string::npos)
+  EXPECT_NE(
+      status.output.find("last " + std::to_string(sequence) + " of 2040-03 at 2040-03-15 12:"),
+      std::string::npos)
       << status.output;
   EXPECT_EQ(Contents(hub / "store/zqleague.log").rfind("2040-03-15 12:", 0), 0u)
       << Contents(hub / "store/zqleague.log");

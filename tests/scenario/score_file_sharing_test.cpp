@@ -136,7 +136,7 @@ TEST(ScoreFileSharingTest, AKilledSaveLeavesTheOldOrTheNewFile) {
 
   // The kills fall within twice the time of one whole save on this machine (at least 100
   // ms): a slow machine or an emulator takes many times a fast one's.
-  long saveMicroseconds = 0;
+  std::chrono::microseconds oneSave{};
   {
     TempDir timing;
     timing.Write("ZQ-3.SCO", ScoreFileText(base));
@@ -144,12 +144,12 @@ TEST(ScoreFileSharingTest, AKilledSaveLeavesTheOldOrTheNewFile) {
     ASSERT_TRUE(n.Load("Timing"));
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(n.Finish(5));
-    saveMicroseconds = static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(
-                                             std::chrono::steady_clock::now() - start)
-                                             .count());
+    oneSave = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - start);
   }
   std::mt19937 pick(20260101);
-  std::uniform_int_distribution<long> delay(0, std::max(100000L, 2 * saveMicroseconds));
+  std::uniform_int_distribution<std::chrono::microseconds::rep> delay(
+      0, std::max<std::chrono::microseconds::rep>(100000, 2 * oneSave.count()));
   int completed = 0;
   for (int round = 0; round < 20; ++round) {
     SCOPED_TRACE(round);

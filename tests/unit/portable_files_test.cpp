@@ -74,8 +74,12 @@ LeagueStore Store() {
   store.peers = {{{2, 250, 10, 0}, kSequence - 1, "2040-03", kReceived, 4294967297}};
   store.pending = {std::string(64, 'a')};
   store.entries = {
-      {"2040-03", {2, 250, 10, 0}, "One \xae\xaf BBS", kSequence - 1,
-       {{"P\x81LOT \xe0\xe1\xe2", 1099511627777.0, "03-15-2040"}, {"\xff\xfe\x80", 0, "03-01-2040"}}},
+      {"2040-03",
+       {2, 250, 10, 0},
+       "One \xae\xaf BBS",
+       kSequence - 1,
+       {{"P\x81LOT \xe0\xe1\xe2", 1099511627777.0, "03-15-2040"},
+        {"\xff\xfe\x80", 0, "03-01-2040"}}},
       {"2040-02", {2, 250, 20, 5}, "Two BBS", 1, {{"ANN", 2147483648.0, "02-29-2040"}}}};
   return store;
 }
