@@ -11,6 +11,8 @@
 #   Debian architecture, cross-compiled in build/ARCH, its tests run under qemu-user
 #   (UndefinedBehaviorSanitizer only) in build/ARCH-test
 #   make test-emulated   the tests CI runs of the arm64 build (see README)
+#   make check-roots     the arm64 and armhf packages installed and played in clean roots
+#                        of Debian 12 and 13
 # Each target first makes sure that the Debian packages it needs are installed
 # (tools/deps.list): as root it installs them, otherwise it names the command that would.
 # `make DEPS=true ...` leaves that out.
@@ -43,7 +45,7 @@ FAULT_ROUNDS ?= 200
 PREFIX ?= /usr/local
 DEPS ?= tools/deps
 
-.PHONY: all play play-reset test test-emulated emulated-ci-tests faults install package bench fuzz clean
+.PHONY: all play play-reset test test-emulated emulated-ci-tests check-roots faults install package bench fuzz clean
 
 all:
 	$(DEPS) build $(CROSS_DEPS)
@@ -83,6 +85,19 @@ emulated-ci-tests:
 	@# The end-to-end test programs left unbuilt stand in ctest's list as NAME_NOT_BUILT.
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS) -LE e2e -E '_NOT_BUILT$$'
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS) -R '^Days/GameEndToEnd\.'
+
+# The arm64 and armhf packages installed and played in clean roots of Debian 12 and 13
+# (tools/clean-root-play; as root: debootstrap, chroot and binfmt_misc).
+ROOT_SUITES ?= bookworm trixie
+check-roots:
+	$(DEPS) roots
+	$(MAKE) package ARCH=arm64
+	$(MAKE) package ARCH=armhf
+	for suite in $(ROOT_SUITES); do \
+	  for arch in arm64 armhf; do \
+	    tools/clean-root-play $$suite build/$$arch/korvanth_*_$$arch.deb || exit 1; \
+	  done; \
+	done
 
 faults:
 	$(DEPS) build package test
