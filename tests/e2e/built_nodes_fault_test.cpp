@@ -419,7 +419,8 @@ TEST_P(StoppedHolderFaults, TheOtherNodesGameIsNeitherLostNorCountedTwice) {
         EXPECT_LT(Clock::now() - answered, 5s);
         // Told to stop, the game sends the caller nothing more, as after a hang-up.
       } else {
-        EXPECT_EQ(waiter.EndsWithin(60s), std::optional<int>(1));
+        // Thirty seconds of waiting, and room for a slow machine or an emulator beside it.
+        EXPECT_EQ(waiter.EndsWithin(120s), std::optional<int>(1));
         EXPECT_GE(Clock::now() - answered, 29s) << "the save did not wait its thirty seconds";
         EXPECT_TRUE(waiter.Shows("Error  70 in line  41"));
       }

@@ -229,6 +229,28 @@ if(DPKG_DEB)
   endforeach()
 endif()
 
+# The check cpack ran on the .deb's files (packaging/elf-architecture.cmake) takes them as
+# of the package's architecture and would refuse them as of another.
+if(DPKG_DEB)
+  set(unpacked ${WORK_DIR}/unpacked)
+  run(${DPKG_DEB} -x ${deb} ${unpacked})
+  set(other arm64)
+  if(DEB_ARCH STREQUAL "arm64")
+    set(other amd64)
+  endif()
+  foreach(arch ${DEB_ARCH} ${other})
+    execute_process(COMMAND ${CMAKE_COMMAND} -DCPACK_TEMPORARY_INSTALL_DIRECTORY=${unpacked}
+                            -DCPACK_KORVANTH_DEB_ARCH=${arch}
+                            -P ${SOURCE_DIR}/packaging/elf-architecture.cmake
+                    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(arch STREQUAL DEB_ARCH AND NOT status EQUAL 0)
+      fail("the ELF check refuses the ${DEB_ARCH} package's own files:\n${err}")
+    elseif(NOT arch STREQUAL DEB_ARCH AND (status EQUAL 0 OR NOT err MATCHES "usr/games/"))
+      fail("the ELF check takes the ${DEB_ARCH} package's programs as ${arch} ones:\n${err}")
+    endif()
+  endforeach()
+endif()
+
 # lintian's own checks: Debian policy for the files, their owners and modes, the
 # copyright file and the changelog, the manual pages, the stripped and hardened programs.
 zq_require_program(LINTIAN lintian "lintian's check of the .deb")
