@@ -11,8 +11,8 @@
 #   Debian architecture, cross-compiled in build/ARCH, its tests run under qemu-user
 #   (UndefinedBehaviorSanitizer only) in build/ARCH-test
 #   make test-emulated   the tests CI runs of the arm64 build (see README)
-#   make check-roots     the arm64 and armhf packages installed and played in clean roots
-#                        of Debian 12 and 13
+#   make check-roots     the amd64, arm64 and armhf packages installed and played in
+#                        clean roots of Debian 12 and 13
 # Each target first makes sure that the Debian packages it needs are installed
 # (tools/deps.list): as root it installs them, otherwise it names the command that would.
 # `make DEPS=true ...` leaves that out.
@@ -86,16 +86,18 @@ emulated-ci-tests:
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS) -LE e2e -E '_NOT_BUILT$$'
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS) -R '^Days/GameEndToEnd\.'
 
-# The arm64 and armhf packages installed and played in clean roots of Debian 12 and 13
-# (tools/clean-root-play; as root: debootstrap, chroot and binfmt_misc).
+# The amd64, arm64 and armhf packages installed and played in clean roots of Debian 12
+# and 13 (tools/clean-root-play; as root: debootstrap, chroot and binfmt_misc).
 ROOT_SUITES ?= bookworm trixie
 check-roots:
 	$(DEPS) roots
+	$(MAKE) package
 	$(MAKE) package ARCH=arm64
 	$(MAKE) package ARCH=armhf
 	for suite in $(ROOT_SUITES); do \
-	  for arch in arm64 armhf; do \
-	    tools/clean-root-play $$suite build/$$arch/korvanth_*_$$arch.deb || exit 1; \
+	  for deb in build/korvanth_*_amd64.deb build/arm64/korvanth_*_arm64.deb \
+	             build/armhf/korvanth_*_armhf.deb; do \
+	    tools/clean-root-play $$suite $$deb || exit 1; \
 	  done; \
 	done
 
