@@ -7,9 +7,9 @@
 #   make faults   the fault tests alone in their long forms (200 killed saves among them)
 #   make install PREFIX=/usr/local   install the programs, the game files and the docs
 #   make package  build build/korvanth-*.tar.gz and build/korvanth_*.deb
-#   ARCH=arm64 or ARCH=armhf with make, make package or make test: the same for that
-#   Debian architecture, cross-compiled in build/ARCH, its tests run under qemu-user
-#   (UndefinedBehaviorSanitizer only) in build/ARCH-test
+#   ARCH=arm64 or ARCH=armhf with make, make package, make test or make faults: the same
+#   for that Debian architecture, cross-compiled in build/ARCH, its tests run under
+#   qemu-user (UndefinedBehaviorSanitizer only) in build/ARCH-test
 #   make test-emulated   the tests CI runs of the arm64 build (see README)
 #   make check-roots     the amd64, arm64 and armhf packages installed and played in
 #                        clean roots of Debian 12 and 13
@@ -73,7 +73,8 @@ test:
 # What CI runs of the arm64 build on every change, beside `make test`: every unit and
 # scenario test and the end-to-end game, under qemu-user; `make test ARCH=arm64` and `make
 # test ARCH=armhf` run everything.
-EMULATED_ARCH ?= arm64
+# ARCH=armhf for the same of armhf.
+EMULATED_ARCH := $(or $(ARCH),arm64)
 test-emulated:
 	$(MAKE) emulated-ci-tests ARCH=$(EMULATED_ARCH)
 
@@ -102,8 +103,9 @@ check-roots:
 	done
 
 faults:
-	$(DEPS) build package test
-	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DZQ_SANITIZE=ON -DZQ_TESTS=ON
+	$(DEPS) build package test $(CROSS_DEPS) $(CROSS_TEST_DEPS)
+	cmake -S . -B $(TEST_BUILD) $(CROSS) -DCMAKE_BUILD_TYPE=Debug -DZQ_SANITIZE=ON $(SANITIZERS) \
+	  -DZQ_TESTS=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ZQ_FAULT_ROUNDS=$(FAULT_ROUNDS) ctest --output-on-failure -j $(JOBS) -L faults
 
