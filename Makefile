@@ -83,7 +83,8 @@ emulated-ci-tests:
 	cmake -S . -B $(TEST_BUILD) $(CROSS) -DCMAKE_BUILD_TYPE=Debug -DZQ_SANITIZE=ON $(SANITIZERS) \
 	  -DZQ_TESTS=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS) --target zq_ci_tests ZQ-3
-	@# The end-to-end test programs left unbuilt stand in ctest's list as NAME_NOT_BUILT.
+	@# The end-to-end test programs left unbuilt stand in ctest's list as NAME_NOT_BUILT (in a
+	@# tree where they were built, their fault tests, labelled faults alone, run here too).
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS) -LE e2e -E '_NOT_BUILT$$'
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS) -R '^Days/GameEndToEnd\.'
 
