@@ -10,12 +10,36 @@
 #   make package  build build/korvanth-*.tar.gz and build/korvanth_*.deb
 #   make install-test   install the .deb on fresh Debian 12 and 13 systems (debootstrap) and
 #                 follow the sysop's guide there, as root and as the BBS's user (root only)
+#   ARCH=arm64 or ARCH=armhf with make, make package, make test or make faults: the same
+#   for that Debian architecture, cross-compiled in build/ARCH, its tests run under
+#   qemu-user (UndefinedBehaviorSanitizer only) in build/ARCH-test
+#   make test-emulated   the tests CI runs of the arm64 build (see README)
+#   make check-roots     the amd64, arm64 and armhf packages installed and played in
+#                        clean roots of Debian 12 and 13
 # Each target first makes sure that the Debian packages it needs are installed
 # (tools/deps.list): as root it installs them, otherwise it names the command that would.
 # `make DEPS=true ...` leaves that out.
 JOBS ?= $(shell nproc)
+ARCH ?=
+ifeq ($(ARCH),)
 BUILD := build
 TEST_BUILD := build/asan
+CROSS :=
+CROSS_DEPS :=
+CROSS_TEST_DEPS :=
+SANITIZERS :=
+else ifneq ($(filter $(ARCH),arm64 armhf),)
+# Cross-compiled with Debian's compiler for ARCH (cmake/ARCH.cmake), tested under qemu-user,
+# where AddressSanitizer does not work reliably: UndefinedBehaviorSanitizer alone.
+BUILD := build/$(ARCH)
+TEST_BUILD := build/$(ARCH)-test
+CROSS := -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/$(ARCH).cmake
+CROSS_DEPS := cross-$(ARCH)
+CROSS_TEST_DEPS := cross-$(ARCH)-test
+SANITIZERS := -DZQ_SANITIZERS=undefined
+else
+$(error ARCH=$(ARCH): the architectures are arm64 and armhf, or none for this machine's)
+endif
 PLAY := build/play
 BENCH_BUILD := build/bench
 FUZZ_BUILD := build/fuzz
@@ -27,11 +51,12 @@ DEPS ?= tools/deps
 INSTALL_SUITES ?= bookworm trixie
 INSTALL_TEST := build/install-test
 
-.PHONY: all play play-reset test faults league-scale install package install-test bench fuzz clean
+.PHONY: all play play-reset test test-emulated emulated-ci-tests check-roots faults league-scale \
+  install package install-test bench fuzz clean
 
 all:
-	$(DEPS) build
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZQ_TESTS=OFF
+	$(DEPS) build $(CROSS_DEPS)
+	cmake -S . -B $(BUILD) $(CROSS) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZQ_TESTS=OFF
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The play directory is kept between runs, as an installed game keeps its files;
@@ -46,14 +71,49 @@ play-reset:
 	rm -rf $(PLAY)
 
 test:
-	$(DEPS) build package test
-	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DZQ_SANITIZE=ON -DZQ_TESTS=ON
+	$(DEPS) build package test $(CROSS_DEPS) $(CROSS_TEST_DEPS)
+	cmake -S . -B $(TEST_BUILD) $(CROSS) -DCMAKE_BUILD_TYPE=Debug -DZQ_SANITIZE=ON $(SANITIZERS) \
+	  -DZQ_TESTS=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# What CI runs of the arm64 build on every change, beside `make test`: every unit and
+# scenario test and the end-to-end game, under qemu-user; `make test ARCH=arm64` and `make
+# test ARCH=armhf` run everything.
+# ARCH=armhf for the same of armhf.
+EMULATED_ARCH := $(or $(ARCH),arm64)
+test-emulated:
+	$(MAKE) emulated-ci-tests ARCH=$(EMULATED_ARCH)
+
+emulated-ci-tests:
+	$(DEPS) build package test $(CROSS_DEPS) $(CROSS_TEST_DEPS)
+	cmake -S . -B $(TEST_BUILD) $(CROSS) -DCMAKE_BUILD_TYPE=Debug -DZQ_SANITIZE=ON $(SANITIZERS) \
+	  -DZQ_TESTS=ON
+	cmake --build $(TEST_BUILD) -j $(JOBS) --target zq_ci_tests ZQ-3
+	@# The end-to-end test programs left unbuilt stand in ctest's list as NAME_NOT_BUILT (in a
+	@# tree where they were built, their fault tests, labelled faults alone, run here too).
+	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS) -LE e2e -E '_NOT_BUILT$$'
+	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS) -R '^Days/GameEndToEnd\.'
+
+# The amd64, arm64 and armhf packages installed and played in clean roots of Debian 12
+# and 13 (tools/clean-root-play; as root: debootstrap, chroot and binfmt_misc).
+ROOT_SUITES ?= bookworm trixie
+check-roots:
+	$(DEPS) roots
+	$(MAKE) package
+	$(MAKE) package ARCH=arm64
+	$(MAKE) package ARCH=armhf
+	for suite in $(ROOT_SUITES); do \
+	  for deb in build/korvanth_*_amd64.deb build/arm64/korvanth_*_arm64.deb \
+	             build/armhf/korvanth_*_armhf.deb; do \
+	    tools/clean-root-play $$suite $$deb || exit 1; \
+	  done; \
+	done
+
 faults:
-	$(DEPS) build package test
-	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DZQ_SANITIZE=ON -DZQ_TESTS=ON
+	$(DEPS) build package test $(CROSS_DEPS) $(CROSS_TEST_DEPS)
+	cmake -S . -B $(TEST_BUILD) $(CROSS) -DCMAKE_BUILD_TYPE=Debug -DZQ_SANITIZE=ON $(SANITIZERS) \
+	  -DZQ_TESTS=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ZQ_FAULT_ROUNDS=$(FAULT_ROUNDS) ctest --output-on-failure -j $(JOBS) -L faults
 

@@ -110,11 +110,11 @@ void Door::StartSession(const StartOptions& options) {
   const double minutes = std::clamp(TextValue(s.dropLines[19]), -kMostMinutes, kMostMinutes);
   s.sessionStart = Now();
   // The caller gets one minute less than the drop file grants.
-  s.sessionDeadline = *s.sessionStart + FloorToLong(minutes * 60) - 60;
+  s.sessionDeadline = *s.sessionStart + static_cast<long>(FloorToLong(minutes * 60)) - 60;
 }
 
 long Door::SecondsSinceMidnight() {
-  return FloorToLong(platform_.clock.SecondsWithFraction());
+  return static_cast<long>(FloorToLong(platform_.clock.SecondsWithFraction()));
 }
 
 long Door::Now() {
@@ -125,7 +125,7 @@ long Door::Now() {
     timeOfDayOrigin_ = platform_.clock.SecondsWithFraction();
     steadyOrigin_ = steady;
   }
-  return FloorToLong(timeOfDayOrigin_ + (steady - *steadyOrigin_));
+  return static_cast<long>(FloorToLong(timeOfDayOrigin_ + (steady - *steadyOrigin_)));
 }
 
 }  // namespace zq

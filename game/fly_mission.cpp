@@ -287,7 +287,7 @@ int RollDie(Game& game, int n) {
   const Door::ScreenMachine machine = game.door.Machine();
   // The generator is reseeded from the clock's minutes and seconds before every draw, as
   // the number MMSS that the time of day's digits make.
-  const long seconds = FloorToLong(machine.clock.SecondsWithFraction());
+  const auto seconds = FloorToLong(machine.clock.SecondsWithFraction());
   machine.random.Reseed(static_cast<double>(seconds / 60 % 60 * 100 + seconds % 60));
   const double r = machine.random.Next();
   return static_cast<int>(FloorToLong(r * n + 1));

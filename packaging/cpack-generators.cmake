@@ -6,3 +6,7 @@ if(CPACK_GENERATOR STREQUAL "DEB")
 else()
   set(CPACK_INSTALL_CMAKE_PROJECTS "${CPACK_KORVANTH_TGZ_PROJECTS}")
 endif()
+
+# dpkg-shlibdeps reads the target's libraries and runs the target's objdump when it is told
+# the package's architecture; for the build machine's own it is the same either way.
+set(ENV{DEB_HOST_ARCH} "${CPACK_KORVANTH_DEB_ARCH}")

@@ -2,15 +2,17 @@
 // Texts are byte strings in code page 437; a text's length is its byte count.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace zq {
 
 // The largest whole number not above `x`, for the times and counts of the game (far
-// inside the range of long): what std::floor gives, without the maths library.
-constexpr long FloorToLong(double x) {
-  const auto whole = static_cast<long>(x);
+// inside 64 bits): what std::floor gives, without the maths library. 64 bits on every
+// machine, as a long is 32 bits on some (armhf).
+constexpr std::int64_t FloorToLong(double x) {
+  const auto whole = static_cast<std::int64_t>(x);
   return static_cast<double>(whole) > x ? whole - 1 : whole;
 }
 

@@ -62,7 +62,7 @@ double SystemClock::SteadySeconds() {
 
 void SystemClock::Pause(double seconds) {
   if (!(seconds > 0)) return;
-  const long whole = FloorToLong(seconds);
+  const std::int64_t whole = FloorToLong(seconds);
   const long nanoseconds =
       std::min(static_cast<long>((seconds - static_cast<double>(whole)) * 1e9), 999999999L);
   timespec rest{static_cast<time_t>(whole), nanoseconds};

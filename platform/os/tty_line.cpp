@@ -123,7 +123,9 @@ FdLineOptions TtyLineOpener::Options() {
 std::unique_ptr<CallerLine> TtyLineOpener::Open(std::string_view portName,
                                                 std::string_view lockedRate,
                                                 std::string_view lineFraming) {
-  const LineSettings line = ParseOpenText(portName, lockedRate, lineFraming, Exists);
+  // &Exists, not a reference to the function: on 32-bit ARM a Thumb function's address is
+  // odd, which UndefinedBehaviorSanitizer reports as a misaligned reference.
+  const LineSettings line = ParseOpenText(portName, lockedRate, lineFraming, &Exists);
   // Not blocking in open: with the carrier down a modem line would wait for it.
   UniqueFd fd(::open(line.devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (!fd.Valid()) CannotOpen();

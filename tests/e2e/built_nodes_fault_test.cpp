@@ -243,12 +243,12 @@ TEST(BuiltNodeFaults, SavesKilledInsideAndAroundTheSaveCountEveryGameOnce) {
       EXPECT_TRUE(seen) << "the save never reached " << NameOf(step);
       when = std::string("at ") + NameOf(step);
       if (mode == 2) {
-        std::uniform_int_distribution<long> delay(0, writeTime.count());
+        std::uniform_int_distribution<std::chrono::microseconds::rep> delay(0, writeTime.count());
         std::this_thread::sleep_for(std::chrono::microseconds(delay(pick)));
         when = "while the new file is written";
       }
     } else {
-      std::uniform_int_distribution<long> delay(0, 2 * saveTime.count());
+      std::uniform_int_distribution<std::chrono::microseconds::rep> delay(0, 2 * saveTime.count());
       std::this_thread::sleep_for(std::chrono::microseconds(delay(pick)));
       when = "after a random delay";
     }
@@ -419,7 +419,8 @@ TEST_P(StoppedHolderFaults, TheOtherNodesGameIsNeitherLostNorCountedTwice) {
         EXPECT_LT(Clock::now() - answered, 5s);
         // Told to stop, the game sends the caller nothing more, as after a hang-up.
       } else {
-        EXPECT_EQ(waiter.EndsWithin(60s), std::optional<int>(1));
+        // Thirty seconds of waiting, and room for a slow machine or an emulator beside it.
+        EXPECT_EQ(waiter.EndsWithin(120s), std::optional<int>(1));
         EXPECT_GE(Clock::now() - answered, 29s) << "the save did not wait its thirty seconds";
         EXPECT_TRUE(waiter.Shows("Error  70 in line  41"));
       }

@@ -1,7 +1,10 @@
 // One whole mission flown through the built game, played by the sysop in LOCAL mode on a
-// terminal (tmux): title, menu, selection, the flight, the debriefing and the save.
+// terminal (tmux): title, menu, selection, the flight, the debriefing and the save, dated
+// in the score file and the visit log. Played today and on a day after 19 January 2038,
+// when a 32-bit time_t has run out (the game's clock moved by support/clock_shift.cpp).
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <string>
 
 #include "tests/support/game_process.h"
@@ -11,12 +14,50 @@
 namespace zq::test {
 namespace {
 
-TEST(GameEndToEnd, OneMissionFlownAndSavedInLocalPlay) {
+struct PlayDay {
+  const char* name;
+  int year;  // 0 for today
+};
+
+class GameEndToEnd : public testing::TestWithParam<PlayDay> {};
+
+// The local date, "MM-DD-YYYY", `shift` seconds from now.
+std::string DateIn(std::time_t shift) {
+  const std::time_t when = std::time(nullptr) + shift;
+  std::tm local{};
+  localtime_r(&when, &local);
+  char text[16];
+  std::strftime(text, sizeof text, "%m-%d-%Y", &local);
+  return text;
+}
+
+// Seconds from now to noon of 15 March of `year`, local time.
+std::time_t ShiftTo(int year) {
+  std::tm noon{};
+  noon.tm_year = year - 1900;
+  noon.tm_mon = 2;
+  noon.tm_mday = 15;
+  noon.tm_hour = 12;
+  noon.tm_isdst = -1;
+  return std::mktime(&noon) - std::time(nullptr);
+}
+
+TEST_P(GameEndToEnd, OneMissionFlownAndSavedInLocalPlay) {
   ZQ_REQUIRE_PROGRAM("tmux");
   TempDir dir;
   InstallShippedFiles(dir);
+  std::string environment;
+  std::time_t shift = 0;
+  if (GetParam().year != 0) {
+    shift = ShiftTo(GetParam().year);
+    // The sanitizers' run-time need not come first for this.
+    environment =
+        "env LD_PRELOAD='" ZQ_CLOCK_SHIFT_LIBRARY "' ZQ_CLOCK_SHIFT=" + std::to_string(shift) +
+        " ASAN_OPTIONS=verify_asan_link_order=0 ";
+  }
   Tmux tmux;
-  ASSERT_TRUE(tmux.Start(WithExitStatus("'" ZQ_BINARY_DIR "/ZQ-3' LOCAL"), dir.Path()));
+  ASSERT_TRUE(tmux.Start(
+      WithExitStatus(environment + "'" ZQ_BINARY_DIR "/ZQ-3' --log visits.log LOCAL"), dir.Path()));
 
   ASSERT_TRUE(tmux.WaitFor("Press [ENTER] to continue...")) << tmux.Capture();
   tmux.Answer("");
@@ -82,9 +123,21 @@ TEST(GameEndToEnd, OneMissionFlownAndSavedInLocalPlay) {
   tmux.Answer("");
   ASSERT_TRUE(tmux.WaitFor("exit status 0")) << tmux.Capture();
 
+  // Played and saved on one day (a run across midnight would not be).
+  const std::string date = DateIn(shift);
+  if (GetParam().year != 0) {
+    ASSERT_EQ(date, "03-15-" + std::to_string(GetParam().year));
+  }
   const std::string saved = dir.Read("ZQ-3.SCO");
-  EXPECT_NE(saved.find("\"SysOp\"," + points + ","), std::string::npos) << saved;
+  EXPECT_NE(saved.find("\"SysOp\"," + points + ",\"" + date + "\"\r\n"), std::string::npos)
+      << saved;
+  const std::string visits = dir.Read("visits.log");
+  EXPECT_EQ(visits.rfind(date + " ", 0), 0u) << visits;
 }
+
+INSTANTIATE_TEST_SUITE_P(Days, GameEndToEnd,
+                         testing::Values(PlayDay{"Today", 0}, PlayDay{"After2038", 2040}),
+                         [](const testing::TestParamInfo<PlayDay>& day) { return day.param.name; });
 
 }  // namespace
 }  // namespace zq::test

@@ -4,7 +4,9 @@
 # manual page has every option that `ZQ-3 --help` lists, and the zq3-door example starts the
 # game as docs/bbs-hosts.md says; the .deb holds the same under /usr with the programs in
 # /usr/games, names what dpkg-shlibdeps found, and lintian finds nothing wrong with it.
-# Run by ctest with BUILD_DIR, SOURCE_DIR, WORK_DIR and PROGRAMS (comma-separated) set.
+# Every ELF file in the .deb is of the package's architecture, which its control file names.
+# Run by ctest with BUILD_DIR, SOURCE_DIR, WORK_DIR, PROGRAMS (comma-separated) and DEB_ARCH
+# set, and for a cross build EMULATOR, the command line that runs the target's programs.
 cmake_minimum_required(VERSION 3.25)
 include(${SOURCE_DIR}/tests/support/required_program.cmake)
 
@@ -35,6 +37,7 @@ function(read_gzipped variable file)
 endfunction()
 
 string(REPLACE "," ";" programs "${PROGRAMS}")
+separate_arguments(emulator UNIX_COMMAND "${EMULATOR}")
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
@@ -54,7 +57,7 @@ endforeach()
 set(version "")
 foreach(program ZQ-3 zqsetup)
   foreach(option -V --version)
-    run(${prefix}/bin/${program} ${option})
+    run(${emulator} ${prefix}/bin/${program} ${option})
     if(NOT output MATCHES "^${program} \\(Korvanth\\) ([0-9][^\n ]*)\n$")
       fail("the installed ${program} ${option} said: ${output}")
     endif()
@@ -68,7 +71,7 @@ endforeach()
 # Every option of the usage has its entry in the manual page's OPTIONS: a .TP paragraph
 # headed by the option, its dashes written as roff writes a dash to be typed, followed by
 # its value (after a blank, "=" or "[") or nothing.
-run(${prefix}/bin/ZQ-3 --help)
+run(${emulator} ${prefix}/bin/ZQ-3 --help)
 string(REGEX MATCHALL "--[a-z0-9-]+" options "${output}")
 list(REMOVE_DUPLICATES options)
 read_gzipped(page ${prefix}/share/man/man6/ZQ-3.6.gz)
@@ -160,9 +163,21 @@ set(game ${WORK_DIR}/game)
 file(MAKE_DIRECTORY ${game} ${WORK_DIR}/node1)
 file(COPY ${prefix}/share/korvanth/ZQ-3.SCO ${prefix}/share/korvanth/ZQ-3.TXT
      ${examples}/ZQ-3.CFG DESTINATION ${game})
+# A cross build's wrapper runs the target's game under the emulator: a copy of the wrapper
+# beside a ZQ-3 that starts it there (the wrapper runs the ZQ-3 beside itself).
+set(door ${prefix}/bin/zq3-door)
+if(emulator)
+  set(shim ${WORK_DIR}/emulated-bin)
+  file(MAKE_DIRECTORY ${shim})
+  file(COPY ${prefix}/bin/zq3-door DESTINATION ${shim})
+  list(JOIN emulator " " command)
+  file(WRITE ${shim}/ZQ-3 "#!/bin/sh\nexec ${command} ${prefix}/bin/ZQ-3 \"$@\"\n")
+  file(CHMOD ${shim}/ZQ-3 PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  set(door ${shim}/zq3-door)
+endif()
 foreach(drop DOOR.SYS DOOR32.SYS CALLINFO.BBS)
   file(COPY ${examples}/${drop} DESTINATION ${WORK_DIR}/node1)
-  execute_process(COMMAND ${prefix}/bin/zq3-door --config=game/ZQ-3.CFG --log visits.log
+  execute_process(COMMAND ${door} --config=game/ZQ-3.CFG --log visits.log
                           --linger=0 node1/${drop}
                   WORKING_DIRECTORY ${WORK_DIR} INPUT_FILE /dev/null
                   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -194,9 +209,11 @@ endif()
 
 # Every example of every manual page, as man shows it, does what its page says, run on
 # the installed tree (tests/e2e/man_examples.sh).
+# They run the installed programs as a sysop types them: on this machine's own build (a
+# cross build's are run so by make check-roots, in clean roots with binfmt_misc).
 zq_require_program(ZQ_MAN man "the manual pages' examples")
 zq_require_program(ZQ_STRACE strace "the manual pages' examples")
-if(ZQ_MAN AND ZQ_STRACE)
+if(ZQ_MAN AND ZQ_STRACE AND NOT emulator)
   run(${SOURCE_DIR}/tests/e2e/man_examples.sh ${SOURCE_DIR}/docs/man ${WORK_DIR}/man_examples
       ${prefix})
 endif()
@@ -246,8 +263,8 @@ if(DPKG_DEB)
   if(contents MATCHES "\\./usr/bin/")
     fail("${deb} has programs in /usr/bin, not /usr/games:\n${contents}")
   endif()
-  run(${DPKG_DEB} --field ${deb} Package Version Depends Maintainer Section)
-  foreach(field "Package: korvanth" "Version: ${version}"
+  run(${DPKG_DEB} --field ${deb} Package Version Architecture Depends Maintainer Section)
+  foreach(field "Package: korvanth" "Version: ${version}" "Architecture: ${DEB_ARCH}\n"
           "Depends: [^\n]*libc6 \\(>= " "Depends: [^\n]*libncursesw6 \\(>= "
           "Depends: [^\n]*libsodium23 \\(>= " "Maintainer: [^\n]+ <[^\n]+@"
           "Section: games")
@@ -402,6 +419,28 @@ if(DPKG_DEB)
       fail("systemd-analyze verify found fault with the league's units (${status}):\n${out}\n${err}")
     endif()
   endif()
+endif()
+
+# The check cpack ran on the .deb's files (packaging/elf-architecture.cmake) takes them as
+# of the package's architecture and would refuse them as of another.
+if(DPKG_DEB)
+  set(unpacked ${WORK_DIR}/unpacked)
+  run(${DPKG_DEB} -x ${deb} ${unpacked})
+  set(other arm64)
+  if(DEB_ARCH STREQUAL "arm64")
+    set(other amd64)
+  endif()
+  foreach(arch ${DEB_ARCH} ${other})
+    execute_process(COMMAND ${CMAKE_COMMAND} -DCPACK_TEMPORARY_INSTALL_DIRECTORY=${unpacked}
+                            -DCPACK_KORVANTH_DEB_ARCH=${arch}
+                            -P ${SOURCE_DIR}/packaging/elf-architecture.cmake
+                    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(arch STREQUAL DEB_ARCH AND NOT status EQUAL 0)
+      fail("the ELF check refuses the ${DEB_ARCH} package's own files:\n${err}")
+    elseif(NOT arch STREQUAL DEB_ARCH AND (status EQUAL 0 OR NOT err MATCHES "usr/games/"))
+      fail("the ELF check takes the ${DEB_ARCH} package's programs as ${arch} ones:\n${err}")
+    endif()
+  endforeach()
 endif()
 
 # lintian's own checks: Debian policy for the files, their owners and modes, the

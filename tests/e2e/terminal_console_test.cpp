@@ -99,7 +99,9 @@ using test::WithExitStatus;
 // This program in the pane, drawing its screen for this terminal type and locale.
 bool StartDemo(const Tmux& tmux, const std::string& environment) {
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  return tmux.Start(WithExitStatus("env " + environment + " \"" + self + "\" --console-demo"));
+  // Under an emulator, /proc/self/exe is the test program, which runs under it again.
+  return tmux.Start(
+      WithExitStatus("env " + environment + " " ZQ_EMULATOR "\"" + self + "\" --console-demo"));
 }
 
 // The pane's colours as tmux writes them back: with 8 colours bright yellow is bold

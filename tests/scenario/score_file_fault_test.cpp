@@ -114,7 +114,7 @@ TEST(ScoreFileFaults, SavesKilledAtRandomMomentsLeaveEachFileOldOrNew) {
     ::close(loaded[0]);
     ASSERT_TRUE(childLoaded) << dir.Read("DPERR.LOG");
     // Anywhere in the first two saves and their bulletins, or in the two after them.
-    std::uniform_int_distribution<long> delay(0, 2 * twoSaves.count());
+    std::uniform_int_distribution<std::chrono::microseconds::rep> delay(0, 2 * twoSaves.count());
     std::this_thread::sleep_for(std::chrono::microseconds(delay(pick)));
     ASSERT_EQ(::kill(child, SIGKILL), 0);
     ASSERT_EQ(ExitCodeOf(child), 128 + SIGKILL) << dir.Read("DPERR.LOG");

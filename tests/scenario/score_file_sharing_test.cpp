@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <random>
@@ -144,8 +145,24 @@ TEST(ScoreFileSharingTest, AKilledSaveLeavesTheOldOrTheNewFile) {
     return ScoreFileText(table);
   };
 
+  // The kills fall within four times the slowest of three whole saves on this machine (at
+  // least 100 ms): a slow or busy machine, or an emulator, takes many times a fast one's.
+  std::chrono::microseconds slowestSave{};
+  {
+    TempDir timing;
+    timing.Write("ZQ-3.SCO", ScoreFileText(base));
+    Node n(timing.Path());
+    ASSERT_TRUE(n.Load("Timing"));
+    for (int save = 0; save < 3; ++save) {
+      const auto start = std::chrono::steady_clock::now();
+      ASSERT_TRUE(n.Finish(save % 2 == 0 ? 15005 : 5));
+      slowestSave = std::max(slowestSave, std::chrono::duration_cast<std::chrono::microseconds>(
+                                              std::chrono::steady_clock::now() - start));
+    }
+  }
   std::mt19937 pick(20260101);
-  std::uniform_int_distribution<int> delay(0, 100000);
+  std::uniform_int_distribution<std::chrono::microseconds::rep> delay(
+      0, std::max<std::chrono::microseconds::rep>(100000, 4 * slowestSave.count()));
   int completed = 0;
   for (int round = 0; round < 20; ++round) {
     SCOPED_TRACE(round);

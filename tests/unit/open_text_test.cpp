@@ -47,7 +47,7 @@ TEST(ParseOpenText, OpenTextsGiveLineSettings) {
       {"/dev/odd:", "", "", {"/dev/odd:", std::nullopt, std::nullopt}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ParseOpenText(c.portName, c.lockedRate, c.lineFraming, Exists), c.settings)
+    EXPECT_EQ(ParseOpenText(c.portName, c.lockedRate, c.lineFraming, &Exists), c.settings)
         << c.portName << c.lockedRate << c.lineFraming;
   }
 }
@@ -77,7 +77,7 @@ TEST(ParseOpenText, TextsThePortLayerCannotAcceptAreBadFileNames) {
       {"COM1:", "2400", ",N,8,1,CSX", {}},
   };
   for (const Case& c : cases) {
-    EXPECT_RUNTIME_FAILURE(ParseOpenText(c.portName, c.lockedRate, c.lineFraming, Exists),
+    EXPECT_RUNTIME_FAILURE(ParseOpenText(c.portName, c.lockedRate, c.lineFraming, &Exists),
                            kBadFileName, kNoLocation)
         << c.portName << c.lockedRate << c.lineFraming;
   }

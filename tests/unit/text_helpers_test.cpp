@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace zq {
 namespace {
 
@@ -12,10 +14,10 @@ TEST(NumberText, WholeNumbersWithoutBlankOrPoint) {
 }
 
 TEST(FloorToLong, TheWholeNumberNotAbove) {
-  const std::pair<double, long> cases[] = {
+  const std::pair<double, std::int64_t> cases[] = {
       {0.0, 0},     {-0.0, 0},        {2.0, 2},
       {2.999, 2},   {-2.0, -2},       {-2.5, -3},
-      {-0.001, -1}, {86399.9, 86399}, {1e12 + 0.5, 1000000000000L}};
+      {-0.001, -1}, {86399.9, 86399}, {1e12 + 0.5, 1000000000000}};
   for (const auto& [x, whole] : cases) EXPECT_EQ(FloorToLong(x), whole) << x;
 }
 
