@@ -36,6 +36,7 @@
 #include "league/spool.h"
 #include "league/store.h"
 #include "platform/os/unique_fd.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/game_node.h"
 #include "tests/support/game_process.h"
 
@@ -68,15 +69,8 @@ std::string FindBinkd() {
   return "";
 }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const fs::path& path, std::string_view bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using zq::test::ReadFile;
+using zq::test::WriteFile;
 
 // A loopback port nobody listens on now.
 int FreePort() {

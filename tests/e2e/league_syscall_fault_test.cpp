@@ -32,6 +32,7 @@
 #include "league/spool.h"
 #include "league/store.h"
 #include "tests/support/fakes.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/node_processes.h"
 
 namespace zq::test {
@@ -42,15 +43,8 @@ using namespace zq::league;
 
 const char* const kLeague = ZQ_BINARY_DIR "/zqleague";
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const fs::path& path, std::string_view bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using zq::test::ReadFile;
+using zq::test::WriteFile;
 
 std::string Strace() {
   for (const char* candidate : {"/usr/bin/strace", "/bin/strace"}) {

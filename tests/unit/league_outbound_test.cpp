@@ -19,6 +19,7 @@
 #include "league/league_files.h"
 #include "league/spool.h"
 #include "tests/support/fakes.h"
+#include "tests/support/file_bytes.h"
 
 namespace zq::league {
 namespace {
@@ -26,15 +27,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const fs::path& path, std::string_view bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using zq::test::ReadFile;
+using zq::test::WriteFile;
 
 // The PID of a process that has ended and been reaped: no process has it now (the
 // kernel hands PIDs out in turn, so it is not reused within a test).

@@ -14,6 +14,7 @@
 #include "league/spool.h"
 #include "league/store.h"
 #include "tests/support/fakes.h"
+#include "tests/support/file_bytes.h"
 
 namespace zq::league {
 namespace {
@@ -21,15 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const fs::path& path, std::string_view bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using zq::test::ReadFile;
+using zq::test::WriteFile;
 
 const Moment kMay{1715700000, "05-14-2024"};
 
