@@ -27,6 +27,17 @@ DoorSys EnigmaDoorSys() {
           .lineCount = 52};
 }
 
+// ENiGMA's DOOR32.SYS, as seen: handle -1 (the door is started on standard I/O or given
+// --connect), the board's name in line 4.
+Door32Sys EnigmaDoor32Sys() {
+  return {.handle = "-1",
+          .rate = "115200",
+          .software = "Loopback BBS",
+          .minutes = "546",
+          .node = "1",
+          .end = "\r\n"};
+}
+
 // Synchronet's extended DOOR.SYS for a native door: LF line ends; line 20 GR for a caller
 // with ANSI, NG without.
 DoorSys SynchronetDoorSys(const std::string& graphics) {
@@ -76,13 +87,7 @@ TEST(HostTerminal, AutoTakesWhatEachHostTells) {
        TerminalKind::kAnsi},
       {"ENiGMA, standard I/O, DOOR32.SYS with the handle -1",
        "door32.sys",
-       Door32Sys{.handle = "-1",
-                 .rate = "115200",
-                 .software = "Loopback BBS",
-                 .minutes = "546",
-                 .node = "1",
-                 .end = "\r\n"}
-           .Text(),
+       EnigmaDoor32Sys().Text(),
        none,
        true,
        "",
@@ -92,13 +97,7 @@ TEST(HostTerminal, AutoTakesWhatEachHostTells) {
        TerminalKind::kAnsi},
       {"ENiGMA, its socket mode through --connect",
        "door32.sys",
-       Door32Sys{.handle = "-1",
-                 .rate = "115200",
-                 .software = "Loopback BBS",
-                 .minutes = "546",
-                 .node = "1",
-                 .end = "\r\n"}
-           .Text(),
+       EnigmaDoor32Sys().Text(),
        none,
        false,
        "localhost",
