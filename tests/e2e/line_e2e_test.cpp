@@ -248,24 +248,12 @@ TEST(LineEndToEnd, AConnectionElsewhereIsRefused) {
 // as a lost carrier, with nothing logged.
 TEST(LineEndToEnd, SigtermWhileThePortIsWaitedForIsALostCarrier) {
   // A port whose queue of connections is full, so that a further one is not answered.
-  UniqueFd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  auto* any = reinterpret_cast<sockaddr*>(&address);
-  ASSERT_EQ(::bind(listener.Get(), any, length), 0);
-  ASSERT_EQ(::listen(listener.Get(), 0), 0);
-  ASSERT_EQ(::getsockname(listener.Get(), any, &length), 0);
+  BbsPort bbs(0);
   std::vector<UniqueFd> queued;
-  for (int i = 0; i < 3; ++i) {
-    queued.emplace_back(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    ::connect(queued.back().Get(), any, length);
-  }
+  for (int i = 0; i < 3; ++i) queued.push_back(bbs.Queue());
   TempDir dir;
   InstallGame(dir, "DOOR32.SYS", kSocketModeDoor32);
-  GameProcess game(dir, {"--connect=127.0.0.1:" + std::to_string(ntohs(address.sin_port)),
-                         "--dropfile", "DOOR32.SYS", "ZQ-3.CFG"});
+  GameProcess game(dir, {bbs.Option(), "--dropfile", "DOOR32.SYS", "ZQ-3.CFG"});
   // Still waiting for the port.
   ASSERT_EQ(game.EndsWithin(1500ms), std::nullopt) << game.Errors();
   ::kill(game.Pid(), SIGTERM);

@@ -17,19 +17,25 @@ namespace zq::test {
 
 class BbsPort {
  public:
-  BbsPort() {
+  // `backlog`: the connections the port's queue holds before it answers none.
+  explicit BbsPort(int backlog = 1) {
     listener_.Reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    auto* any = reinterpret_cast<sockaddr*>(&address);
+    address_.sin_family = AF_INET;
+    address_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address_;
+    auto* any = reinterpret_cast<sockaddr*>(&address_);
     EXPECT_EQ(::bind(listener_.Get(), any, length), 0);
-    EXPECT_EQ(::listen(listener_.Get(), 1), 0);
+    EXPECT_EQ(::listen(listener_.Get(), backlog), 0);
     EXPECT_EQ(::getsockname(listener_.Get(), any, &length), 0);
-    port_ = std::to_string(ntohs(address.sin_port));
+    port_ = std::to_string(ntohs(address_.sin_port));
   }
   std::string Option() const { return "--connect=127.0.0.1:" + port_; }
+  // A connection of someone else's to the port, left unanswered in its queue.
+  UniqueFd Queue() const {
+    UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    ::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address_), sizeof address_);
+    return fd;
+  }
   // The game's connection, once it has made it.
   UniqueFd Accept() {
     pollfd wait{listener_.Get(), POLLIN, 0};
@@ -39,6 +45,7 @@ class BbsPort {
 
  private:
   UniqueFd listener_;
+  sockaddr_in address_{};
   std::string port_;
 };
 
