@@ -12,12 +12,12 @@
 #include <system_error>
 #include <vector>
 
+#include "os/posix_files.h"
+#include "os/script_keys.h"
+#include "os/standard_descriptors.h"
+#include "os/system_clock.h"
+#include "os/terminal_console.h"
 #include "platform/failures.h"
-#include "platform/os/posix_files.h"
-#include "platform/os/script_keys.h"
-#include "platform/os/standard_descriptors.h"
-#include "platform/os/system_clock.h"
-#include "platform/os/terminal_console.h"
 #include "setup/setup_command_line.h"
 #include "setup/setup_dialogue.h"
 

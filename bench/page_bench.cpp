@@ -12,9 +12,9 @@
 
 #include "game/game.h"
 #include "game/screens.h"
-#include "platform/os/posix_files.h"
-#include "platform/os/system_clock.h"
-#include "platform/os/tty_line.h"
+#include "os/posix_files.h"
+#include "os/system_clock.h"
+#include "os/tty_line.h"
 #include "tests/support/start_files.h"
 
 namespace zq {

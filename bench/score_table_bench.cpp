@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <random>
 
+#include "os/posix_files.h"
 #include "platform/failures.h"
-#include "platform/os/posix_files.h"
 #include "scores/player_record.h"
 #include "scores/score_file.h"
 

@@ -5,9 +5,9 @@
 
 #include <string>
 
+#include "os/posix_files.h"
+#include "os/system_clock.h"
 #include "platform/console.h"
-#include "platform/os/posix_files.h"
-#include "platform/os/system_clock.h"
 #include "platform/text_screen.h"
 #include "setup/line_editor.h"
 #include "setup/setup_console.h"

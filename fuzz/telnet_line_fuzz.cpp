@@ -24,8 +24,8 @@
 #include <thread>
 
 #include "fuzz/fuzz_door.h"
-#include "platform/os/tty_line.h"
-#include "platform/os/unique_fd.h"
+#include "os/tty_line.h"
+#include "os/unique_fd.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "league/failure.h"
-#include "platform/os/unique_fd.h"
+#include "os/unique_fd.h"
 
 namespace zq::league {
 

@@ -14,7 +14,7 @@
 
 #include "league/ftn_address.h"
 #include "league/league_files.h"
-#include "platform/os/unique_fd.h"
+#include "os/unique_fd.h"
 
 namespace zq::league {
 

@@ -26,7 +26,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/os/posix_files.h"
+#include "os/posix_files.h"
 #include "scores/score_file.h"
 #include "tests/support/built_visit.h"
 #include "tests/support/game_node.h"

@@ -35,7 +35,7 @@
 #include "league/signing.h"
 #include "league/spool.h"
 #include "league/store.h"
-#include "platform/os/unique_fd.h"
+#include "os/unique_fd.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/game_node.h"
 #include "tests/support/game_process.h"

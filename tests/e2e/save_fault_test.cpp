@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/os/posix_files.h"
+#include "os/posix_files.h"
 #include "scores/player_record.h"
 #include "scores/score_file.h"
 #include "tests/support/fakes.h"

@@ -11,7 +11,7 @@
 #include <ostream>
 #include <string>
 
-#include "platform/os/terminal_console.h"
+#include "os/terminal_console.h"
 #include "tests/support/required_program.h"
 #include "tests/support/tmux.h"
 

@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/os/unique_fd.h"
+#include "os/unique_fd.h"
 #include "tests/support/bbs_port.h"
 #include "tests/support/caller_bytes.h"
 #include "tests/support/game_process.h"

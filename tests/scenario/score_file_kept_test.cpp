@@ -10,7 +10,7 @@
 
 #include "game/game.h"
 #include "game/screens.h"
-#include "platform/os/posix_files.h"
+#include "os/posix_files.h"
 #include "tests/support/plain_user.h"
 #include "tests/support/sessions.h"
 

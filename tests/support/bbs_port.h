@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "platform/os/unique_fd.h"
+#include "os/unique_fd.h"
 
 namespace zq::test {
 

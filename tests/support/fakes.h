@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "door/door.h"
-#include "platform/os/posix_files.h"
+#include "os/posix_files.h"
 
 namespace zq::test {
 

@@ -14,9 +14,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "os/unique_fd.h"
 #include "platform/caller_line.h"
 #include "platform/failures.h"
-#include "platform/os/unique_fd.h"
 
 namespace zq::test {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/os/unique_fd.h"
+#include "os/unique_fd.h"
 
 namespace zq::test {
 

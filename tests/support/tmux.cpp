@@ -9,7 +9,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/os/unique_fd.h"
+#include "os/unique_fd.h"
 
 extern char** environ;
 

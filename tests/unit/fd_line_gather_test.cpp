@@ -8,9 +8,9 @@
 #include <csignal>
 #include <string>
 
-#include "platform/os/fd_line.h"
-#include "platform/os/signal_watch.h"
-#include "platform/os/tty_line.h"
+#include "os/fd_line.h"
+#include "os/signal_watch.h"
+#include "os/tty_line.h"
 #include "tests/support/line_descriptors.h"
 #include "tests/support/runtime_failure.h"
 

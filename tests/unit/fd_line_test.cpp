@@ -1,6 +1,6 @@
 // The descriptor line on real descriptors: modem registers and the order of the close on a
 // pseudo-terminal, telnet on a socketpair, signals, and pipes for borrowed standard I/O.
-#include "platform/os/fd_line.h"
+#include "os/fd_line.h"
 
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/os/signal_watch.h"
-#include "platform/os/system_clock.h"
+#include "os/signal_watch.h"
+#include "os/system_clock.h"
 #include "tests/support/fakes.h"
 #include "tests/support/line_descriptors.h"
 

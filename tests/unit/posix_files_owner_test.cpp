@@ -12,8 +12,8 @@
 #include <functional>
 #include <string>
 
+#include "os/posix_files.h"
 #include "platform/failures.h"
-#include "platform/os/posix_files.h"
 #include "tests/support/fakes.h"
 #include "tests/support/plain_user.h"
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "os/posix_files.h"
 #include "platform/failures.h"
-#include "platform/os/posix_files.h"
 #include "tests/support/fakes.h"
 #include "tests/support/file_checks.h"
 #include "text/lines.h"

@@ -1,4 +1,4 @@
-#include "platform/os/posix_files.h"
+#include "os/posix_files.h"
 
 #include <fcntl.h>
 #include <poll.h>

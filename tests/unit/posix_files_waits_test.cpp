@@ -13,9 +13,9 @@
 #include <string>
 #include <thread>
 
+#include "os/posix_files.h"
+#include "os/signal_watch.h"
 #include "platform/failures.h"
-#include "platform/os/posix_files.h"
-#include "platform/os/signal_watch.h"
 #include "tests/support/fakes.h"
 #include "tests/support/file_checks.h"
 #include "tests/support/lock_holder.h"

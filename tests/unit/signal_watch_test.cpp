@@ -1,12 +1,12 @@
 // SIGHUP and SIGTERM taken from the signal watch: a wait on one descriptor wakes for the
 // keyboard or for a signal, and a console without a terminal still reports the end.
-#include "platform/os/signal_watch.h"
+#include "os/signal_watch.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 
-#include "platform/os/terminal_console.h"
+#include "os/terminal_console.h"
 #include "tests/support/line_descriptors.h"
 
 namespace zq::test {

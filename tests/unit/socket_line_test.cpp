@@ -13,8 +13,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/os/tcp_connect.h"
-#include "platform/os/tty_line.h"
+#include "os/tcp_connect.h"
+#include "os/tty_line.h"
 #include "platform/terminal_line.h"
 #include "tests/support/line_descriptors.h"
 #include "tests/support/runtime_failure.h"

@@ -1,4 +1,4 @@
-#include "platform/os/stream_console.h"
+#include "os/stream_console.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 // The sysop's lines go to standard error unless it leads where the caller's bytes go; then
 // to the system log.
-#include "platform/os/sysop_lines.h"
+#include "os/sysop_lines.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>

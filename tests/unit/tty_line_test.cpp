@@ -1,6 +1,6 @@
 // The tty line on a real pseudo-terminal: terminal settings from the open text, bytes both
 // ways, hang-ups, and standard I/O and inherited descriptors as the BBS hands them over.
-#include "platform/os/tty_line.h"
+#include "os/tty_line.h"
 
 #include <sys/socket.h>
 

@@ -1,11 +1,11 @@
-#include "platform/os/signal_watch.h"
+#include "os/signal_watch.h"
 
 #include <sys/signalfd.h>
 
 #include <cerrno>
 #include <system_error>
 
-#include "platform/os/wait_set.h"
+#include "os/wait_set.h"
 
 namespace zq {
 namespace {

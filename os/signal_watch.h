@@ -9,7 +9,7 @@
 
 #include <signal.h>
 
-#include "platform/os/unique_fd.h"
+#include "os/unique_fd.h"
 
 namespace zq {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/os/effective_user.h"
-#include "platform/os/posix_files.h"
-#include "platform/os/unique_fd.h"
+#include "os/effective_user.h"
+#include "os/posix_files.h"
+#include "os/unique_fd.h"
 #include "platform/paths.h"
 
 namespace zq {

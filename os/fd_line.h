@@ -14,8 +14,8 @@
 #include <chrono>
 #include <optional>
 
+#include "os/unique_fd.h"
 #include "platform/caller_line.h"
-#include "platform/os/unique_fd.h"
 #include "platform/telnet.h"
 
 namespace zq {

@@ -1,4 +1,4 @@
-#include "platform/os/system_clock.h"
+#include "os/system_clock.h"
 
 #include <poll.h>
 #include <time.h>

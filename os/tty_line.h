@@ -11,10 +11,10 @@
 
 #include <optional>
 
+#include "os/fd_line.h"
+#include "os/signal_watch.h"
 #include "platform/caller_line.h"
 #include "platform/open_text.h"
-#include "platform/os/fd_line.h"
-#include "platform/os/signal_watch.h"
 
 namespace zq {
 

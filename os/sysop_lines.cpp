@@ -1,4 +1,4 @@
-#include "platform/os/sysop_lines.h"
+#include "os/sysop_lines.h"
 
 #include <sys/stat.h>
 #include <syslog.h>
@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "os/unique_fd.h"
 #include "platform/open_text.h"
-#include "platform/os/unique_fd.h"
 
 namespace zq {
 namespace {

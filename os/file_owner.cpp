@@ -1,9 +1,9 @@
-#include "platform/os/file_owner.h"
+#include "os/file_owner.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/os/unique_fd.h"
+#include "os/unique_fd.h"
 
 namespace zq {
 

@@ -6,7 +6,7 @@
 // ends at once, as 70, when the program is asked to stop.
 // A replaced file keeps the mode, owner and group of the file it replaces where this
 // process may give them, and a new file is settled for the users who come after
-// (platform/os/file_owner.h).
+// (os/file_owner.h).
 // A change must not open its file a second time, nor may an update's `change` open it
 // through these calls: a process's fcntl locks on a file end with the first close of any
 // of its descriptors there.

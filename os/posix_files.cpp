@@ -1,4 +1,4 @@
-#include "platform/os/posix_files.h"
+#include "os/posix_files.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -18,9 +18,9 @@
 #include <utility>
 #include <vector>
 
+#include "os/file_owner.h"
+#include "os/unique_fd.h"
 #include "platform/failures.h"
-#include "platform/os/file_owner.h"
-#include "platform/os/unique_fd.h"
 #include "platform/paths.h"
 
 namespace zq {

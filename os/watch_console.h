@@ -23,9 +23,9 @@
 #include <string>
 #include <vector>
 
+#include "os/sysop_lines.h"
+#include "os/unique_fd.h"
 #include "platform/console.h"
-#include "platform/os/sysop_lines.h"
-#include "platform/os/unique_fd.h"
 
 namespace zq {
 

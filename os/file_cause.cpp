@@ -1,4 +1,4 @@
-#include "platform/os/file_cause.h"
+#include "os/file_cause.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "platform/os/tty_line.h"
+#include "os/tty_line.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,8 +7,8 @@
 #include <string>
 #include <system_error>
 
+#include "os/tcp_connect.h"
 #include "platform/failures.h"
-#include "platform/os/tcp_connect.h"
 
 namespace zq {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/os/terminal_console.h"
+#include "os/terminal_console.h"
 
 #include <dlfcn.h>
 #include <langinfo.h>

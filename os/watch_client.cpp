@@ -1,4 +1,4 @@
-#include "platform/os/watch_client.h"
+#include "os/watch_client.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -19,9 +19,9 @@
 #include <stdexcept>
 #include <vector>
 
+#include "os/terminal_console.h"
+#include "os/unique_fd.h"
 #include "platform/cp437.h"
-#include "platform/os/terminal_console.h"
-#include "platform/os/unique_fd.h"
 #include "platform/paths.h"
 #include "platform/watch_protocol.h"
 

@@ -1,4 +1,4 @@
-#include "platform/os/wait_set.h"
+#include "os/wait_set.h"
 
 #include <sys/epoll.h>
 

@@ -7,9 +7,9 @@
 
 #include <memory>
 
+#include "os/stream_console.h"
+#include "os/unique_fd.h"
 #include "platform/console.h"
-#include "platform/os/stream_console.h"
-#include "platform/os/unique_fd.h"
 
 namespace zq {
 

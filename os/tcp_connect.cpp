@@ -1,4 +1,4 @@
-#include "platform/os/tcp_connect.h"
+#include "os/tcp_connect.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
+#include "os/signal_watch.h"
 #include "platform/failures.h"
-#include "platform/os/signal_watch.h"
 
 namespace zq {
 namespace {

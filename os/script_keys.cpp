@@ -1,4 +1,4 @@
-#include "platform/os/script_keys.h"
+#include "os/script_keys.h"
 
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "platform/os/wait_set.h"
+#include "os/wait_set.h"
 #include "text/control_bytes.h"
 
 namespace zq {

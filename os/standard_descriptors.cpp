@@ -1,4 +1,4 @@
-#include "platform/os/standard_descriptors.h"
+#include "os/standard_descriptors.h"
 
 #include <fcntl.h>
 #include <unistd.h>

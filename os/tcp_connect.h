@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "platform/os/unique_fd.h"
+#include "os/unique_fd.h"
 
 namespace zq {
 

@@ -1,4 +1,4 @@
-#include "platform/os/stream_console.h"
+#include "os/stream_console.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 
 #include "platform/failures.h"
 
-#include "platform/os/unique_fd.h"
+#include "os/unique_fd.h"
 #include "text/control_bytes.h"
 
 namespace zq {

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "os/signal_watch.h"
 #include "platform/console.h"
-#include "platform/os/signal_watch.h"
 
 namespace zq {
 

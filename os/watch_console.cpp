@@ -1,4 +1,4 @@
-#include "platform/os/watch_console.h"
+#include "os/watch_console.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -15,7 +15,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/os/wait_set.h"
+#include "os/wait_set.h"
 #include "platform/watch_protocol.h"
 
 namespace zq {

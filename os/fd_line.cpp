@@ -1,4 +1,4 @@
-#include "platform/os/fd_line.h"
+#include "os/fd_line.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,10 +10,10 @@
 #include <string>
 #include <system_error>
 
+#include "os/signal_watch.h"
 #include "platform/failures.h"
-#include "platform/os/signal_watch.h"
 
-#include "platform/os/wait_set.h"
+#include "os/wait_set.h"
 
 namespace zq {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "platform/os/unique_fd.h"
+#include "os/unique_fd.h"
 
 namespace zq {
 
