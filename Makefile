@@ -70,10 +70,13 @@ play: all
 play-reset:
 	rm -rf $(PLAY)
 
+# The benchmarks are built with the tests (not run), so that a change cannot break them
+# unseen; cross builds leave them out.
+TEST_BENCH := $(if $(ARCH),,-DZQ_BENCH=ON)
 test:
-	$(DEPS) build package test $(CROSS_DEPS) $(CROSS_TEST_DEPS)
+	$(DEPS) build package test $(if $(ARCH),,bench) $(CROSS_DEPS) $(CROSS_TEST_DEPS)
 	cmake -S . -B $(TEST_BUILD) $(CROSS) -DCMAKE_BUILD_TYPE=Debug -DZQ_SANITIZE=ON $(SANITIZERS) \
-	  -DZQ_TESTS=ON
+	  -DZQ_TESTS=ON $(TEST_BENCH)
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
 
