@@ -18,10 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ErrnoText(const fs::path& path, const char* doing, int number) {
-  return path.string() + ": " + doing + ": " + std::strerror(number);
-}
-
 [[noreturn]] void Fail(const fs::path& path, const char* doing) {
   throw LeagueFailure(ErrnoText(path, doing, errno));
 }
@@ -82,6 +78,16 @@ std::string TemporarySuffix() {
 }
 
 }  // namespace
+
+std::string ErrnoText(const fs::path& path, const char* doing, int number) {
+  return path.string() + ": " + doing + ": " + std::strerror(number);
+}
+
+void MakeDirectories(const fs::path& directory) {
+  std::error_code error;
+  fs::create_directories(directory, error);
+  if (error) throw LeagueFailure(directory.string() + ": cannot be created: " + error.message());
+}
 
 UniqueFd OpenRegular(const fs::path& path, int flags, mode_t createMode) {
   UniqueFd fd(RetryOnInterrupt(

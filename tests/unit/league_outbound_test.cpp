@@ -15,9 +15,11 @@
 #include <iterator>
 #include <thread>
 
+#include "league/busy_flag.h"
 #include "league/failure.h"
 #include "league/league_files.h"
-#include "league/spool.h"
+#include "league/leftovers.h"
+#include "league/outbound.h"
 #include "tests/support/fakes.h"
 #include "tests/support/file_bytes.h"
 
