@@ -44,8 +44,8 @@ std::string ReadSharedLocked(const std::filesystem::path& path, std::chrono::mil
 // Replaces (or creates) `path` with `bytes`. A new file is 0644 whatever the umask, and
 // 0664 in a set-group-ID directory its group may write to; a replaced one keeps its mode,
 // and its owner and group where the process may give them (root), or its group where this
-// user belongs to it. Throws LeagueFailure when the file could not be written; the old
-// file is then untouched.
+// user belongs to it, as TakeOverOwnership (os/file_owner.h) gives them. Throws
+// LeagueFailure when the file could not be written; the old file is then untouched.
 void ReplaceFile(const std::filesystem::path& path, std::string_view bytes,
                  const FileWarning& warn = {});
 
