@@ -12,16 +12,13 @@
 #include <string_view>
 #include <system_error>
 
+#include "text/hex.h"
+
 namespace zq::league {
 
 namespace fs = std::filesystem;
 
 std::size_t SweepLeftovers(const fs::path& directory, std::chrono::seconds age) {
-  const auto hexOf = [](std::string_view text, std::size_t size) {
-    return text.size() == size && std::all_of(text.begin(), text.end(), [](char c) {
-             return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-           });
-  };
   const auto endsWith = [](std::string_view text, std::string_view end) {
     return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
   };
@@ -33,8 +30,8 @@ std::size_t SweepLeftovers(const fs::path& directory, std::chrono::seconds age) 
     const std::string_view view(name);
     bool ours = false;
     if (endsWith(view, ".tmp") && view.size() > 15) {
-      ours =
-          view.substr(view.size() - 15, 3) == ".zq" && hexOf(view.substr(view.size() - 12, 8), 8);
+      ours = view.substr(view.size() - 15, 3) == ".zq" &&
+             ParseHex<4>(view.substr(view.size() - 12, 8));
     } else if (endsWith(view, ".new")) {
       const std::size_t at = view.rfind(".bsy.");
       if (at != std::string_view::npos) {
@@ -45,9 +42,10 @@ std::size_t SweepLeftovers(const fs::path& directory, std::chrono::seconds age) 
       }
     } else if (endsWith(view, ".dead")) {
       const std::size_t at = view.rfind(".bsy.");
-      ours = at != std::string_view::npos && hexOf(view.substr(at + 5, view.size() - at - 10), 12);
+      ours =
+          at != std::string_view::npos && ParseHex<6>(view.substr(at + 5, view.size() - at - 10));
     } else if (view.starts_with("zqleague-table")) {
-      ours = hexOf(view.substr(14), 8);
+      ours = ParseHex<4>(view.substr(14)).has_value();
     }
     struct stat info {};
     if (!ours || ::lstat(it->path().c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||

@@ -11,6 +11,7 @@
 #include "league/busy_flag.h"
 #include "league/digest.h"
 #include "league/league_files.h"
+#include "text/hex.h"
 
 namespace zq::league {
 
@@ -24,12 +25,6 @@ std::string ReadIfThere(const fs::path& path) {
   return ReadFileBytes(path, 64 * 1024 * 1024);
 }
 
-bool IsHexStem(std::string_view text) {
-  return text.size() == 8 && std::all_of(text.begin(), text.end(), [](char c) {
-           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-         });
-}
-
 // A "^" line of the .flo naming a league file (8 hex digits .zql) in `directory`: a file
 // that zqleague attached and binkd has not sent yet.
 std::optional<fs::path> LeagueFileOf(std::string_view line, const fs::path& directory) {
@@ -37,7 +32,7 @@ std::optional<fs::path> LeagueFileOf(std::string_view line, const fs::path& dire
   const fs::path file = fs::path(std::string(line.substr(1))).lexically_normal();
   const std::string name = file.filename().string();
   if (file.parent_path() != directory || name.size() != 12 || name.substr(8) != ".zql" ||
-      !IsHexStem(std::string_view(name).substr(0, 8))) {
+      !ParseHex<4>(std::string_view(name).substr(0, 8))) {
     return std::nullopt;
   }
   return file;
