@@ -22,7 +22,6 @@
 #include "league/config.h"
 #include "league/packet.h"
 #include "league/signing.h"
-#include "league/spool.h"
 
 namespace {
 

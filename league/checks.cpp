@@ -1,6 +1,7 @@
 #include "league/checks.h"
 
 #include "league/signing.h"
+#include "text/text_helpers.h"
 
 namespace zq::league {
 
@@ -8,7 +9,7 @@ Verdict JudgePacket(const LeagueConfig& config, const ReadPacket& read) {
   const Packet& packet = *read.packet;
   const std::string from = FtnAddressText(packet.from);
   if (packet.league != config.league) {
-    return {Rejection::kOtherLeague, "league \"" + SafeText(packet.league) + "\""};
+    return {Rejection::kOtherLeague, "league \"" + BlankControlBytes(packet.league) + "\""};
   }
   const PacketKind expected = config.IsHub() ? PacketKind::kScores : PacketKind::kTable;
   if (packet.kind != expected) {

@@ -11,14 +11,21 @@
 #include <utility>
 
 #include "league/checks.h"
+#include "league/digest.h"
 #include "league/failure.h"
+#include "league/inbound.h"
 #include "league/league_bulletins.h"
+#include "league/league_files.h"
+#include "league/leftovers.h"
+#include "league/outbound.h"
 #include "league/ranking.h"
+#include "league/run_lock.h"
 #include "league/signing.h"
 #include "league/store.h"
 #include "platform/failures.h"
 #include "platform/files.h"
 #include "scores/score_file.h"
+#include "text/text_helpers.h"
 
 namespace zq::league {
 
@@ -97,7 +104,7 @@ MemberEntry OwnScores(const LeagueConfig& config, const Moment& moment, Log& log
                        total <= static_cast<double>(kMaxTotal) && std::floor(total) == total;
     if (name.empty() || !whole || !IsDate(record.lastPlayed)) {
       log.Line(where.string() + ": a row the league cannot carry is left out (\"" +
-               SafeText(record.playerName) + "\")");
+               BlankControlBytes(record.playerName) + "\")");
       continue;
     }
     if (entry.rows.size() == kMaxRows) {
@@ -616,7 +623,7 @@ int StatusCommand(const LeagueConfig& config, std::FILE* out) {
   }
   const std::size_t shown = std::min<std::size_t>(reasons.size(), 10);
   for (std::size_t i = reasons.size() - shown; i < reasons.size(); ++i) {
-    std::fprintf(out, "  %s\n", SafeText(reasons[i]).c_str());
+    std::fprintf(out, "  %s\n", BlankControlBytes(reasons[i]).c_str());
   }
   return 0;
 }

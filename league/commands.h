@@ -3,12 +3,14 @@
 // left half done.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "league/busy_wait.h"
 #include "league/config.h"
-#include "league/spool.h"
+#include "league/league_log.h"
 
 namespace zq::league {
 

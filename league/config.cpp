@@ -7,6 +7,7 @@
 
 #include "league/failure.h"
 #include "league/league_files.h"
+#include "text/text_helpers.h"
 
 namespace zq::league {
 
@@ -95,7 +96,7 @@ class Reader {
   }
   std::string Name(const std::string& section, const std::string& key) const {
     std::string name = Required(section, key);
-    if (name.size() > kMaxNameBytes || SafeText(name) != name) {
+    if (name.size() > kMaxNameBytes || BlankControlBytes(name) != name) {
       throw LeagueFailure(Where(section, key) + " must be 1 to " + std::to_string(kMaxNameBytes) +
                           " bytes without control characters");
     }

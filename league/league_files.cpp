@@ -8,19 +8,15 @@
 #include <cstring>
 #include <random>
 #include <thread>
-#include <vector>
 
 #include "league/failure.h"
+#include "os/file_owner.h"
 
 namespace zq::league {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ErrnoText(const fs::path& path, const char* doing, int number) {
-  return path.string() + ": " + doing + ": " + std::strerror(number);
-}
 
 [[noreturn]] void Fail(const fs::path& path, const char* doing) {
   throw LeagueFailure(ErrnoText(path, doing, errno));
@@ -44,18 +40,6 @@ bool WriteAll(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;
-}
-
-bool InGroup(gid_t group) {
-  if (::getegid() == group) return true;
-  const int count = ::getgroups(0, nullptr);
-  if (count <= 0) return false;
-  std::vector<gid_t> groups(static_cast<std::size_t>(count));
-  const int got = ::getgroups(count, groups.data());
-  for (int i = 0; i < got; ++i) {
-    if (groups[static_cast<std::size_t>(i)] == group) return true;
-  }
-  return false;
 }
 
 // The mode of a new file: readable by everyone (other programs read the bulletins, and
@@ -82,6 +66,16 @@ std::string TemporarySuffix() {
 }
 
 }  // namespace
+
+std::string ErrnoText(const fs::path& path, const char* doing, int number) {
+  return path.string() + ": " + doing + ": " + std::strerror(number);
+}
+
+void MakeDirectories(const fs::path& directory) {
+  std::error_code error;
+  fs::create_directories(directory, error);
+  if (error) throw LeagueFailure(directory.string() + ": cannot be created: " + error.message());
+}
 
 UniqueFd OpenRegular(const fs::path& path, int flags, mode_t createMode) {
   UniqueFd fd(RetryOnInterrupt(
@@ -212,22 +206,11 @@ void ReplaceFile(const fs::path& given, std::string_view bytes, const FileWarnin
     ::unlink(temporary.c_str());
     throw LeagueFailure(ErrnoText(path, doing, number));
   };
-  mode_t mode = NewFileMode(directory);
-  if (replacing) {
-    mode = old.st_mode & 07777;
-    // Root gives the new file the old one's owner and group; another user can only keep
-    // a group it belongs to. Neither stops the write: the mode is kept either way.
-    if (::geteuid() == 0) {
-      if (::fchown(fd.Get(), old.st_uid, old.st_gid) != 0) {
-        // A file system without owners (vfat): the file is written all the same.
-      }
-    } else if (old.st_gid != ::getegid() && InGroup(old.st_gid)) {
-      if (::fchown(fd.Get(), static_cast<uid_t>(-1), old.st_gid) != 0) {
-        // As above.
-      }
-    }
-  }
-  if (::fchmod(fd.Get(), mode) != 0) abandon("cannot be written (its mode cannot be set)");
+  // A replaced file's mode, owner and group are the tree's one rule (os/file_owner.h); a
+  // new one is the league's: owned by whoever runs zqleague.
+  const bool settled = replacing ? TakeOverOwnership(fd.Get(), old)
+                                 : ::fchmod(fd.Get(), NewFileMode(directory)) == 0;
+  if (!settled) abandon("cannot be written (its mode cannot be set)");
   if (!WriteAll(fd.Get(), bytes)) abandon("cannot be written");
   if (RetryOnInterrupt([&] { return ::fsync(fd.Get()); }) != 0) abandon("cannot be written");
   if (!CloseChecked(fd)) {

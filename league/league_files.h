@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
@@ -21,6 +22,12 @@ namespace zq::league {
 // Said about a file that was written all the same (the directory could not be flushed
 // after the rename): the caller logs it as a warning.
 using FileWarning = std::function<void(const std::string&)>;
+
+// "PATH: DOING: " and the error number's words, for a failure of a call about `path`.
+std::string ErrnoText(const std::filesystem::path& path, const char* doing, int number = errno);
+
+// Creates `directory` and the directories above it that are missing.
+void MakeDirectories(const std::filesystem::path& directory);
 
 // Opens an existing regular file with `flags` (O_RDONLY, O_RDWR, ...; O_NONBLOCK is added
 // for the open and taken off after it). Throws LeagueFailure for anything else there.
@@ -37,8 +44,8 @@ std::string ReadSharedLocked(const std::filesystem::path& path, std::chrono::mil
 // Replaces (or creates) `path` with `bytes`. A new file is 0644 whatever the umask, and
 // 0664 in a set-group-ID directory its group may write to; a replaced one keeps its mode,
 // and its owner and group where the process may give them (root), or its group where this
-// user belongs to it. Throws LeagueFailure when the file could not be written; the old
-// file is then untouched.
+// user belongs to it, as TakeOverOwnership (os/file_owner.h) gives them. Throws
+// LeagueFailure when the file could not be written; the old file is then untouched.
 void ReplaceFile(const std::filesystem::path& path, std::string_view bytes,
                  const FileWarning& warn = {});
 

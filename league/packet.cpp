@@ -11,35 +11,9 @@ namespace {
 
 constexpr std::string_view kMagic = "ZQLEAGUE\t";
 constexpr std::string_view kSignatureTag = "sig\t";
-constexpr char kHexDigits[] = "0123456789abcdef";
-constexpr char kCapitalHexDigits[] = "0123456789ABCDEF";
 
 bool IsControl(unsigned char c) {
   return c < 32 || c == 127;
-}
-
-bool AllDigits(std::string_view text) {
-  if (text.empty()) return false;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
-
-unsigned DigitsValue(std::string_view digits) {
-  unsigned value = 0;
-  for (char c : digits) value = value * 10 + static_cast<unsigned>(c - '0');
-  return value;
-}
-
-std::optional<std::uint64_t> Count(std::string_view text, std::uint64_t limit) {
-  if (!AllDigits(text) || text.size() > 19 || (text.size() > 1 && text[0] == '0')) {
-    return std::nullopt;
-  }
-  std::uint64_t value = 0;
-  for (char c : text) value = value * 10 + static_cast<std::uint64_t>(c - '0');
-  if (value > limit) return std::nullopt;
-  return value;
 }
 
 struct Failure {
@@ -120,7 +94,7 @@ std::string Month(const Lines& lines, std::string_view field) {
 }
 
 std::uint64_t Sequence(const Lines& lines, std::string_view field) {
-  const auto sequence = Count(field, kMaxSequence);
+  const auto sequence = ParseCount(field, kMaxSequence);
   if (!sequence || *sequence == 0) Malformed(lines, "not a sequence number");
   return *sequence;
 }
@@ -129,7 +103,7 @@ LeagueRow Row(const Lines& lines, const std::vector<std::string_view>& fields) {
   if (fields.size() != 4) Malformed(lines, "a row has name, total and date");
   LeagueRow row;
   row.name = Text(lines, fields[1], kMaxNameBytes, "a name");
-  const auto total = Count(fields[2], kMaxTotal);
+  const auto total = ParseCount(fields[2], kMaxTotal);
   if (!total) Malformed(lines, "a total is a whole number from 0 to 2^53");
   row.total = *total;
   if (!IsDate(fields[3])) Malformed(lines, "not a date (MM-DD-YYYY)");
@@ -198,10 +172,10 @@ Packet Fields(Lines& lines, int version) {
         Rows(lines, entry.rows);
         CountRows(entry);
       } else {
-        const auto players = Count(fields[5], kMaxRows);
+        const auto players = ParseCount(fields[5], kMaxRows);
         if (!players) Malformed(lines, "players are 0 to " + std::to_string(kMaxRows));
         entry.players = *players;
-        const auto total = Count(fields[6], *players * kMaxTotal);
+        const auto total = ParseCount(fields[6], *players * kMaxTotal);
         if (!total) Malformed(lines, "a BBS's total is at most its players times 2^53");
         entry.total = *total;
         std::size_t& rows = monthRows[entry.month];
@@ -331,7 +305,7 @@ ReadPacket ParsePacket(std::string_view bytes) {
   Lines lines(bytes);
   try {
     const auto first = lines.Next();
-    const auto version = first.size() == 2 ? Count(first[1], 1000000) : std::nullopt;
+    const auto version = first.size() == 2 ? ParseCount(first[1], 1000000) : std::nullopt;
     if (!version) Malformed(lines, "a bad version");
     if (*version < kFirstPacketVersion || *version > kPacketVersion) {
       throw Failure{Rejection::kVersion, "version " + std::string(first[1])};
@@ -366,127 +340,6 @@ void CountRows(MemberEntry& entry) {
   entry.players = entry.rows.size();
   entry.total = 0;
   for (const LeagueRow& row : entry.rows) entry.total += row.total;
-}
-
-std::optional<std::uint64_t> ParseCount(std::string_view text, std::uint64_t limit) {
-  return Count(text, limit);
-}
-
-std::vector<std::string_view> SplitTabs(std::string_view line) {
-  std::vector<std::string_view> fields;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= line.size(); ++i) {
-    if (i == line.size() || line[i] == '\t') {
-      fields.push_back(line.substr(start, i - start));
-      start = i + 1;
-    }
-  }
-  return fields;
-}
-
-std::string EscapeText(std::string_view text) {
-  std::string escaped;
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (IsControl(byte) || c == '%') {
-      escaped += '%';
-      escaped += kCapitalHexDigits[byte >> 4];
-      escaped += kCapitalHexDigits[byte & 15];
-    } else {
-      escaped += c;
-    }
-  }
-  return escaped;
-}
-
-std::optional<std::string> UnescapeText(std::string_view text) {
-  const auto digit = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  std::string plain;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      plain += text[i];
-      continue;
-    }
-    if (i + 2 >= text.size()) return std::nullopt;
-    const int high = digit(text[i + 1]);
-    const int low = digit(text[i + 2]);
-    if (high < 0 || low < 0) return std::nullopt;
-    const auto byte = static_cast<unsigned char>(high * 16 + low);
-    // One spelling for every text: only the bytes that must be escaped may be.
-    if (!IsControl(byte) && byte != '%') return std::nullopt;
-    plain += static_cast<char>(byte);
-    i += 2;
-  }
-  return plain;
-}
-
-std::string SafeText(std::string_view text) {
-  std::string safe(text);
-  for (char& c : safe) {
-    if (IsControl(static_cast<unsigned char>(c))) c = ' ';
-  }
-  return safe;
-}
-
-bool IsMonth(std::string_view text) {
-  if (text.size() != 7 || text[4] != '-') return false;
-  const std::string_view year = text.substr(0, 4);
-  const std::string_view month = text.substr(5, 2);
-  if (!AllDigits(year) || !AllDigits(month) || year == "0000") return false;
-  const unsigned m = DigitsValue(month);
-  return m >= 1 && m <= 12;
-}
-
-bool IsDate(std::string_view text) {
-  if (text.size() != 10 || text[2] != '-' || text[5] != '-') return false;
-  const std::string_view month = text.substr(0, 2);
-  const std::string_view day = text.substr(3, 2);
-  const std::string_view year = text.substr(6, 4);
-  if (!AllDigits(month) || !AllDigits(day) || !AllDigits(year) || year == "0000") return false;
-  const unsigned m = DigitsValue(month);
-  const unsigned d = DigitsValue(day);
-  return m >= 1 && m <= 12 && d >= 1 && d <= 31;
-}
-
-std::string MonthOfDate(std::string_view date) {
-  return std::string(date.substr(6, 4)) + "-" + std::string(date.substr(0, 2));
-}
-
-bool IsLeagueName(std::string_view text) {
-  if (text.empty() || text.size() > kMaxLeagueNameBytes) return false;
-  for (char c : text) {
-    if (c < 32 || c > 126) return false;
-  }
-  return text.front() != ' ' && text.back() != ' ';
-}
-
-std::string HexText(const std::uint8_t* bytes, std::size_t size) {
-  std::string text;
-  for (std::size_t i = 0; i < size; ++i) {
-    text += kHexDigits[bytes[i] >> 4];
-    text += kHexDigits[bytes[i] & 15];
-  }
-  return text;
-}
-
-bool ParseHexInto(std::string_view text, std::uint8_t* bytes, std::size_t size) {
-  if (text.size() != size * 2) return false;
-  const auto digit = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-  };
-  for (std::size_t i = 0; i < size; ++i) {
-    const int high = digit(text[2 * i]);
-    const int low = digit(text[2 * i + 1]);
-    if (high < 0 || low < 0) return false;
-    bytes[i] = static_cast<std::uint8_t>(high * 16 + low);
-  }
-  return true;
 }
 
 }  // namespace zq::league

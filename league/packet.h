@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "league/fields.h"
 #include "league/ftn_address.h"
 
 namespace zq::league {
@@ -22,7 +23,6 @@ namespace zq::league {
 // and no totals.
 inline constexpr int kPacketVersion = 2;
 inline constexpr int kFirstPacketVersion = 1;
-inline constexpr std::size_t kMaxLeagueNameBytes = 40;
 // Player and BBS names, after their escapes are decoded.
 inline constexpr std::size_t kMaxNameBytes = 64;
 // Rows of one member in one month.
@@ -122,42 +122,7 @@ struct ReadPacket {
 // against a key by the caller (VerifySignature), which knows the keys.
 ReadPacket ParsePacket(std::string_view bytes);
 
-// A line of the league's text files (packets and the store) as its TAB-separated fields.
-std::vector<std::string_view> SplitTabs(std::string_view line);
-
-// Texts in fields: bytes 0-31, 127 and '%' travel as %XX (capital hex digits).
-std::string EscapeText(std::string_view text);
-std::optional<std::string> UnescapeText(std::string_view text);
-
-// Control bytes 0-31 and 127 as blanks: what a name from outside becomes when it enters
-// the store, so that no byte of it can steer a caller's terminal.
-std::string SafeText(std::string_view text);
-
 // The players and the total of an entry that carries every row.
 void CountRows(MemberEntry& entry);
-
-// A decimal number without sign, blanks or leading zeros, up to `limit`.
-std::optional<std::uint64_t> ParseCount(std::string_view text, std::uint64_t limit);
-
-// Syntax of the small fields.
-bool IsMonth(std::string_view text);  // YYYY-MM
-bool IsDate(std::string_view text);   // MM-DD-YYYY
-// YYYY-MM of a MM-DD-YYYY date.
-std::string MonthOfDate(std::string_view date);
-bool IsLeagueName(std::string_view text);
-
-std::string HexText(const std::uint8_t* bytes, std::size_t size);
-template <std::size_t N>
-std::string HexText(const std::array<std::uint8_t, N>& bytes) {
-  return HexText(bytes.data(), N);
-}
-// Lower-case hex digits only, exactly `size` bytes' worth.
-bool ParseHexInto(std::string_view text, std::uint8_t* bytes, std::size_t size);
-template <std::size_t N>
-std::optional<std::array<std::uint8_t, N>> ParseHex(std::string_view text) {
-  std::array<std::uint8_t, N> bytes{};
-  if (!ParseHexInto(text, bytes.data(), N)) return std::nullopt;
-  return bytes;
-}
 
 }  // namespace zq::league

@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <string>
 
 #include "league/failure.h"
+#include "league/league_files.h"
 #include "os/unique_fd.h"
 
 namespace zq::league {
@@ -20,10 +20,6 @@ constexpr std::string_view kKeyFileTag = "zqleague-ed25519-secret-key ";
 
 void StartSodium() {
   if (sodium_init() < 0) throw LeagueFailure("libsodium could not start");
-}
-
-std::string ErrnoText(const std::filesystem::path& path, const char* doing) {
-  return path.string() + ": " + doing + ": " + std::strerror(errno);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "league/failure.h"
 #include "league/ranking.h"
+#include "text/text_helpers.h"
 
 namespace zq::league {
 
@@ -221,7 +222,7 @@ LeagueStore ParseStore(std::string_view bytes) {
       reader.Expect(first ? 5 : 7);
       store.entries.push_back({reader.Month(1, false),
                                reader.Address(2),
-                               SafeText(reader.Text(3)),
+                               BlankControlBytes(reader.Text(3)),
                                reader.Number(4),
                                {},
                                first ? 0 : reader.Number(5, kMaxRows),
@@ -232,7 +233,7 @@ LeagueStore ParseStore(std::string_view bytes) {
       const auto total = ParseCount(fields[2], kMaxTotal);
       if (!total || !IsDate(fields[3])) reader.Fail("a bad row");
       store.entries.back().rows.push_back(
-          {SafeText(reader.Text(1)), *total, std::string(fields[3])});
+          {BlankControlBytes(reader.Text(1)), *total, std::string(fields[3])});
     } else if (tag == "end") {
       reader.Expect(1);
       finishEntry();
@@ -304,8 +305,8 @@ std::uint64_t NextSequence(std::uint64_t last, std::int64_t now) {
 }
 
 MemberEntry StoredEntry(MemberEntry entry) {
-  entry.bbsName = SafeText(entry.bbsName);
-  for (LeagueRow& row : entry.rows) row.name = SafeText(row.name);
+  entry.bbsName = BlankControlBytes(entry.bbsName);
+  for (LeagueRow& row : entry.rows) row.name = BlankControlBytes(row.name);
   KeepBestRows(entry);
   return entry;
 }

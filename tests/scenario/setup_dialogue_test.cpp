@@ -606,8 +606,9 @@ TEST(SetupDialogue, AConfigurationFileThatCannotBeWrittenStopsTheSetUp) {
   const auto outcome = rig.Run(kToBatchQuestions);
   ASSERT_TRUE(outcome);
   EXPECT_EQ(outcome->exitStatus, kSetupWriteFailed);
-  EXPECT_NE(outcome->report.find("ZQ-3.CFG could not be written"), std::string::npos)
-      << outcome->report;
+  EXPECT_EQ(outcome->report,
+            "ZQ-3.CFG could not be written: Bad file name specified (error 64). Set-up stopped. "
+            "Any earlier ZQ-3.CFG is left as it was.");
   EXPECT_TRUE(ScreenShows(rig.screen, 10,
                           {"    ZQ-3.CFG could not be written: Bad file name specified (error 64).",
                            "", "    Set-up stopped. Any earlier ZQ-3.CFG is left as it was."},
@@ -638,7 +639,7 @@ TEST(SetupDialogue, ABatchFileThatCannotBeWrittenLeavesTheConfigurationFile) {
                                  "5\rc\rwildcat\\doors\\zq-3\rc\rwildcat\rY\r" + kAnyKey);
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->exitStatus, kSetupWriteFailed);
-    EXPECT_EQ(outcome->report.substr(0, c.report.size()), c.report);
+    EXPECT_EQ(outcome->report, c.report + " Set-up stopped. ZQ-3.CFG stays as it was written.");
     EXPECT_TRUE(ScreenShows(
         rig.screen, 10,
         {"    " + c.report, "", "    Set-up stopped. ZQ-3.CFG stays as it was written."},

@@ -15,11 +15,14 @@
 #include <iterator>
 #include <thread>
 
+#include "league/busy_flag.h"
 #include "league/failure.h"
 #include "league/league_files.h"
-#include "league/spool.h"
+#include "league/leftovers.h"
+#include "league/outbound.h"
 #include "tests/support/fakes.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/plain_user.h"
 
 namespace zq::league {
 namespace {
@@ -269,6 +272,42 @@ TEST(LeagueFilesTest, AReplacedFileKeepsItsModeOwnerAndGroup) {
   }
   ASSERT_EQ(::stat((shared / "league.txt").c_str(), &info), 0);
   EXPECT_EQ(info.st_gid, 65534u);
+}
+
+TEST(LeagueFilesTest, APlainUserKeepsTheGroupOfTheFileItReplaces) {
+  if (::geteuid() != 0) GTEST_SKIP() << "becoming other users takes root";
+  test::TempDir dir;
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+  const struct {
+    const char* what;
+    mode_t directoryMode;
+    gid_t directoryGroup;
+    test::PlainUser user;
+    gid_t fileGroup;
+  } cases[] = {
+      // The kernel gives the new file the directory's group; the old file's is the user's own.
+      {"a set-group-ID directory of another group", 02777, test::kBbsUser.gid, test::kOtherUser,
+       test::kOtherUser.gid},
+      {"a group the user is in besides its own", 0777, 0, test::kSecondBbsUser, test::kBbsUser.gid},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path directory = dir.Path() / c.what;
+    fs::create_directories(directory);
+    ASSERT_EQ(::chown(directory.c_str(), 0, c.directoryGroup), 0);
+    ASSERT_EQ(::chmod(directory.c_str(), c.directoryMode), 0);
+    const fs::path file = directory / "league.txt";
+    WriteFile(file, "old");
+    ASSERT_EQ(::chown(file.c_str(), c.user.uid, c.fileGroup), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    EXPECT_TRUE(test::AsPlainUser(c.user, [&] { EXPECT_NO_THROW(ReplaceFile(file, "new")); }));
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(ReadFile(file), "new");
+    EXPECT_EQ(info.st_uid, c.user.uid);
+    EXPECT_EQ(info.st_gid, c.fileGroup);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+  }
 }
 
 }  // namespace

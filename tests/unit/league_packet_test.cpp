@@ -77,7 +77,6 @@ TEST(LeaguePacketTest, TextsTravelEscapedAndComeBackWhole) {
   EXPECT_EQ(UnescapeText("TAB%09AND%1B[2J%25%7F\xe9"), "TAB\tAND\x1b[2J%\x7f\xe9");
   // One spelling: an escape of a byte that needs none, lower-case digits, a cut escape.
   for (const char* bad : {"%41", "%1b", "A%2", "%", "%G0"}) EXPECT_FALSE(UnescapeText(bad)) << bad;
-  EXPECT_EQ(SafeText("A\x1b[2J\tB\x7f\x80\xff"), "A [2J B \x80\xff");
 }
 
 TEST(LeaguePacketTest, AddressesHaveOneSpelling) {

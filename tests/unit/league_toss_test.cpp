@@ -8,10 +8,10 @@
 #include <iterator>
 
 #include "league/commands.h"
+#include "league/digest.h"
 #include "league/failure.h"
 #include "league/packet.h"
 #include "league/signing.h"
-#include "league/spool.h"
 #include "league/store.h"
 #include "tests/support/fakes.h"
 #include "tests/support/file_bytes.h"

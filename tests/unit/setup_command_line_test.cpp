@@ -8,18 +8,18 @@ namespace {
 TEST(SetupCommandLine, OnlyHelpAndVersion) {
   struct Case {
     std::vector<std::string> arguments;
-    bool help;
-    bool version;
+    bool help = false;
+    bool version = false;
     std::string error;
   } const cases[] = {
-      {{}, false, false, ""},
-      {{"--help"}, true, false, ""},
-      {{"-h"}, true, false, ""},
-      {{"--version"}, false, true, ""},
-      {{"-V"}, false, true, ""},
-      {{"--force"}, false, false, "unknown option --force"},
-      {{"-q"}, false, false, "unknown option -q"},
-      {{"ZQ-3.CFG"}, false, false, "no argument is taken, but \"ZQ-3.CFG\" was given"},
+      {.arguments = {}},
+      {.arguments = {"--help"}, .help = true},
+      {.arguments = {"-h"}, .help = true},
+      {.arguments = {"--version"}, .version = true},
+      {.arguments = {"-V"}, .version = true},
+      {.arguments = {"--force"}, .error = "unknown option --force"},
+      {.arguments = {"-q"}, .error = "unknown option -q"},
+      {.arguments = {"ZQ-3.CFG"}, .error = "no argument is taken, but \"ZQ-3.CFG\" was given"},
   };
   for (const Case& c : cases) {
     const SetupCommandLine line = ParseSetupCommandLine(c.arguments);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
+
+#include "text/hex.h"
 
 namespace zq {
 namespace {
@@ -68,6 +71,20 @@ TEST(TextValue, NumberAtTheStart) {
 TEST(Capitals, OnlyAsciiLetters) {
   EXPECT_EQ(Capitals("local"), "LOCAL");
   EXPECT_EQ(Capitals("c:\\pcb\x82"), "C:\\PCB\x82");
+}
+
+TEST(BlankControlBytes, ControlsAndDeleteOnly) {
+  EXPECT_EQ(BlankControlBytes("A\x1b[2J\tB\x7f\x80\xff"), "A [2J B \x80\xff");
+}
+
+TEST(Hex, LowerCaseDigitsBothWays) {
+  const std::array<std::uint8_t, 4> bytes{0x00, 0x9f, 0xa0, 0xff};
+  EXPECT_EQ(HexText(bytes), "009fa0ff");
+  EXPECT_EQ(ParseHex<4>("009fa0ff"), bytes);
+  // One spelling: capital digits, a digit short or over, a byte that is no digit.
+  for (const char* bad : {"009FA0FF", "009fa0f", "009fa0ff0", "009fa0fg"}) {
+    EXPECT_FALSE(ParseHex<4>(bad)) << bad;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,20 @@
+#include "league/digest.h"
+
+#include <sodium.h>
+
+#include <array>
+#include <cstdint>
+
+#include "text/hex.h"
+
+namespace zq::league {
+
+std::string Digest(std::string_view bytes) {
+  std::array<std::uint8_t, 16> digest{};
+  crypto_generichash(digest.data(), digest.size(),
+                     reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), nullptr,
+                     0);
+  return HexText(digest);
+}
+
+}  // namespace zq::league
