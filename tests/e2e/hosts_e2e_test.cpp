@@ -550,6 +550,14 @@ class HostedVisit {
   int Line() const { return line_.Get(); }
   CallerTerminal Caller() const { return caller_; }
 
+  // The screen of a door on a port, which the host reads and shows nowhere.
+  void DiscardUnshown() const {
+    if (way_ != Way::kConnect) return;
+    char buffer[4096];
+    while (Readable(terminal_.Get(), 0) && ::read(terminal_.Get(), buffer, sizeof buffer) > 0) {
+    }
+  }
+
   // Without reaping it: the host looks before each read.
   bool DoorHasEnded() const {
     siginfo_t info{};
@@ -695,6 +703,7 @@ class HostRelay {
   // One read, or a wait of 50 ms without one.
   Stepped Step() {
     if (stopped_) return Stepped::kStopped;
+    visit_.DiscardUnshown();
     const Relay& relay = visit_.HostRelay();
     const bool ended = visit_.DoorHasEnded();
     if (relay.stopsAtTheDoorsEnd && ended) return Stop();
