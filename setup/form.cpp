@@ -15,7 +15,7 @@ constexpr int kAnswerOffset = 5;
 
 }  // namespace
 
-std::string Ask(SetupConsole& console, const Question& question) {
+std::string Ask(SetupConsole& console, const Question& question, std::string_view refused) {
   console.Put(question.labelRow, kLabelColumn, question.label, kLabelColour);
   if (!question.example.empty()) {
     console.Put(question.arrowRow, kLabelColumn, question.example, kLabelColour);
@@ -23,7 +23,7 @@ std::string Ask(SetupConsole& console, const Question& question) {
   console.Put(question.arrowRow, question.arrowColumn, kArrow, kArrowColour);
   console.Screen().MoveCursor(question.arrowRow, question.arrowColumn + kAnswerOffset);
   console.SelectColour(kAnswerColour);
-  return ReadAnswer(console);
+  return ReadAnswer(console, refused);
 }
 
 void ShowValue(SetupConsole& console, int row, std::string_view label, int arrowColumn,
@@ -34,15 +34,16 @@ void ShowValue(SetupConsole& console, int row, std::string_view label, int arrow
 }
 
 bool ConfirmAnswers(SetupConsole& console, int row) {
-  for (;;) {
-    console.Put(row, kLabelColumn, "ARE THESE CORRECT (Y/N)?", 15);
+  console.Put(row, kLabelColumn, "ARE THESE CORRECT (Y/N)?", 15);
+  for (std::string refused;;) {
     console.Screen().MoveCursor(row, 30);
     console.SelectColour(kAnswerColour);
-    const std::string answer = Capitals(ReadAnswer(console));
+    const std::string typed = ReadAnswer(console, refused);
+    const std::string answer = Capitals(typed);
     if (answer == "Y") return true;
     if (answer == "N") return false;
     console.Beep();
-    console.Blank(row, kLabelColumn, 50);
+    refused = typed;
   }
 }
 

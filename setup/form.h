@@ -21,15 +21,16 @@ struct Question {
   std::string_view example = {};
 };
 
-// Draws the question and reads the answer in colour 9.
-std::string Ask(SetupConsole& console, const Question& question);
+// Draws the question and reads the answer in colour 9; `refused`, the answer refused
+// there last, stays shown until the first key of the next one (ReadAnswer).
+std::string Ask(SetupConsole& console, const Question& question, std::string_view refused = {});
 
 // A review line: label at row, 5, the arrow at arrowColumn and the value after it.
 void ShowValue(SetupConsole& console, int row, std::string_view label, int arrowColumn,
                std::string_view value);
 
 // "ARE THESE CORRECT (Y/N)?" at row, 5 until the answer is Y or N in capitals; anything
-// else rings the bell and blanks the row before asking again.
+// else rings the bell and asks again, the refused answer shown until the next one.
 bool ConfirmAnswers(SetupConsole& console, int row);
 
 // "Press any key to continue..." on row 22, then waits for a key.

@@ -17,15 +17,26 @@ void MoveToCharacter(TextScreen& screen, int startRow, int startColumn, std::siz
 
 }  // namespace
 
-std::string ReadAnswer(SetupConsole& console) {
+std::string ReadAnswer(SetupConsole& console, std::string_view refused) {
   TextScreen& screen = console.Screen();
   const int startRow = screen.CursorRow();
   const int startColumn = screen.CursorColumn();
+  std::size_t shownBefore = refused.size();
   std::string answer;
   for (;;) {
     const Key key = console.NextKey();
     if (key.kind != Key::Kind::kByte) continue;
     const std::uint8_t byte = key.byte;
+    if (byte < ' ' && byte != kCarriageReturn && byte != kLineFeed && byte != kBackspace) {
+      continue;
+    }
+    if (shownBefore > 0) {
+      for (; shownBefore > 0; --shownBefore) {
+        MoveToCharacter(screen, startRow, startColumn, shownBefore - 1);
+        screen.Write(" ");
+      }
+      MoveToCharacter(screen, startRow, startColumn, 0);
+    }
     if (byte == kCarriageReturn || byte == kLineFeed) {
       screen.LineEnd();
       return answer;
@@ -38,7 +49,6 @@ std::string ReadAnswer(SetupConsole& console) {
       MoveToCharacter(screen, startRow, startColumn, answer.size());
       continue;
     }
-    if (byte < ' ') continue;
     if (answer.size() >= kMaxAnswerLength) {
       console.Beep();
       continue;

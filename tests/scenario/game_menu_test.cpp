@@ -5,6 +5,7 @@
 #include "tests/scenario/game_scenario.h"
 #include "tests/support/caller_bytes.h"
 #include "tests/support/exit_status.h"
+#include "tests/support/page_pictures.h"
 #include "tests/support/screen_picture.h"
 #include "tests/support/sessions.h"
 
@@ -54,33 +55,19 @@ TEST_F(MainMenuTest, DrawsTheFramedMenuAndThePromptByteForByte) {
   EXPECT_CALLER_BYTES(Line().sent, MenuBytes() + "2\r\n");
 
   // The frame in 9 around the entries in 15, the answer in 10.
-  EXPECT_TRUE(
-      ScreenShows(Screen(), 1,
-                  Stacked({BlankRows(7),
-                           {
-                               Cp437("                         ╔════════════════════════════╗"),
-                               Cp437("                         ║ 1.  Play Korvanth          ║"),
-                               Cp437("                         ║ 2.  View Scores            ║"),
-                               Cp437("                         ║ 3.  Read Instructions      ║"),
-                               Cp437("                         ║ 4.  Return to BBS          ║"),
-                               Cp437("                         ╚════════════════════════════╝"),
-                               "",
-                               "",
-                               "                          Enter your selection ==> 2",
-                           },
-                           BlankRows(7)}),
-                  Stacked({BlankRows(7),
-                           {
-                               ".........................999999999999999999999999999999",
-                               ".........................9.FF..FFFF.FFFFFFFF..........9",
-                               ".........................9.FF..FFFF.FFFFFF............9",
-                               ".........................9.FF..FFFF.FFFFFFFFFFFF......9",
-                               ".........................9.FF..FFFFFF.FF.FFF..........9",
-                               ".........................999999999999999999999999999999",
-                               "",
-                               "",
-                               "..........................FFFFF.FFFF.FFFFFFFFF.FFF.A",
-                           }})));
+  EXPECT_TRUE(ScreenShows(Screen(), 1, Cp437Rows(MainMenuPicture("2")),
+                          Stacked({BlankRows(7),
+                                   {
+                                       ".........................999999999999999999999999999999",
+                                       ".........................9.FF..FFFF.FFFFFFFF..........9",
+                                       ".........................9.FF..FFFF.FFFFFF............9",
+                                       ".........................9.FF..FFFF.FFFFFFFFFFFF......9",
+                                       ".........................9.FF..FFFFFF.FF.FFF..........9",
+                                       ".........................999999999999999999999999999999",
+                                       "",
+                                       "",
+                                       "..........................FFFFF.FFFF.FFFFFFFFF.FFF.A",
+                                   }})));
 }
 
 TEST_F(MainMenuTest, EachEntryLeadsToItsScreen) {
@@ -121,14 +108,9 @@ TEST_F(MainMenuTest, QuitQuestionTakesOnlyASingleYOrN) {
     const char* answer;
     Next::Run next;
     bool bell;
-    const char* question;  // row 12, alone on the screen
   } cases[] = {
-      {"N", MainMenu, false, "                   Do you really want to quit <Y/N>? N"},
-      {"n", MainMenu, false, "                   Do you really want to quit <Y/N>? n"},
-      {"yes", QuitConfirmation, true, "                   Do you really want to quit <Y/N>? yes"},
-      {"", QuitConfirmation, true, "                   Do you really want to quit <Y/N>?"},
-      {"no", QuitConfirmation, true, "                   Do you really want to quit <Y/N>? no"},
-      {" y", QuitConfirmation, true, "                   Do you really want to quit <Y/N>?  y"},
+      {"N", MainMenu, false},       {"n", MainMenu, false},         {"yes", QuitConfirmation, true},
+      {"", QuitConfirmation, true}, {"no", QuitConfirmation, true}, {" y", QuitConfirmation, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("answer \"") + c.answer + "\"");
@@ -136,7 +118,7 @@ TEST_F(MainMenuTest, QuitQuestionTakesOnlyASingleYOrN) {
     Line().Type(std::string(c.answer) + "\r");
     EXPECT_EQ(QuitConfirmation(game).run, c.next);
     EXPECT_CALLER_BYTES(Line().sent, QuitBytes() + c.answer + "\r\n" + (c.bell ? kBell : ""));
-    EXPECT_TRUE(ScreenShows(Screen(), 1, Stacked({BlankRows(11), {c.question}, BlankRows(11)})));
+    EXPECT_TRUE(ScreenShows(Screen(), 1, QuitQuestionPicture(c.answer)));
   }
 }
 

@@ -10,58 +10,16 @@
 #include "door/door.h"
 #include "door/host_terminal.h"
 #include "tests/support/fakes.h"
+#include "tests/support/host_drop_files.h"
 #include "tests/support/start_files.h"
 
 namespace zq::test {
 namespace {
 
-// The DOOR.SYS lines ENiGMA writes for every caller, whatever the terminal (CR LF, 52 lines).
-DoorSys EnigmaDoorSys() {
-  return {.port = "COM1:",
-          .rate = "57600",
-          .name = "Erika Tester",
-          .minutes = "256",
-          .graphics = "GR",
-          .screenLength = "25",
-          .other = {{4, "1"}, {5, "57600"}, {18, "15360"}, {52, "0"}},
-          .lineCount = 52};
-}
-
-// ENiGMA's DOOR32.SYS, as seen: handle -1 (the door is started on standard I/O or given
-// --connect), the board's name in line 4.
-Door32Sys EnigmaDoor32Sys() {
-  return {.handle = "-1",
-          .rate = "115200",
-          .software = "Loopback BBS",
-          .minutes = "546",
-          .node = "1",
-          .end = "\r\n"};
-}
-
-// Synchronet's extended DOOR.SYS for a native door: LF line ends; line 20 GR for a caller
-// with ANSI, NG without.
-DoorSys SynchronetDoorSys(const std::string& graphics) {
-  return {.port = "COM1:",
-          .rate = "38400",
-          .name = "Erika Tester",
-          .minutes = "59",
-          .graphics = graphics,
-          .screenLength = "24",
-          .other = {{4, "1"}, {52, "0"}},
-          .lineCount = 52,
-          .end = "\n"};
-}
-
-// WWIV's DOOR.SYS: the port without its colon.
-DoorSys WwivDoorSys() {
-  return {.port = "COM1", .rate = "38400", .name = "ALICE", .minutes = "58", .graphics = "GR"};
-}
-
 TEST(HostTerminal, AutoTakesWhatEachHostTells) {
   const HostEnvironment none{};
   const HostEnvironment synchronet{.synchronetNode = "/sbbs/node1/"};
   const HostEnvironment wwiv{.wwivInstance = "1"};
-  const std::string synchronetSoftware = "Synchronet BBS for Linux Version 3.22a";
   struct Case {
     const char* name;
     std::string dropName;
@@ -114,7 +72,7 @@ TEST(HostTerminal, AutoTakesWhatEachHostTells) {
       // telnet handling, and it clears the caller's screen itself.
       {.name = "Synchronet, socket, DOOR32.SYS",
        .dropName = "DOOR32.SYS",
-       .drop = Door32Sys{.handle = "5", .software = synchronetSoftware}.Text(),
+       .drop = Door32Sys{.handle = "5", .software = kSynchronetSoftware}.Text(),
        .environment = synchronet,
        .openDescriptors = {5},
        .clientAnswer = std::string("XTERM"),
@@ -122,7 +80,7 @@ TEST(HostTerminal, AutoTakesWhatEachHostTells) {
        .kind = TerminalKind::kBbs},
       {.name = "Synchronet, socket, known by DOOR32.SYS alone",
        .dropName = "DOOR32.SYS",
-       .drop = Door32Sys{.handle = "5", .software = synchronetSoftware}.Text(),
+       .drop = Door32Sys{.handle = "5", .software = kSynchronetSoftware}.Text(),
        .environment = none,
        .openDescriptors = {5},
        .clientAnswer = std::string("XTERM"),
