@@ -349,12 +349,14 @@ class WebTerminal : public testing::TestWithParam<Kind> {
   Rows before_;
 };
 
-// The cursor and function keys, and what xterm.js sends for each: CSI and SS3 sequences.
+// The cursor and function keys, and what xterm.js sends for each: CSI and SS3 sequences, and
+// for Alt and a letter ESC and the letter.
 const std::vector<std::pair<std::string, std::string>> kStrayKeys = {
     {"ArrowUp", "1b5b41"},    {"ArrowDown", "1b5b42"},  {"ArrowLeft", "1b5b44"},
     {"ArrowRight", "1b5b43"}, {"Home", "1b5b48"},       {"End", "1b5b46"},
     {"PageUp", "1b5b357e"},   {"PageDown", "1b5b367e"}, {"Delete", "1b5b337e"},
     {"Insert", "1b5b327e"},   {"F1", "1b4f50"},         {"F5", "1b5b31357e"},
+    {"Alt+x", "1b78"},
 };
 
 TEST_P(WebTerminal, AWholeVisitShowsTheSysopsPagesAndIgnoresCursorAndFunctionKeys) {

@@ -9,7 +9,7 @@
 //   rows        the terminal's 25 rows, one a line, then a line "."
 //   key NAME    the key pressed and let go as a person's keyboard does it (Enter, Backspace,
 //               ArrowUp, ArrowDown, ArrowLeft, ArrowRight, Home, End, PageUp, PageDown,
-//               Delete, Insert, F1, F5); answers "ok"
+//               Delete, Insert, F1, F5, a character, Alt+ a letter); answers "ok"
 //   type TEXT   each character of TEXT as a key of its own; answers "ok"
 //   sent        the bytes of each key the terminal sent since the last "sent", in hex, one
 //               key after the other, separated by spaces ("-" for none)
@@ -103,6 +103,8 @@ const keys = {
   Insert: { keyCode: 45 }, F1: { keyCode: 112 }, F5: { keyCode: 116 },
 };
 function keyOf(name) {
+  // Alt held: xterm.js sends ESC and the key's character, from the key event alone.
+  if (name.startsWith('Alt+')) return { ...keyOf(name.slice(4)), text: undefined, modifiers: 1 };
   if (keys[name]) return { key: name, code: name, ...keys[name] };
   if ([...name].length !== 1) throw new Error(`no key ${name}`);
   const upper = name.toUpperCase();
@@ -111,7 +113,8 @@ function keyOf(name) {
 }
 async function press(name) {
   const k = keyOf(name);
-  const event = { key: k.key, code: k.code, windowsVirtualKeyCode: k.keyCode, nativeVirtualKeyCode: k.keyCode };
+  const event = { key: k.key, code: k.code, windowsVirtualKeyCode: k.keyCode,
+    nativeVirtualKeyCode: k.keyCode, modifiers: k.modifiers || 0 };
   await page('Input.dispatchKeyEvent', k.text
     ? { type: 'keyDown', ...event, text: k.text, unmodifiedText: k.text }
     : { type: 'rawKeyDown', ...event });
