@@ -50,6 +50,7 @@ function cleanUp() { fs.rmSync(profile, { recursive: true, force: true }); }
 
 // The protocol: a call is answered by the message with its id.
 const toBrowser = chromium.stdio[3], fromBrowser = chromium.stdio[4];
+toBrowser.on('error', () => {});  // the browser gone: its exit says so
 let nextId = 1, pending = new Map(), incoming = Buffer.alloc(0);
 fromBrowser.on('data', (chunk) => {
   incoming = Buffer.concat([incoming, chunk]);
