@@ -2,6 +2,7 @@
 #   make          build build/ZQ-3 and build/zqsetup
 #   make play     build and start a local game in build/play
 #   make test     build under AddressSanitizer and UndefinedBehaviorSanitizer and run every test
+#   make test-web the web callers' end-to-end test alone (xterm.js in headless Chromium)
 #   make bench    build the benchmarks optimised and run them
 #   make fuzz     build the fuzz targets with clang and run each for a minute
 #   make faults   the fault tests alone in their long forms (200 killed saves among them)
@@ -51,7 +52,7 @@ DEPS ?= tools/deps
 INSTALL_SUITES ?= bookworm trixie
 INSTALL_TEST := build/install-test
 
-.PHONY: all play play-reset test test-emulated emulated-ci-tests check-roots faults league-scale \
+.PHONY: all play play-reset test test-web test-emulated emulated-ci-tests check-roots faults league-scale \
   install package install-test bench fuzz clean
 
 all:
@@ -73,12 +74,27 @@ play-reset:
 # The benchmarks are built with the tests (not run), so that a change cannot break them
 # unseen; cross builds leave them out.
 TEST_BENCH := $(if $(ARCH),,-DZQ_BENCH=ON)
+# The web terminal of the web callers' test comes from npm, not Debian: tools/web-terminal
+# keeps it in build/npm, with DEPS=true too.
+WEB_TERMINAL := build/npm
+
 test:
 	$(DEPS) build package test $(if $(ARCH),,bench) $(CROSS_DEPS) $(CROSS_TEST_DEPS)
+	tools/web-terminal $(WEB_TERMINAL)
 	cmake -S . -B $(TEST_BUILD) $(CROSS) -DCMAKE_BUILD_TYPE=Debug -DZQ_SANITIZE=ON $(SANITIZERS) \
 	  -DZQ_TESTS=ON $(TEST_BENCH)
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# A whole visit in xterm.js in Debian's headless Chromium, through websockify, under each
+# kind the web callers are given (tests/e2e/web_terminal_e2e_test.cpp).
+test-web:
+	$(DEPS) build package test $(CROSS_DEPS) $(CROSS_TEST_DEPS)
+	tools/web-terminal $(WEB_TERMINAL)
+	cmake -S . -B $(TEST_BUILD) $(CROSS) -DCMAKE_BUILD_TYPE=Debug -DZQ_SANITIZE=ON $(SANITIZERS) \
+	  -DZQ_TESTS=ON
+	cmake --build $(TEST_BUILD) -j $(JOBS) --target e2e_web_terminal_e2e_test
+	cd $(TEST_BUILD) && ctest --output-on-failure -R '^Kinds/WebTerminal\.'
 
 # What CI runs of the arm64 build on every change, beside `make test`: every unit and
 # scenario test and the end-to-end game, under qemu-user; `make test ARCH=arm64` and `make
