@@ -90,12 +90,11 @@ void ShowTitle(SetupConsole& console) {
 }
 
 void ChooseBbsKind(SetupConsole& console, SetupAnswers& answers) {
-  DrawMenu(console);
-  // A refused choice stays beside the question until the next one is typed.
-  for (std::string refused;;) {
+  for (;;) {
+    DrawMenu(console);
     console.Screen().MoveCursor(18, 49);
     console.SelectColour(12);
-    const std::string answer = ReadAnswer(console, refused);
+    const std::string answer = ReadAnswer(console);
     for (const BbsChoice& choice : kBbsChoices) {
       if (answer == choice.key) {
         answers.bbsKind = choice.bbsKind;
@@ -104,7 +103,6 @@ void ChooseBbsKind(SetupConsole& console, SetupAnswers& answers) {
       }
     }
     console.Beep();
-    refused = answer;
   }
 }
 
@@ -117,11 +115,13 @@ void AskBbsInformation(SetupConsole& console, SetupAnswers& answers) {
   answers.dropFileDir =
       Ask(console, {12, answers.UsesCallInfo() ? "PATH TO CALLINFO.BBS" : "PATH TO DOOR.SYS", 13,
                     22, answers.bbsKind == kOtherBbs ? "(Ex: D:\\PCBOARD)" : "(Ex: D:\\WILDCAT)"});
-  // A refused answer stays on the screen until the first key of the next one.
-  for (std::string refused;;) {
-    const std::string locked = Ask(console, {15, "LOCKED DTE (Y/N)", 15, 22}, refused);
+  for (;;) {
+    // A refused answer stays on the screen; the next one is typed over it.
+    const std::string locked = Ask(console, {15, "LOCKED DTE (Y/N)", 15, 22});
     if (IsExactly(locked, "Y", "y")) {
       // A rate the game could not open the line at would end every visit with error 64.
+      // A refused rate stays beside the question until the first key of the next one, which
+      // is never read into its digits.
       for (std::string refusedRate;;) {
         answers.lockedBaud = Ask(console, {17, "BAUD RATE TO LOCK AT", 17, 26}, refusedRate);
         if (IsLockedRateText(answers.lockedBaud)) break;
@@ -135,7 +135,6 @@ void AskBbsInformation(SetupConsole& console, SetupAnswers& answers) {
       break;
     }
     console.Beep();
-    refused = locked;
   }
   // The bulletin label takes the place of the baud question.
   console.Blank(17, 5, 70);

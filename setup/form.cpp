@@ -34,16 +34,15 @@ void ShowValue(SetupConsole& console, int row, std::string_view label, int arrow
 }
 
 bool ConfirmAnswers(SetupConsole& console, int row) {
-  console.Put(row, kLabelColumn, "ARE THESE CORRECT (Y/N)?", 15);
-  for (std::string refused;;) {
+  for (;;) {
+    console.Put(row, kLabelColumn, "ARE THESE CORRECT (Y/N)?", 15);
     console.Screen().MoveCursor(row, 30);
     console.SelectColour(kAnswerColour);
-    const std::string typed = ReadAnswer(console, refused);
-    const std::string answer = Capitals(typed);
+    const std::string answer = Capitals(ReadAnswer(console));
     if (answer == "Y") return true;
     if (answer == "N") return false;
     console.Beep();
-    refused = typed;
+    console.Blank(row, kLabelColumn, 50);
   }
 }
 

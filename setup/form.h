@@ -30,7 +30,7 @@ void ShowValue(SetupConsole& console, int row, std::string_view label, int arrow
                std::string_view value);
 
 // "ARE THESE CORRECT (Y/N)?" at row, 5 until the answer is Y or N in capitals; anything
-// else rings the bell and asks again, the refused answer shown until the next one.
+// else rings the bell and blanks the row before asking again.
 bool ConfirmAnswers(SetupConsole& console, int row);
 
 // "Press any key to continue..." on row 22, then waits for a key.

@@ -204,14 +204,14 @@ TEST(SetupDialogue, Menu3IsTheSameKindAs2WithAnotherExampleAndABbsCommandQuestio
   }
 }
 
-TEST(SetupDialogue, MenuTakesOnlyExactlyOneTwoOrThreeAndAsksAgain) {
+TEST(SetupDialogue, MenuTakesOnlyExactlyOneTwoOrThreeAndRedrawsOnACleanScreen) {
   SetupRig rig;
-  rig.Type(kAnyKey + "4\r 1\r\r1 \r01\r");
+  rig.Type(kAnyKey + "4\r 1\r01\r\r1 \r");
   rig.WhenWaiting(
       [&] {
         EXPECT_EQ(rig.bells, 5);
-        // The menu stands as it was, the answer refused last beside the question.
-        EXPECT_TRUE(ScreenShows(rig.screen, 8, MenuRows("01"), MenuColours("01")));
+        // The menu stands again, its answer field empty.
+        EXPECT_TRUE(ScreenShows(rig.screen, 8, MenuRows(""), MenuColours("")));
         rig.ExpectCursor(18, 49);
       },
       "1\rMy bbs\rJohn\rSmith\r");
@@ -230,7 +230,7 @@ TEST(SetupDialogue, LockedDteTakesExactlyYyNnAndAsksAgainInPlace) {
     rig.WhenWaiting(
         [&] {
           EXPECT_EQ(rig.bells, 1);
-          // Asked again at the same place, the refused answer still shown.
+          // Asked again at the same place; the refused answer is typed over, not erased.
           EXPECT_TRUE(ScreenShows(rig.screen, 15, {"    LOCKED DTE (Y/N) ===> yes", "", ""},
                                   {"....AAAAAAAAAAAAAAAA.FFFF.999"}));
           rig.ExpectCursor(15, 27);
@@ -294,113 +294,30 @@ TEST(SetupDialogue, ALockedRateTheLineCannotOpenAtIsAskedAgain) {
   }
 }
 
-// A refused answer stays where it was typed while the question waits again, so that the
-// sysop can read what was not taken, and goes with the first key of the next answer: the
-// next one is never read into it. Enter alone is such a key too.
-TEST(SetupDialogue, ARefusedAnswerStaysShownUntilTheNextOneIsTyped) {
-  const std::string toLocked = kAnyKey + "2\rMy bbs\rJohn\rSmith\rd:\\wildcat\r";
-  const std::string toReview = kAnyKey + "2\r" + kBbsInfo;
-  const std::string afterReview = kAnyKey + kBatch + "Y\r" + kAfterBatchReview;
-  const std::string label = "    ARE THESE CORRECT (Y/N)?";
-  const std::string labelColours = "....FFFFFFFFFFFFFFFFFFFFFFFF";
-  struct Case {
-    const char* name;
-    std::string toQuestion;
-    std::string refused;
-    int row;  // the question's row, and the rows its answer runs on to
-    std::vector<std::string> refusedRows, refusedColours;
-    std::string nextKey;
-    std::vector<std::string> nextRows, nextColours;
-    std::pair<int, int> cursor;  // where the answer starts
-    std::string rest;            // the next answer's rest and the set-up to its end
-  } const cases[] = {
-      {"the BBS type",
-       kAnyKey,
-       "12",
-       18,
-       {MenuRows("12").back()},
-       {MenuColours("12").back()},
-       "2",
-       {MenuRows("2").back()},
-       {MenuColours("2").back()},
-       {18, 49},
-       "\r" + kBbsInfo + "Y\r" + kAnyKey + kBatch + "Y\r" + kAfterBatchReview},
-      {"the locked line",
-       toLocked,
-       "yes",
-       15,
-       {"    LOCKED DTE (Y/N) ===> yes"},
-       {"....AAAAAAAAAAAAAAAA.FFFF.999"},
-       "N",
-       {"    LOCKED DTE (Y/N) ===> N"},
-       {"....AAAAAAAAAAAAAAAA.FFFF.9.."},
-       {15, 27},
-       "\rd:\\bulletin\rbull12\rY\r" + afterReview},
-      {"the locked rate",
-       toLocked + "Y\r",
-       "99999999999",
-       17,
-       {"    BAUD RATE TO LOCK AT ===> 99999999999"},
-       {"....AAAAAAAAAAAAAAAAAAAA.FFFF.99999999999"},
-       "3",
-       {"    BAUD RATE TO LOCK AT ===> 3"},
-       {"....AAAAAAAAAAAAAAAAAAAA.FFFF.9.........."},
-       {17, 31},
-       "8400\rd:\\bulletin\rbull12\rY\r" + afterReview},
-      // Enter alone takes the refused answer away, and is refused in its turn.
-      {"the locked line, then Enter alone",
-       toLocked,
-       "maybe",
-       15,
-       {"    LOCKED DTE (Y/N) ===> maybe"},
-       {"....AAAAAAAAAAAAAAAA.FFFF.99999"},
-       "\r",
-       {"    LOCKED DTE (Y/N) ===>"},
-       {"....AAAAAAAAAAAAAAAA.FFFF......"},
-       {15, 27},
-       "N\rd:\\bulletin\rbull12\rY\r" + afterReview},
-      // An answer long enough to run on to the next row goes from both.
-      {"the first review",
-       toReview,
-       std::string(60, 'q'),
-       20,
-       {label + " " + std::string(51, 'q'), std::string(9, 'q')},
-       {labelColours + "." + std::string(51, '9'), std::string(9, '9')},
-       "y",
-       {label + " y", ""},
-       {labelColours + ".9" + std::string(50, '.'), std::string(9, '.')},
-       {20, 30},
-       "\r" + afterReview},
-      {"the second review",
-       kToBatchQuestions + kBatch,
-       "no way",
-       12,
-       {label + " no way"},
-       {labelColours + ".999999"},
-       "Y",
-       {label + " Y"},
-       {labelColours + ".9....."},
-       {12, 30},
-       "\r" + kAfterBatchReview},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    SetupRig rig;
-    rig.Type(c.toQuestion + c.refused + "\r");
-    rig.WhenWaiting(
-        [&] {
-          EXPECT_EQ(rig.bells, 1);
-          EXPECT_TRUE(ScreenShows(rig.screen, c.row, c.refusedRows, c.refusedColours));
-          rig.ExpectCursor(c.cursor.first, c.cursor.second);
-        },
-        c.nextKey);
-    rig.WhenWaiting([&] { EXPECT_TRUE(ScreenShows(rig.screen, c.row, c.nextRows, c.nextColours)); },
-                    c.rest);
-    const auto outcome = rig.Run();
-    ASSERT_TRUE(outcome);
-    EXPECT_EQ(outcome->exitStatus, kSetupDone);
-    EXPECT_EQ(rig.bells, c.nextKey == "\r" ? 2 : 1);
-  }
+// A refused locked rate stays where it was typed while the question waits again, so that
+// the sysop can read what was not taken, and goes with the first key of the next answer:
+// the next one is never read into its digits.
+TEST(SetupDialogue, ARefusedLockedRateStaysShownUntilTheNextOneIsTyped) {
+  SetupRig rig;
+  rig.Type(kAnyKey + "2\rMy bbs\rJohn\rSmith\rd:\\wildcat\rY\r99999999999\r");
+  rig.WhenWaiting(
+      [&] {
+        EXPECT_EQ(rig.bells, 1);
+        EXPECT_TRUE(ScreenShows(rig.screen, 17, {"    BAUD RATE TO LOCK AT ===> 99999999999"},
+                                {"....AAAAAAAAAAAAAAAAAAAA.FFFF.99999999999"}));
+        rig.ExpectCursor(17, 31);
+      },
+      "3");
+  rig.WhenWaiting(
+      [&] {
+        EXPECT_TRUE(ScreenShows(rig.screen, 17, {"    BAUD RATE TO LOCK AT ===> 3"},
+                                {"....AAAAAAAAAAAAAAAAAAAA.FFFF.9.........."}));
+      },
+      "8400\rd:\\bulletin\rbull12\rY\r" + kAnyKey + kBatch + "Y\r" + kAfterBatchReview);
+  const auto outcome = rig.Run();
+  ASSERT_TRUE(outcome);
+  EXPECT_EQ(outcome->exitStatus, kSetupDone);
+  EXPECT_EQ(rig.bells, 1);
 }
 
 TEST(SetupDialogue, NoAtTheFirstReviewAsksAllBbsInformationAgainButNotTheType) {
@@ -409,9 +326,9 @@ TEST(SetupDialogue, NoAtTheFirstReviewAsksAllBbsInformationAgainButNotTheType) {
   rig.WhenWaiting(
       [&] {
         EXPECT_EQ(rig.bells, 1);
-        // The question asked again, the refused answer still shown.
-        EXPECT_TRUE(ScreenShows(rig.screen, 20, {"    ARE THESE CORRECT (Y/N)? x"},
-                                {"....FFFFFFFFFFFFFFFFFFFFFFFF.9"}));
+        // The refused answer is blanked away and the question asked again.
+        EXPECT_TRUE(ScreenShows(rig.screen, 20, {"    ARE THESE CORRECT (Y/N)?"},
+                                {"....FFFFFFFFFFFFFFFFFFFFFFFF"}));
         rig.ExpectCursor(20, 30);
       },
       "n\r");
@@ -487,8 +404,8 @@ TEST(SetupDialogue, NoAtTheSecondReviewAsksEveryBatchQuestionAgain) {
   rig.WhenWaiting(
       [&] {
         EXPECT_EQ(rig.bells, 1);
-        EXPECT_TRUE(ScreenShows(rig.screen, 12, {"    ARE THESE CORRECT (Y/N)? ?"},
-                                {"....FFFFFFFFFFFFFFFFFFFFFFFF.9"}));
+        EXPECT_TRUE(ScreenShows(rig.screen, 12, {"    ARE THESE CORRECT (Y/N)?"},
+                                {"....FFFFFFFFFFFFFFFFFFFFFFFF"}));
       },
       "N\r");
   rig.WhenWaiting(
