@@ -45,37 +45,34 @@ void Door::OpenCallerLine() {
     if ((*s.savedPortTable)[1] != kWantedHigh) table.Write(3, kWantedHigh);
   }
 
-  s.connectRate.clear();
-  const double rate = TextValue(s.dropLines[2]);
-  for (const char* known : kCallInfoRates) {
-    if (rate == TextValue(known)) s.connectRate = known;
-  }
-
-  s.lockedRate = Capitals(s.lockedRate);
-  if (s.lockedRate == "NO") s.lockedRate = s.connectRate;
+  std::string lockedRate = Capitals(s.lockedRate);
+  if (lockedRate == "NO") lockedRate = s.start.connectRate;
 
   s.lineFraming.clear();
-  if (s.dropLines[3] == "7") s.lineFraming = ",E,7,1,CS,DS,CD";
-  if (s.dropLines[3] == "8") s.lineFraming = ",N,8,1,CS,DS,CD";
+  if (s.start.dataBits == 7) s.lineFraming = ",E,7,1,CS,DS,CD";
+  if (s.start.dataBits == 8) s.lineFraming = ",N,8,1,CS,DS,CD";
 
-  s.statusRate = s.connectRate;
+  s.statusRate = s.start.connectRate;
 
   LineOpener& opener = platform_.lineOpener;
   // A socket carries telnet as the drop file says, unless the command line says otherwise
   // or the host speaks telnet to the caller itself; a connection the door makes itself
   // carries it only when told.
-  const HostProgram host = HostOfDoor(s.hostEnvironment, s.bbsSoftware);
-  const bool telnet =
-      s.telnet == TelnetMode::kOn || (s.telnet == TelnetMode::kAuto && s.telnetLine &&
-                                      s.connectHost.empty() && !HostHandlesTelnet(host));
+  const StartOptions& options = s.options;
+  const StartInfo& start = s.start;
+  const HostProgram host = HostOfDoor(options.hostEnvironment, start.bbsSoftware);
+  const bool telnet = options.telnet == TelnetMode::kOn ||
+                      (options.telnet == TelnetMode::kAuto && start.telnetLine &&
+                       options.connectHost.empty() && !HostHandlesTelnet(host));
   // With --stdio, a handle that names standard input or output is standard I/O itself.
-  const bool standardHandle =
-      s.standardIo && s.lineDescriptor && *s.lineDescriptor >= 0 && *s.lineDescriptor <= 2;
+  const bool standardHandle = options.stdio && start.lineDescriptor && *start.lineDescriptor >= 0 &&
+                              *start.lineDescriptor <= 2;
   std::unique_ptr<CallerLine> line;
-  if (!s.connectHost.empty()) {
+  if (!options.connectHost.empty()) {
     try {
       line = AtLocation(kAtConnectCallerLine, [&] {
-        return opener.Connect(s.connectHost, s.connectPort, s.connectAnyAddress, telnet);
+        return opener.Connect(options.connectHost, options.connectPort, options.connectAnyAddress,
+                              telnet);
       });
     } catch (const RuntimeFailure&) {
       // Told to end from outside while the BBS's port was waited for: the visit ends as a
@@ -84,25 +81,25 @@ void Door::OpenCallerLine() {
       CheckCarrier();
       throw;
     }
-  } else if (s.lineDescriptor && !standardHandle) {
+  } else if (start.lineDescriptor && !standardHandle) {
     line = AtLocation(kAtOpenCallerLine,
-                      [&] { return opener.OpenDescriptor(*s.lineDescriptor, telnet); });
+                      [&] { return opener.OpenDescriptor(*start.lineDescriptor, telnet); });
     // A handle that names no open descriptor (some BBS programs write -1): standard input
     // and output stand in when the BBS put the caller there too.
-    if (!line && !s.standardIo) throw RuntimeFailure{kCommPortError, kAtOpenCallerLine};
+    if (!line && !options.stdio) throw RuntimeFailure{kCommPortError, kAtOpenCallerLine};
   }
-  if (!line && s.standardIo) {
+  if (!line && options.stdio) {
     line = AtLocation(kAtOpenCallerLine, [&] { return opener.OpenStandardIo(); });
     s.lineIsStandardIo = true;
   }
   if (!line) {
     line = AtLocation(kAtOpenCallerLine,
-                      [&] { return opener.Open(s.portName, s.lockedRate, s.lineFraming); });
+                      [&] { return opener.Open(s.portName, lockedRate, s.lineFraming); });
   }
 
   line_ = std::move(line);
   std::string typed;
-  s.terminalKind = s.terminal ? *s.terminal : AskTerminalKind(typed, host);
+  s.terminalKind = options.terminal ? *options.terminal : AskTerminalKind(typed, host);
   line_ = std::make_unique<TerminalLine>(std::move(line_), s.terminalKind, std::move(typed));
 }
 
@@ -110,7 +107,7 @@ TerminalKind Door::AskTerminalKind(std::string& typed, HostProgram host) {
   // The question goes to the caller as any output does, where the door is the caller's
   // telnet peer; elsewhere the host's word stands.
   if (!AtLocation(kAtSendToCaller, [&] { return line_->AskTerminalType(); })) {
-    return HostTerminalKind(host, session_.dropLines[20], session_.lineIsStandardIo);
+    return HostTerminalKind(host, session_.start.ansi, session_.lineIsStandardIo);
   }
   Clock& clock = platform_.clock;
   const double until = clock.SteadySeconds() + kMostTerminalTypeWait;
@@ -230,9 +227,9 @@ void Door::SeeCallerOff(CallerLine& line, Parting parting) {
   // one byte at a time needs to pass it on before it stops at the door's end: on standard
   // I/O the door cannot see how far the host has read (a socket's drain is exact).
   double hold = 0;
-  if (parting == Parting::kUnanswered) hold = session_.lingerSeconds;
+  if (parting == Parting::kUnanswered) hold = session_.options.lingerSeconds;
   if (parting == Parting::kAnswered && session_.lineIsStandardIo) {
-    hold = std::min(session_.lingerSeconds, kQuitHoldSeconds);
+    hold = std::min(session_.options.lingerSeconds, kQuitHoldSeconds);
   }
   if (!(hold > 0)) return;
 

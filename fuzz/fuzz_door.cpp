@@ -133,10 +133,10 @@ void RequireCleanEnd(const FuzzDoor& fuzz, int status) {
   RequireFlatStack(fuzz);
 
   const DoorSession& session = fuzz.door.Session();
-  for (const std::string& dropLine : session.dropLines) {
-    // The port's colon may be added to what was read.
-    Require(dropLine.size() <= kMostLineBytes + 1, "a drop line within the reader's limit");
-  }
+  // The port's colon may be added to what was read.
+  Require(session.start.portName.size() <= kMostLineBytes + 1, "the port within the limit");
+  Require(session.start.callerName.size() <= kMostLineBytes, "the name as read within the limit");
+  Require(session.start.bbsSoftware.size() <= kMostLineBytes, "the software within the limit");
   Require(session.callerName.size() <= kMostLineBytes, "the caller's name within the limit");
   Require(session.bbsName.size() <= kMostLineBytes, "the BBS's name within the limit");
 }

@@ -26,6 +26,7 @@
 #include "fuzz/fuzz_door.h"
 #include "os/tty_line.h"
 #include "os/unique_fd.h"
+#include "text/text_helpers.h"
 
 namespace {
 
@@ -240,7 +241,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       typed += own.size();
       // DOOR32.SYS gives no screen length; the one a DOOR.SYS would give goes where the
       // door reads it.
-      fuzz.door.Session().dropLines[21] = input.screenLength;
+      fuzz.door.Session().start.screenLength = zq::TextValue(input.screenLength);
       // The fake clock moves only while the reader waits for bytes that do not come: once
       // they are used up, a read waits to its time-out (a command that swallowed the last
       // CR, or a page prompt that took it, gets there sooner).

@@ -25,15 +25,18 @@ void NoteWhatFailed(const Game& game, int location, RunReport& ending) {
     case kAtWaitForClearToSend:
       if (!s.portName.empty()) ending.file = "the line " + s.portName;
       return;
-    case kAtConnectCallerLine:
+    case kAtConnectCallerLine: {
       // An IPv6 address in its brackets, as it was given, so that the port stands apart.
+      const StartOptions& options = s.options;
       ending.file =
           "the port " +
-          (s.connectHost.find(':') != std::string::npos ? "[" + s.connectHost + "]"
-                                                        : s.connectHost) +
-          ":" + s.connectPort +
-          (s.connectAnyAddress ? std::string() : " (a loopback address unless --connect-any)");
+          (options.connectHost.find(':') != std::string::npos ? "[" + options.connectHost + "]"
+                                                              : options.connectHost) +
+          ":" + options.connectPort +
+          (options.connectAnyAddress ? std::string()
+                                     : " (a loopback address unless --connect-any)");
       return;
+    }
     case kAtLoadScoreFile:
       // Where the start-up found that a result could not be kept, what stood in its way.
       if (game.unkeptBecause.empty()) {

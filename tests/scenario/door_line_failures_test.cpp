@@ -124,7 +124,7 @@ TEST(DoorLineFailures, EveryWriteToAnOpenLineThatFailsIsAFailedSend) {
        }},
       {"a read while the line lingers",
        [](FakeMachine& machine, Door& door) {
-         door.Session().lingerSeconds = 5;
+         door.Session().options.lingerSeconds = 5;
          machine.Line().failReads = true;
          door.ReleaseLine(false, Parting::kUnanswered);
        }},
