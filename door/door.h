@@ -36,7 +36,6 @@ struct Platform {
   Random& random;
   Files& files;
   LineOpener& lineOpener;
-  PortTable& portTable;
 };
 
 // How a screen positions the cursor for the caller: with a fixed ESC, or with
@@ -95,12 +94,10 @@ class Door {
   void OpenCallerLine();
   void WaitForClearToSend();
   void CheckCarrier();
-  // readRegisterFirst: the time-limit exit and the error trap read the control
-  // register before closing; every other exit reads it after. While the carrier is
-  // there, the line first sends everything, and after an end the caller did not answer
-  // stays up for the linger, so that the last words are seen.
-  void ReleaseLine(bool readRegisterFirst = false, Parting parting = Parting::kUnanswered);
-  void RestorePortTable();
+  // Hands the line back to the BBS with DTR raised. While the carrier is there, the line
+  // first sends everything, and after an end the caller did not answer stays up for the
+  // linger, so that the last words are seen.
+  void ReleaseLine(Parting parting = Parting::kUnanswered);
   bool LineOpen() const { return line_ != nullptr; }
   // Sends to the caller when there is a line; nothing in local mode. The line may gather
   // the bytes until the next flush.

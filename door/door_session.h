@@ -39,9 +39,6 @@ struct DoorSession {
   std::string portName;
   std::string statusRate;
   std::string lineFraming;
-  int modemControlPort = 0;  // 0: unset
-  int modemStatusPort = 0;
-  std::optional<std::array<std::uint8_t, 2>> savedPortTable;
   bool clearToSendWait = true;
   // What the caller's terminal turned out to be once the line was open.
   TerminalKind terminalKind = TerminalKind::kBbs;

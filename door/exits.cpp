@@ -43,8 +43,7 @@ void Door::CloseDoor(Parting parting) {
   ShowInColour(" ....", 9);
   ShowInColour(" \xaf", 15);
   EmitLine();
-  ReleaseLine(false, parting);
-  RestorePortTable();
+  ReleaseLine(parting);
   throw SessionEnd{kExitNormal};
 }
 
@@ -98,7 +97,7 @@ void Door::ErrorTrap(int errorNumber, int errorLocation) {
   // has released the line already; the session still ends as a failure.
   const auto releaseQuietly = [this](Parting parting) {
     try {
-      ReleaseLine(true, parting);
+      ReleaseLine(parting);
     } catch (const RuntimeFailure&) {
       // The line is gone either way; the failure being reported is the first one.
     } catch (const std::exception&) {

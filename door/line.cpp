@@ -12,8 +12,6 @@ namespace zq {
 
 namespace {
 
-constexpr std::uint8_t kWantedLow = 248;  // 0x2F8, the usual address of the second port
-constexpr std::uint8_t kWantedHigh = 2;
 // A modem that never raises clear-to-send would otherwise hold the node for ever.
 constexpr long kMostClearToSendWait = 60;
 constexpr double kClearToSendPoll = 0.01;
@@ -32,19 +30,6 @@ constexpr double kQuitHoldSeconds = 0.3;
 
 void Door::OpenCallerLine() {
   DoorSession& s = session_;
-  if (s.portName == "COM1:") {
-    s.modemControlPort = 1020;
-    s.modemStatusPort = 1022;
-  }
-  if (s.portName == "COM2:") {
-    s.modemControlPort = 764;
-    s.modemStatusPort = 766;
-    PortTable& table = platform_.portTable;
-    s.savedPortTable = std::array<std::uint8_t, 2>{table.Read(2), table.Read(3)};
-    if ((*s.savedPortTable)[0] != kWantedLow) table.Write(2, kWantedLow);
-    if ((*s.savedPortTable)[1] != kWantedHigh) table.Write(3, kWantedHigh);
-  }
-
   std::string lockedRate = Capitals(s.lockedRate);
   if (lockedRate == "NO") lockedRate = s.start.connectRate;
 
@@ -126,7 +111,7 @@ TerminalKind Door::AskTerminalKind(std::string& typed, HostProgram host) {
     if (answer.state == TerminalTypeAnswer::State::kNamed) return KindForTerminalName(answer.name);
     if (answer.state != TerminalTypeAnswer::State::kWaiting) return TerminalKind::kBbs;
     if (platform_.console.EndRequested()) return TerminalKind::kBbs;
-    if ((line_->ReadModemStatus() & kCarrierDetect) == 0) return TerminalKind::kBbs;
+    if (!line_->CarrierDetected()) return TerminalKind::kBbs;
     const double left = until - clock.SteadySeconds();
     // Every telnet client answers the question, if only to refuse it: silence is a client
     // that is no telnet client (a web terminal behind a bridge). Clears as ESC [ 2 J and
@@ -148,7 +133,7 @@ void Door::WaitForClearToSend() {
   if (session_.localMode || !line_ || !session_.clearToSendWait) return;
   const long start = Now();
   bool flushed = false;
-  while ((line_->ReadModemStatus() & kClearToSend) == 0) {
+  while (!line_->ClearToSend()) {
     if (Now() - start > kMostClearToSendWait) {
       throw RuntimeFailure{kCommPortError, kAtWaitForClearToSend};
     }
@@ -171,7 +156,7 @@ void Door::CheckCarrier() {
   }
   if (!endRequested) {
     if (session_.localMode || !line_) return;
-    if ((line_->ReadModemStatus() & kCarrierDetect) != 0) return;
+    if (line_->CarrierDetected()) return;
   }
   // Without a caller there is no carrier to report, and no line to hand back.
   if (session_.localMode) throw SessionEnd{kExitNormal, VisitEnd::kCarrierLost};
@@ -186,11 +171,11 @@ void Door::CheckCarrier() {
   screen.Write("Carrier Dropped - Returning to " + session_.bbsName);
   Refresh();
 
-  ReleaseLine(false, Parting::kAbrupt);
+  ReleaseLine(Parting::kAbrupt);
   throw SessionEnd{kExitNormal, VisitEnd::kCarrierLost};
 }
 
-void Door::ReleaseLine(bool readRegisterFirst, Parting parting) {
+void Door::ReleaseLine(Parting parting) {
   // The sysop sees the last page while the line is handed back and the caller lingers.
   platform_.console.Present();
   if (!line_) return;
@@ -207,21 +192,15 @@ void Door::ReleaseLine(bool readRegisterFirst, Parting parting) {
   if (!flushFailure && !session_.localMode && parting != Parting::kAbrupt) {
     SeeCallerOff(*line, parting);
   }
-  std::optional<std::uint8_t> control;
-  if (!session_.localMode && readRegisterFirst) control = line->ReadModemControl();
+  // DTR stays raised so that the modem keeps the call for the BBS.
   line->Close();
-  if (!session_.localMode) {
-    if (!control) control = line->ReadModemControl();
-    // DTR stays raised so that the modem keeps the call for the BBS.
-    line->WriteModemControl(static_cast<std::uint8_t>(*control | kDataTerminalReady));
-  }
   if (flushFailure) throw *flushFailure;
 }
 
 void Door::SeeCallerOff(CallerLine& line, Parting parting) {
   // Told to end from outside, or without a caller, nobody is left to read anything.
   if (platform_.console.EndRequested()) return;
-  if ((line.ReadModemStatus() & kCarrierDetect) == 0) return;
+  if (!line.CarrierDetected()) return;
   line.FinishSending(kMostFinishSending);
   // After the caller's own answer the closing line is held as long as a host that relays
   // one byte at a time needs to pass it on before it stops at the door's end: on standard
@@ -245,7 +224,7 @@ void Door::SeeCallerOff(CallerLine& line, Parting parting) {
     while (clock.SteadySeconds() < until && platform_.console.PollKey()) {
     }
     if (platform_.console.EndRequested()) return;
-    if ((line.ReadModemStatus() & kCarrierDetect) == 0) return;
+    if (!line.CarrierDetected()) return;
     const double left = until - clock.SteadySeconds();
     if (left <= 0) return;
     const int descriptors[] = {platform_.console.WaitDescriptor(), line.WaitDescriptor()};
@@ -253,14 +232,6 @@ void Door::SeeCallerOff(CallerLine& line, Parting parting) {
     if (descriptors[0] != -1) platform_.console.Waited(Woke(woken, 0));
     if (descriptors[1] != -1) line.Waited(Woke(woken, 1));
   }
-}
-
-void Door::RestorePortTable() {
-  const DoorSession& s = session_;
-  if (s.portName != "COM2:" || !s.savedPortTable) return;
-  const auto& saved = *s.savedPortTable;
-  if (saved[0] != kWantedLow) platform_.portTable.Write(2, saved[0]);
-  if (saved[1] != kWantedHigh) platform_.portTable.Write(3, saved[1]);
 }
 
 void Door::SendToCaller(std::string_view bytes) {

@@ -64,8 +64,7 @@ void Door::CheckTimeLimit() {
   Refresh();
   // No wait for clear-to-send: the caller is leaving either way.
   SendToCaller(message + "\r");
-  ReleaseLine(true);
-  RestorePortTable();
+  ReleaseLine();
   throw SessionEnd{kExitNormal, VisitEnd::kTimeLimit};
 }
 

@@ -60,8 +60,7 @@ class TypingConsole : public ScriptedConsole {
 struct Machine {
   FakeMachine fake;
   TypingConsole console{fake};
-  Door door{
-      {fake.screen, console, fake.clock, fake.random, fake.files, fake.opener, fake.portTable}};
+  Door door{{fake.screen, console, fake.clock, fake.random, fake.files, fake.opener}};
   FakeLineState& Line() { return fake.Line(); }
 };
 

@@ -15,8 +15,7 @@ namespace {
 struct Machine {
   FakeMachine fake;
   EndingConsole console;
-  Door door{
-      {fake.screen, console, fake.clock, fake.random, fake.files, fake.opener, fake.portTable}};
+  Door door{{fake.screen, console, fake.clock, fake.random, fake.files, fake.opener}};
   FakeLineState& Line() { return fake.Line(); }
 };
 

@@ -71,8 +71,6 @@ TEST_F(StartupTest, DoorSysStartOpensTheLineWithRateAndFraming) {
     EXPECT_TRUE(remote.LineOpen());
     EXPECT_EQ(s.callerName, "Joe Caller");
     EXPECT_EQ(s.bbsName, "Test BBS");
-    EXPECT_EQ(s.modemControlPort, 1020);
-    EXPECT_EQ(s.modemStatusPort, 1022);
     EXPECT_EQ(*s.sessionDeadline, *s.sessionStart + 45 * 60);
   }
 }
@@ -114,7 +112,6 @@ TEST_F(StartupTest, CallInfoIsConvertedAndOpensCom2) {
                           .port = "COM2",
                           .other = {{3, "extra"}},
                           .lineCount = 40};
-  machine.portTable.bytes = {{2, 0}, {3, 0}};
   machine.dir.Write(
       "ZQ-3.CFG",
       ConfigFile{.dropKind = "1", .dropPath = "wc\\CallInfo.bbs", .bulletins = kNoBulletins}
@@ -134,9 +131,6 @@ TEST_F(StartupTest, CallInfoIsConvertedAndOpensCom2) {
   EXPECT_TRUE(start.ansi);
   EXPECT_EQ(start.screenLength, 0);
   EXPECT_EQ(machine.opener.openTexts, std::vector<std::string>{"COM2:300,N,8,1,CS,DS,CD"});
-  EXPECT_EQ(S().modemControlPort, 764);
-  EXPECT_EQ(S().modemStatusPort, 766);
-  EXPECT_EQ(machine.portTable.bytes, (std::map<int, std::uint8_t>{{2, 248}, {3, 2}}));
   EXPECT_EQ(S().ColourTable[10], kColour10);
 }
 
@@ -168,11 +162,10 @@ TEST(ConvertCallInfo, TranslatesRateAndGraphics) {
   }
 }
 
-TEST_F(StartupTest, Com2WithTheUsualTableWritesNothing) {
+TEST_F(StartupTest, Com2IsOpenedByItsName) {
   StartFiles files = ScenarioStart();
   files.drop.port = "COM2:";
   StartWith(files);
-  EXPECT_TRUE(machine.portTable.writes.empty());
   EXPECT_EQ(machine.opener.openTexts, std::vector<std::string>{"COM2:2400,N,8,1,CS,DS,CD"});
 }
 

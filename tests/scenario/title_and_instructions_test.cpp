@@ -69,8 +69,8 @@ class WatchingConsole : public ScriptedConsole {
 struct WatchedVisit {
   FakeMachine machine;
   WatchingConsole console;
-  Door door{{machine.screen, console, machine.clock, machine.random, machine.files, machine.opener,
-             machine.portTable}};
+  Door door{
+      {machine.screen, console, machine.clock, machine.random, machine.files, machine.opener}};
   Game game{door};
 };
 
