@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "door/door_line.h"
 #include "door/door_session.h"
 #include "door/error_locations.h"
 #include "door/host_terminal.h"
@@ -98,7 +99,8 @@ class Door {
   // first sends everything, and after an end the caller did not answer stays up for the
   // linger, so that the last words are seen.
   void ReleaseLine(Parting parting = Parting::kUnanswered);
-  bool LineOpen() const { return line_ != nullptr; }
+  bool LineOpen() const { return line_.IsOpen(); }
+  const DoorLine& Line() const { return line_; }
   // Sends to the caller when there is a line; nothing in local mode. The line may gather
   // the bytes until the next flush.
   void SendToCaller(std::string_view bytes);
@@ -181,7 +183,7 @@ class Door {
 
   Platform platform_;
   DoorSession session_;
-  std::unique_ptr<CallerLine> line_;
+  DoorLine line_;
   std::deque<Key> localKeys_;
   bool chatActive_ = false;
   bool errorLogWritten_ = false;

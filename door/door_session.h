@@ -35,17 +35,6 @@ struct DoorSession {
 
   std::string callerName;
 
-  // The caller's line.
-  std::string portName;
-  std::string statusRate;
-  std::string lineFraming;
-  bool clearToSendWait = true;
-  // What the caller's terminal turned out to be once the line was open.
-  TerminalKind terminalKind = TerminalKind::kBbs;
-  // The line opened is standard input and output: a pseudo-terminal or pipes, whose
-  // reader's progress the door cannot see.
-  bool lineIsStandardIo = false;
-
   // Output.
   std::string PendingText;
   std::string PendingAnsi;

@@ -51,7 +51,7 @@ void Door::ErrorTrap(int errorNumber, int errorLocation) {
   DoorSession& s = session_;
   // The messages must go out even when clear-to-send never comes, and never wait at a
   // page prompt: the line may be gone, and the program must end.
-  s.clearToSendWait = false;
+  line_.StopWaitingForClearToSend();
   s.nonStop = true;
 
   bool logWritten = true;

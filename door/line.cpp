@@ -29,70 +29,31 @@ constexpr double kQuitHoldSeconds = 0.3;
 }  // namespace
 
 void Door::OpenCallerLine() {
-  DoorSession& s = session_;
-  std::string lockedRate = Capitals(s.lockedRate);
-  if (lockedRate == "NO") lockedRate = s.start.connectRate;
-
-  s.lineFraming.clear();
-  if (s.start.dataBits == 7) s.lineFraming = ",E,7,1,CS,DS,CD";
-  if (s.start.dataBits == 8) s.lineFraming = ",N,8,1,CS,DS,CD";
-
-  s.statusRate = s.start.connectRate;
-
-  LineOpener& opener = platform_.lineOpener;
-  // A socket carries telnet as the drop file says, unless the command line says otherwise
-  // or the host speaks telnet to the caller itself; a connection the door makes itself
-  // carries it only when told.
-  const StartOptions& options = s.options;
-  const StartInfo& start = s.start;
-  const HostProgram host = HostOfDoor(options.hostEnvironment, start.bbsSoftware);
-  const bool telnet = options.telnet == TelnetMode::kOn ||
-                      (options.telnet == TelnetMode::kAuto && start.telnetLine &&
-                       options.connectHost.empty() && !HostHandlesTelnet(host));
-  // With --stdio, a handle that names standard input or output is standard I/O itself.
-  const bool standardHandle = options.stdio && start.lineDescriptor && *start.lineDescriptor >= 0 &&
-                              *start.lineDescriptor <= 2;
-  std::unique_ptr<CallerLine> line;
-  if (!options.connectHost.empty()) {
-    try {
-      line = AtLocation(kAtConnectCallerLine, [&] {
-        return opener.Connect(options.connectHost, options.connectPort, options.connectAnyAddress,
-                              telnet);
-      });
-    } catch (const RuntimeFailure&) {
-      // Told to end from outside while the BBS's port was waited for: the visit ends as a
-      // lost carrier ends it, not as a failure of the port.
+  const DoorSession& s = session_;
+  try {
+    line_.Open(platform_.lineOpener, s.options, s.start, s.lockedRate);
+  } catch (const RuntimeFailure&) {
+    // Told to end from outside while the BBS's port was waited for: the visit ends as a
+    // lost carrier ends it, not as a failure of the port.
+    if (!s.options.connectHost.empty()) {
       lookForEnd_ = true;
       CheckCarrier();
-      throw;
     }
-  } else if (start.lineDescriptor && !standardHandle) {
-    line = AtLocation(kAtOpenCallerLine,
-                      [&] { return opener.OpenDescriptor(*start.lineDescriptor, telnet); });
-    // A handle that names no open descriptor (some BBS programs write -1): standard input
-    // and output stand in when the BBS put the caller there too.
-    if (!line && !options.stdio) throw RuntimeFailure{kCommPortError, kAtOpenCallerLine};
+    throw;
   }
-  if (!line && options.stdio) {
-    line = AtLocation(kAtOpenCallerLine, [&] { return opener.OpenStandardIo(); });
-    s.lineIsStandardIo = true;
-  }
-  if (!line) {
-    line = AtLocation(kAtOpenCallerLine,
-                      [&] { return opener.Open(s.portName, lockedRate, s.lineFraming); });
-  }
-
-  line_ = std::move(line);
   std::string typed;
-  s.terminalKind = options.terminal ? *options.terminal : AskTerminalKind(typed, host);
-  line_ = std::make_unique<TerminalLine>(std::move(line_), s.terminalKind, std::move(typed));
+  const TerminalKind kind =
+      s.options.terminal
+          ? *s.options.terminal
+          : AskTerminalKind(typed, HostOfDoor(s.options.hostEnvironment, s.start.bbsSoftware));
+  line_.UseTerminal(kind, std::move(typed));
 }
 
 TerminalKind Door::AskTerminalKind(std::string& typed, HostProgram host) {
-  // The question goes to the caller as any output does, where the door is the caller's
-  // telnet peer; elsewhere the host's word stands.
-  if (!AtLocation(kAtSendToCaller, [&] { return line_->AskTerminalType(); })) {
-    return HostTerminalKind(host, session_.start.ansi, session_.lineIsStandardIo);
+  // The question goes to the caller where the door is the caller's telnet peer; elsewhere
+  // the host's word stands.
+  if (!line_.AskTerminalType()) {
+    return HostTerminalKind(host, session_.start.ansi, line_.IsStandardIo());
   }
   Clock& clock = platform_.clock;
   const double until = clock.SteadySeconds() + kMostTerminalTypeWait;
@@ -101,17 +62,17 @@ TerminalKind Door::AskTerminalKind(std::string& typed, HostProgram host) {
     // and the deadline are looked at after every byte, so that a caller who keeps typing
     // holds the wait no longer than one who does not; what comes after the answer stays on
     // the line.
-    TerminalTypeAnswer answer = line_->TerminalType();
+    TerminalTypeAnswer answer = line_.TerminalType();
     while (answer.state == TerminalTypeAnswer::State::kWaiting && clock.SteadySeconds() < until) {
       const std::optional<std::uint8_t> byte = ReadFromCaller();
       if (!byte) break;
       if (typed.size() < kMostTypedDuringWait) typed += static_cast<char>(*byte);
-      answer = line_->TerminalType();
+      answer = line_.TerminalType();
     }
     if (answer.state == TerminalTypeAnswer::State::kNamed) return KindForTerminalName(answer.name);
     if (answer.state != TerminalTypeAnswer::State::kWaiting) return TerminalKind::kBbs;
     if (platform_.console.EndRequested()) return TerminalKind::kBbs;
-    if (!line_->CarrierDetected()) return TerminalKind::kBbs;
+    if (!line_.CarrierDetected()) return TerminalKind::kBbs;
     const double left = until - clock.SteadySeconds();
     // Every telnet client answers the question, if only to refuse it: silence is a client
     // that is no telnet client (a web terminal behind a bridge). Clears as ESC [ 2 J and
@@ -123,17 +84,17 @@ TerminalKind Door::AskTerminalKind(std::string& typed, HostProgram host) {
     FlushOutput();
     // The line alone: the sysop's keys stay queued for the game, and the line's own
     // descriptor wakes on SIGHUP and SIGTERM too.
-    const int descriptors[] = {line_->WaitDescriptor()};
+    const int descriptors[] = {line_.WaitDescriptor()};
     const std::uint32_t woken = clock.WaitForInput(descriptors, left);
-    if (descriptors[0] != -1) line_->Waited(Woke(woken, 0));
+    if (descriptors[0] != -1) line_.Waited(Woke(woken, 0));
   }
 }
 
 void Door::WaitForClearToSend() {
-  if (session_.localMode || !line_ || !session_.clearToSendWait) return;
+  if (session_.localMode || !line_.IsOpen() || !line_.WaitsForClearToSend()) return;
   const long start = Now();
   bool flushed = false;
-  while (!line_->ClearToSend()) {
+  while (!line_.ClearToSend()) {
     if (Now() - start > kMostClearToSendWait) {
       throw RuntimeFailure{kCommPortError, kAtWaitForClearToSend};
     }
@@ -155,8 +116,8 @@ void Door::CheckCarrier() {
     endRequested = platform_.console.EndRequested();
   }
   if (!endRequested) {
-    if (session_.localMode || !line_) return;
-    if (line_->CarrierDetected()) return;
+    if (session_.localMode || !line_.IsOpen()) return;
+    if (line_.CarrierDetected()) return;
   }
   // Without a caller there is no carrier to report, and no line to hand back.
   if (session_.localMode) throw SessionEnd{kExitNormal, VisitEnd::kCarrierLost};
@@ -178,9 +139,9 @@ void Door::CheckCarrier() {
 void Door::ReleaseLine(Parting parting) {
   // The sysop sees the last page while the line is handed back and the caller lingers.
   platform_.console.Present();
-  if (!line_) return;
+  if (!line_.IsOpen()) return;
   // Taken out first: a line that fails while it is released is gone all the same.
-  const std::unique_ptr<CallerLine> line = std::move(line_);
+  const std::unique_ptr<CallerLine> line = line_.Take();
   // What is gathered goes out before the line is handed back; a failure to send it is
   // thrown once the line has been handed back all the same, as a failed send would be.
   std::optional<RuntimeFailure> flushFailure;
@@ -207,7 +168,7 @@ void Door::SeeCallerOff(CallerLine& line, Parting parting) {
   // I/O the door cannot see how far the host has read (a socket's drain is exact).
   double hold = 0;
   if (parting == Parting::kUnanswered) hold = session_.options.lingerSeconds;
-  if (parting == Parting::kAnswered && session_.lineIsStandardIo) {
+  if (parting == Parting::kAnswered && line_.IsStandardIo()) {
     hold = std::min(session_.options.lingerSeconds, kQuitHoldSeconds);
   }
   if (!(hold > 0)) return;
@@ -235,19 +196,17 @@ void Door::SeeCallerOff(CallerLine& line, Parting parting) {
 }
 
 void Door::SendToCaller(std::string_view bytes) {
-  if (session_.localMode || !line_ || bytes.empty()) return;
-  AtLocation(kAtSendToCaller, [&] { line_->Send(bytes); });
+  if (!session_.localMode) line_.Send(bytes);
 }
 
 void Door::FlushOutput() {
   // The caller first: the sysop's terminal is local and quick.
-  if (line_) AtLocation(kAtSendToCaller, [&] { line_->Flush(); });
+  line_.Flush();
   platform_.console.Present();
 }
 
 std::optional<std::uint8_t> Door::ReadFromCaller() {
-  // A read fails only in answering the client's telnet negotiation, which is a send.
-  return AtLocation(kAtSendToCaller, [&] { return line_->ReadByte(); });
+  return line_.ReadByte();
 }
 
 void Door::Pause(double seconds) {

@@ -52,7 +52,7 @@ void Door::StartSession(const StartOptions& options) {
     s.localMode = true;
     s.dropKind = DropKind::kDoorSys;
     s.callerName = "SysOp";
-    s.statusRate = "Local";
+    line_.NoteLocal("");
     s.start.minutesLeft = 999;
     s.bbsName = "Your Computer";
     FillColourTable();
@@ -72,10 +72,8 @@ void Door::StartSession(const StartOptions& options) {
     // there is always a line, whatever port the drop file names.
     if (s.start.portName == "COM0:" && !options.stdio && options.connectHost.empty()) {
       s.localMode = true;
-      s.statusRate = "Local";
-      s.portName = "COM0:";
+      line_.NoteLocal("COM0:");
     } else {
-      s.portName = s.start.portName;
       if (s.start.colour) {
         FillColourTable();
       } else {

@@ -23,7 +23,9 @@ void NoteWhatFailed(const Game& game, int location, RunReport& ending) {
     case kAtOpenCallerLine:
     case kAtSendToCaller:
     case kAtWaitForClearToSend:
-      if (!s.portName.empty()) ending.file = "the line " + s.portName;
+      if (!game.door.Line().PortName().empty()) {
+        ending.file = "the line " + game.door.Line().PortName();
+      }
       return;
     case kAtConnectCallerLine: {
       // An IPv6 address in its brackets, as it was given, so that the port stands apart.

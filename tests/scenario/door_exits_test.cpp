@@ -66,7 +66,7 @@ TEST_F(ExitsTest, ErrorTrapMessagesAndLogLine) {
     if (!c.message.empty()) rows.push_back(c.message);
     rows.insert(rows.end(), {kTrapNotice, c.errorLine, "", kClosingDoor});
     EXPECT_TRUE(ScreenShows(fresh.screen, 1, Stacked({rows, BlankRows(23 - rows.size())})));
-    EXPECT_FALSE(remote.Session().clearToSendWait);
+    EXPECT_FALSE(remote.Line().WaitsForClearToSend());
     EXPECT_EQ(fresh.Line().events, (std::vector<std::string>{"open", "close"}));
   }
 }

@@ -26,7 +26,7 @@ TEST_F(StartupTest, LocalInAnyCaseStartsALocalGameWithoutFiles) {
     EXPECT_TRUE(s.localMode);
     EXPECT_EQ(s.dropKind, DropKind::kDoorSys);
     EXPECT_EQ(s.callerName, "SysOp");
-    EXPECT_EQ(s.statusRate, "Local");
+    EXPECT_EQ(local.Line().StatusRate(), "Local");
     EXPECT_EQ(s.bbsName, "Your Computer");
     EXPECT_EQ(s.start.minutesLeft, 999);
     EXPECT_EQ(s.ColourTable[25], kEsc + "[5;31;40m");
@@ -66,7 +66,7 @@ TEST_F(StartupTest, DoorSysStartOpensTheLineWithRateAndFraming) {
     remote.StartSession(Arg("zq-3.cfg"));
     const DoorSession& s = remote.Session();
     EXPECT_EQ(fresh.opener.openTexts, std::vector<std::string>{c.openText});
-    EXPECT_EQ(s.statusRate, c.statusRate);
+    EXPECT_EQ(remote.Line().StatusRate(), c.statusRate);
     EXPECT_FALSE(s.localMode);
     EXPECT_TRUE(remote.LineOpen());
     EXPECT_EQ(s.callerName, "Joe Caller");
@@ -96,8 +96,8 @@ TEST_F(StartupTest, Com0GivesALocalGameWithTheCallersName) {
   files.drop.port = "COM0:";
   StartWith(files);
   EXPECT_TRUE(S().localMode);
-  EXPECT_EQ(S().portName, "COM0:");
-  EXPECT_EQ(S().statusRate, "Local");
+  EXPECT_EQ(door.Line().PortName(), "COM0:");
+  EXPECT_EQ(door.Line().StatusRate(), "Local");
   EXPECT_EQ(S().callerName, "Joe Caller");
   EXPECT_TRUE(machine.opener.openTexts.empty());
   EXPECT_FALSE(door.LineOpen());
