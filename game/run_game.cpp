@@ -8,26 +8,23 @@ namespace {
 // game used it (into `ending.path`), anything else in words (into `ending.file`).
 void NoteWhatFailed(const Game& game, int location, RunReport& ending) {
   const DoorSession& s = game.door.Session();
-  switch (location) {
-    case kAtReadConfigFile:
-    case kAtReadConfigLines:
+  switch (WordsOfLocation(location).concerns) {
+    case FailedOn::kConfigFile:
       if (s.commandArgument.empty()) {
         ending.file = "no configuration file was named";
       } else {
         ending.path = s.commandArgument;
       }
       return;
-    case kAtReadDropFile:
+    case FailedOn::kDropFile:
       ending.path = s.dropFilePath;
       return;
-    case kAtOpenCallerLine:
-    case kAtSendToCaller:
-    case kAtWaitForClearToSend:
+    case FailedOn::kCallerLine:
       if (!game.door.Line().PortName().empty()) {
         ending.file = "the line " + game.door.Line().PortName();
       }
       return;
-    case kAtConnectCallerLine: {
+    case FailedOn::kBbsPort: {
       // An IPv6 address in its brackets, as it was given, so that the port stands apart.
       const StartOptions& options = s.options;
       ending.file =
@@ -39,28 +36,25 @@ void NoteWhatFailed(const Game& game, int location, RunReport& ending) {
                                      : " (a loopback address unless --connect-any)");
       return;
     }
-    case kAtLoadScoreFile:
+    case FailedOn::kScoreFile:
       // Where the start-up found that a result could not be kept, what stood in its way.
-      if (game.unkeptBecause.empty()) {
-        ending.path = kScoreFileName;
-      } else {
+      if (location == kAtLoadScoreFile && !game.unkeptBecause.empty()) {
         ending.file = game.unkeptBecause;
         ending.cause = "permission denied";
+      } else {
+        ending.path = kScoreFileName;
       }
       return;
-    case kAtSaveScoreFile:
-      ending.path = kScoreFileName;
-      return;
-    case kAtShowInstructions:
+    case FailedOn::kInstructions:
       ending.path = "ZQ-3.TXT";
       return;
-    case kAtWriteColourBulletin:
+    case FailedOn::kColourBulletin:
       ending.path = game.configLines[7];
       return;
-    case kAtWritePlainBulletin:
+    case FailedOn::kPlainBulletin:
       ending.path = game.configLines[8];
       return;
-    default:
+    case FailedOn::kNothingNamed:
       return;
   }
 }
