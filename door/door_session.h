@@ -3,22 +3,20 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
 #include <optional>
 #include <string>
 
 #include "door/start_info.h"
 #include "door/start_options.h"
-#include "platform/terminal_line.h"
 
 namespace zq {
 
 struct DoorSession {
   std::string gameTitle = "Korvanth";
   std::string versionText = "Version 2.0";
-  // The command line the session started with, its argument in capitals without the
-  // blanks before it.
+  // The command line as the session started with it.
   StartOptions options;
+  // Its argument in capitals, without the blanks before it: LOCAL or the configuration file.
   std::string commandArgument;
   bool localMode = false;
 
@@ -33,6 +31,8 @@ struct DoorSession {
   // What the drop file says, whichever its layout.
   StartInfo start;
 
+  // The caller's name as the game shows and keeps it: the drop file's with its control
+  // bytes blanked, or SysOp for LOCAL.
   std::string callerName;
 
   // Output.
