@@ -140,8 +140,7 @@ int main(int argc, char** argv) {
   // about to wait, so that a page goes out in one write.
   zq::TtyLineOpener ttyOpener(signals.get(), zq::TtyLineOpener::Sending::kGathered);
   zq::NotingLineOpener opener(ttyOpener, sysopLines);
-  zq::NullPortTable portTable;
-  zq::Door door({screen, *console, clock, random, files, opener, portTable});
+  zq::Door door({screen, *console, clock, random, files, opener});
   zq::RunReport report;
   const int status = zq::RunGame(door, options, zq::Next{zq::TitleScreen}, &report);
   // The terminal is put back (and the last screen shown on it again) before the report.

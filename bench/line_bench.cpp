@@ -25,9 +25,8 @@ class WaitingLine : public CallerLine {
     if (next_ == waiting_.size()) return std::nullopt;
     return static_cast<std::uint8_t>(waiting_[next_++]);
   }
-  std::uint8_t ReadModemStatus() override { return kClearToSend | kCarrierDetect; }
-  std::uint8_t ReadModemControl() override { return kDataTerminalReady; }
-  void WriteModemControl(std::uint8_t) override {}
+  bool CarrierDetected() override { return true; }
+  bool ClearToSend() override { return true; }
   void Close() override {}
   int WaitDescriptor() const override { return -1; }
   bool AskTerminalType() override { return false; }

@@ -38,9 +38,8 @@ class CountingLine : public CallerLine {
     typed.erase(0, 1);
     return byte;
   }
-  std::uint8_t ReadModemStatus() override { return kClearToSend | kCarrierDetect; }
-  std::uint8_t ReadModemControl() override { return kDataTerminalReady; }
-  void WriteModemControl(std::uint8_t) override {}
+  bool CarrierDetected() override { return true; }
+  bool ClearToSend() override { return true; }
   void Close() override {}
   int WaitDescriptor() const override { return -1; }
   bool AskTerminalType() override { return false; }
@@ -121,8 +120,7 @@ struct Session {
   StdRandom random;
   PosixFiles files{dir};
   CountingOpener opener;
-  NullPortTable portTable;
-  Door door{{screen, console, clock, random, files, opener, portTable}};
+  Door door{{screen, console, clock, random, files, opener}};
   Game game{door};
 };
 

@@ -13,10 +13,12 @@
 #include <string>
 #include <string_view>
 
+#include "door/door_line.h"
 #include "door/door_session.h"
 #include "door/error_locations.h"
 #include "door/host_terminal.h"
 #include "door/session_end.h"
+#include "door/start_options.h"
 #include "platform/caller_line.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -35,40 +37,11 @@ struct Platform {
   Random& random;
   Files& files;
   LineOpener& lineOpener;
-  PortTable& portTable;
 };
 
 // How a screen positions the cursor for the caller: with a fixed ESC, or with
 // `ansiEscape`, which is empty for a caller without colour.
 enum class Positioning { kPlain, kEscapePrefix };
-
-// The command line: the classic argument and the options before it.
-struct StartOptions {
-  std::string argument;
-  // --stdio: the caller is on standard input and output.
-  bool stdio = false;
-  // --dropfile PATH: the drop file read in place of the one the configuration file names;
-  // its kind follows its name (CALLINFO.BBS, DOOR.SYS or DOOR32.SYS, in any case).
-  std::string dropFile{};
-  // --terminal KIND: what the caller's terminal makes of the game's bytes; nothing for
-  // auto (the client's own answer where the door is the client's telnet peer, else what
-  // the BBS program tells; door/host_terminal.h).
-  std::optional<TerminalKind> terminal = TerminalKind::kBbs;
-  // What the BBS program put in the door's environment to make itself known.
-  HostEnvironment hostEnvironment{};
-  // --telnet: telnet handling on a socket line as the drop file says (and off for
-  // --connect), always, or never.
-  TelnetMode telnet = TelnetMode::kAuto;
-  // --connect HOST:PORT: the caller's line is a TCP connection to that port; only on a
-  // loopback address unless --connect-any.
-  std::string connectHost{};
-  std::string connectPort{};
-  bool connectAnyAddress = false;
-  // --linger SECONDS: how long the line stays up after an end the caller did not answer.
-  // The command line's default is kDefaultLingerSeconds; a door started without one (the
-  // tests, the fuzz targets) does not linger unless told to.
-  double lingerSeconds = 0;
-};
 
 // How an end leaves the caller: whether the last words still need time to be read.
 enum class Parting {
@@ -112,25 +85,22 @@ class Door {
   // while nobody sets the clock, still growing after the next midnight, so deadlines hold.
   long Now();
 
-  // Configuration and drop files (door/drop_files.cpp).
+  // Configuration and drop files (door/drop_files.cpp): the configuration file into the
+  // session, the drop file of the session's kind into its start information
+  // (door/start_info.h).
   void ReadConfigFile(std::string_view name);
   void ReadDropFile(std::string_view path);
-  void ConvertCallInfo();
-  // DOOR32.SYS (door/door32.cpp): its 11 lines rewritten as the DOOR.SYS lines the game
-  // reads, and the inherited descriptor noted as the caller's line.
-  void ConvertDoor32();
 
   // The caller's line (door/line.cpp).
   void OpenCallerLine();
   void WaitForClearToSend();
   void CheckCarrier();
-  // readRegisterFirst: the time-limit exit and the error trap read the control
-  // register before closing; every other exit reads it after. While the carrier is
-  // there, the line first sends everything, and after an end the caller did not answer
-  // stays up for the linger, so that the last words are seen.
-  void ReleaseLine(bool readRegisterFirst = false, Parting parting = Parting::kUnanswered);
-  void RestorePortTable();
-  bool LineOpen() const { return line_ != nullptr; }
+  // Hands the line back to the BBS with DTR raised. While the carrier is there, the line
+  // first sends everything, and after an end the caller did not answer stays up for the
+  // linger, so that the last words are seen.
+  void ReleaseLine(Parting parting = Parting::kUnanswered);
+  bool LineOpen() const { return line_.IsOpen(); }
+  const DoorLine& Line() const { return line_; }
   // Sends to the caller when there is a line; nothing in local mode. The line may gather
   // the bytes until the next flush.
   void SendToCaller(std::string_view bytes);
@@ -213,7 +183,7 @@ class Door {
 
   Platform platform_;
   DoorSession session_;
-  std::unique_ptr<CallerLine> line_;
+  DoorLine line_;
   std::deque<Key> localKeys_;
   bool chatActive_ = false;
   bool errorLogWritten_ = false;

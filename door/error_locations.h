@@ -27,6 +27,32 @@ enum ErrorLocation : int {
   kAtAppendErrorLog = 50,
 };
 
+// What a failure at a location concerns, for the sysop's report of it.
+enum class FailedOn {
+  kNothingNamed,
+  kConfigFile,  // the configuration file the command line names
+  kDropFile,
+  kCallerLine,  // the port the drop file names
+  kBbsPort,     // the port of --connect
+  kScoreFile,
+  kInstructions,  // ZQ-3.TXT
+  kColourBulletin,
+  kPlainBulletin,
+};
+
+// Every location: its number, what the program was doing there in words ("loading the
+// score file"), what it concerns, and whether it writes its file (a save, a bulletin, the
+// error log).
+struct LocationWords {
+  int location = kNoLocation;
+  const char* doing = "a place not known";
+  FailedOn concerns = FailedOn::kNothingNamed;
+  bool writes = false;
+};
+
+// The row of `location`; "a place not known", concerning nothing, for one not in the table.
+const LocationWords& WordsOfLocation(int location);
+
 // Runs `call` as part of the operation at `location`, returning what it returns. A failure
 // it throws without a location leaves with this one; one that already names where it
 // happened keeps it.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "door/door.h"
+#include "platform/error_words.h"
 
 namespace zq {
 
@@ -15,21 +16,6 @@ namespace {
 // front unless it is negative.
 std::string SignedText(int number) {
   return number >= 0 ? " " + std::to_string(number) : std::to_string(number);
-}
-
-const char* MessageOf(int errorNumber) {
-  switch (errorNumber) {
-    case kFileNotFound:
-      return "File not found";
-    case kCommPortError:
-      return "Comm Port I/O Error";
-    case kBadFileName:
-      return "Bad file name specified";
-    case kPermissionDenied:
-      return "Permission denied";
-    default:
-      return nullptr;
-  }
 }
 
 }  // namespace
@@ -43,8 +29,7 @@ void Door::CloseDoor(Parting parting) {
   ShowInColour(" ....", 9);
   ShowInColour(" \xaf", 15);
   EmitLine();
-  ReleaseLine(false, parting);
-  RestorePortTable();
+  ReleaseLine(parting);
   throw SessionEnd{kExitNormal};
 }
 
@@ -52,7 +37,7 @@ void Door::ErrorTrap(int errorNumber, int errorLocation) {
   DoorSession& s = session_;
   // The messages must go out even when clear-to-send never comes, and never wait at a
   // page prompt: the line may be gone, and the program must end.
-  s.clearToSendWait = false;
+  line_.StopWaitingForClearToSend();
   s.nonStop = true;
 
   bool logWritten = true;
@@ -61,14 +46,12 @@ void Door::ErrorTrap(int errorNumber, int errorLocation) {
                                "at line" + " " + std::to_string(errorLocation) + " " + "on " +
                                platform_.clock.DateText() + " at " + platform_.clock.TimeText();
     platform_.files.Append("DPERR.LOG", record + "\r\n", kAtAppendErrorLog);
-  } catch (const RuntimeFailure&) {
-    logWritten = false;
   } catch (const std::exception&) {
     logWritten = false;
   }
 
   std::vector<std::function<void()>> steps;
-  if (const char* message = MessageOf(errorNumber)) {
+  if (const char* message = WordsOf(errorNumber).trapMessage; *message != '\0') {
     steps.push_back([this, message] {
       session_.PendingText = message;
       EmitLine();
@@ -98,10 +81,9 @@ void Door::ErrorTrap(int errorNumber, int errorLocation) {
   // has released the line already; the session still ends as a failure.
   const auto releaseQuietly = [this](Parting parting) {
     try {
-      ReleaseLine(true, parting);
-    } catch (const RuntimeFailure&) {
-      // The line is gone either way; the failure being reported is the first one.
+      ReleaseLine(parting);
     } catch (const std::exception&) {
+      // The line is gone either way; the failure being reported is the first one.
     }
   };
   bool ended = false;
@@ -111,8 +93,6 @@ void Door::ErrorTrap(int errorNumber, int errorLocation) {
       step();
     } catch (const SessionEnd&) {
       ended = true;
-    } catch (const RuntimeFailure&) {
-      releaseQuietly(Parting::kAbrupt);
     } catch (const std::exception&) {
       releaseQuietly(Parting::kAbrupt);
     }

@@ -7,11 +7,9 @@
 #include <string_view>
 
 #include "door/error_locations.h"
+#include "platform/error_words.h"
 
 namespace zq {
-
-// What an error number means, as a sysop would say it: "file not found".
-std::string_view MeaningOf(int number);
 
 // What the program did at each error location, in words: "loading the score file".
 std::string_view PlaceOf(int location);

@@ -25,10 +25,10 @@ bool HostHandlesTelnet(HostProgram host) {
   return host == HostProgram::kSynchronet;
 }
 
-TerminalKind HostTerminalKind(HostProgram host, std::string_view graphicsMode, bool standardIo) {
+TerminalKind HostTerminalKind(HostProgram host, bool ansi, bool standardIo) {
   // Every host writes GR for a caller with ANSI; NG and 7E are callers without it, whose
   // terminals take the form feed for the clear.
-  if (Capitals(graphicsMode) != "GR") return TerminalKind::kBbs;
+  if (!ansi) return TerminalKind::kBbs;
   switch (host) {
     case HostProgram::kSynchronet:
       // Its standard I/O doors have the character set translated and the form feed passed

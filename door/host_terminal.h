@@ -30,8 +30,8 @@ HostProgram HostOfDoor(const HostEnvironment& environment, std::string_view door
 bool HostHandlesTelnet(HostProgram host);
 
 // The kind for a caller whose terminal the door cannot ask: a caller without ANSI (DOOR.SYS
-// line 20 NG or 7E) gets the game's bytes as always; otherwise the kind under which that
-// host shows the game's pages right, by how the line reaches the door.
-TerminalKind HostTerminalKind(HostProgram host, std::string_view graphicsMode, bool standardIo);
+// line 20 NG or 7E, StartInfo::ansi false) gets the game's bytes as always; otherwise the
+// kind under which that host shows the game's pages right, by how the line reaches the door.
+TerminalKind HostTerminalKind(HostProgram host, bool ansi, bool standardIo);
 
 }  // namespace zq

@@ -38,7 +38,7 @@ void Door::ReadCallerLine() {
     } else {
       CheckCarrier();
       key = TakeLocalKey();
-      if (!key && !s.localMode && line_) {
+      if (!key && !s.localMode && line_.IsOpen()) {
         if (auto byte = ReadFromCaller()) key = Key::Byte(*byte);
       }
     }
@@ -113,13 +113,12 @@ void Door::WaitForKeys(std::optional<long> until) {
     const long now = Now();
     seconds = *until > now ? static_cast<double>(*until - now) : 0.0;
   }
-  const int descriptors[] = {platform_.console.WaitDescriptor(),
-                             line_ ? line_->WaitDescriptor() : -1};
+  const int descriptors[] = {platform_.console.WaitDescriptor(), line_.WaitDescriptor()};
   // A modem that drops carrier wakes nothing on a line opened without modem control, so
   // there the wait is cut short often enough for CheckCarrier to notice within a second;
   // so is a wait that nothing could wake.
   const bool wakes = descriptors[0] != -1 || descriptors[1] != -1;
-  if ((line_ && line_->NeedsPolling()) || !wakes) seconds = std::min(seconds, kLongestWaitSeconds);
+  if (line_.NeedsPolling() || !wakes) seconds = std::min(seconds, kLongestWaitSeconds);
   const std::uint32_t woken = platform_.clock.WaitForInput(descriptors, seconds);
   TellWhatWoke(descriptors, woken);
 }
@@ -129,7 +128,7 @@ void Door::TellWhatWoke(std::span<const int, 2> descriptors, std::uint32_t woken
   const bool consoleWoke = descriptors[0] == -1 || Woke(woken, 0);
   if (descriptors[0] != -1) platform_.console.Waited(consoleWoke);
   lookForEnd_ = consoleWoke;
-  if (line_ && descriptors[1] != -1) line_->Waited(Woke(woken, 1));
+  if (descriptors[1] != -1) line_.Waited(Woke(woken, 1));
 }
 
 void Door::WaitForEnter() {

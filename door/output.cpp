@@ -72,7 +72,7 @@ void Door::EmitLine() {
   // Equality only: a limit below 0 (no screen length given) never pages. Neither the page
   // prompt's own lines nor a chat's raise a prompt: its read would take the keys meant for
   // the prompt or the chat.
-  const double pageLimit = s.localMode ? 21 : TextValue(s.dropLines[21]) - 2;
+  const double pageLimit = s.localMode ? 21 : s.start.screenLength - 2;
   if (s.lineCount == pageLimit && !pagePromptOpen_ && !chatActive_) MorePrompt();
 
   s.PendingText.clear();

@@ -12,8 +12,6 @@ namespace {
 
 // Minutes beyond any real call, so that a garbage drop line cannot overflow a deadline.
 constexpr double kMostMinutes = 1.0e7;
-// Node numbers beyond any BBS's count as none.
-constexpr double kMostNode = 99999;
 
 // The name of a drop file given on the command line, without its directory, in capitals.
 std::string DropFileName(const std::string& path) {
@@ -31,8 +29,7 @@ void Door::StartSession(const StartOptions& options) {
   DoorSession& s = session_;
   TextScreen& screen = platform_.screen;
 
-  s.gameTitle = "Korvanth";
-  s.versionText = "Version 2.0";
+  s.options = options;
   screen.ClearRegion();
 
   const std::size_t first = options.argument.find_first_not_of(' ');
@@ -53,10 +50,10 @@ void Door::StartSession(const StartOptions& options) {
   // From here on every run-time failure reaches the error trap through the run loop.
   if (s.commandArgument == "LOCAL") {
     s.localMode = true;
-    s.dropFileKind = "2";
+    s.dropKind = DropKind::kDoorSys;
     s.callerName = "SysOp";
-    s.statusRate = "Local";
-    s.dropLines[19] = "999";
+    line_.NoteLocal("");
+    s.start.minutesLeft = 999;
     s.bbsName = "Your Computer";
     FillColourTable();
   } else {
@@ -64,50 +61,33 @@ void Door::StartSession(const StartOptions& options) {
     // A BBS passes the node's own drop file on the command line; its name tells its kind.
     const std::string dropFileName = DropFileName(options.dropFile);
     if (!options.dropFile.empty()) s.dropFilePath = options.dropFile;
-    if (dropFileName == "CALLINFO.BBS") s.dropFileKind = "1";
-    if (dropFileName == "DOOR.SYS" || dropFileName == "DOOR32.SYS") s.dropFileKind = "2";
+    if (dropFileName == "CALLINFO.BBS") s.dropKind = DropKind::kCallInfo;
+    if (dropFileName == "DOOR.SYS") s.dropKind = DropKind::kDoorSys;
+    if (dropFileName == "DOOR32.SYS") s.dropKind = DropKind::kDoor32;
     ReadDropFile(s.dropFilePath);
-    if (s.dropFileKind == "1") ConvertCallInfo();
-    if (dropFileName == "DOOR32.SYS") ConvertDoor32();
-    // Some BBS programs write the port without its colon.
-    for (const char* port : {"COM0", "COM1", "COM2"}) {
-      if (s.dropLines[1] == port) s.dropLines[1] += ':';
-    }
-    // With the caller on standard input and output, or on a connection to the BBS's port,
-    // there is always a line, whatever port the drop file names.
-    s.standardIo = options.stdio;
-    s.connectHost = options.connectHost;
-    s.connectPort = options.connectPort;
-    s.connectAnyAddress = options.connectAnyAddress;
-    s.terminal = options.terminal;
-    s.telnet = options.telnet;
-    s.hostEnvironment = options.hostEnvironment;
-    s.lingerSeconds = options.lingerSeconds;
     // The name is shown to the sysop, sent back to the caller and stored in the score
     // file and the bulletins that every later caller sees.
-    s.callerName = BlankControlBytes(s.dropLines[10]);
-    if (s.dropLines[1] == "COM0:" && !s.standardIo && s.connectHost.empty()) {
+    s.callerName = BlankControlBytes(s.start.callerName);
+    // With the caller on standard input and output, or on a connection to the BBS's port,
+    // there is always a line, whatever port the drop file names.
+    if (s.start.portName == "COM0:" && !options.stdio && options.connectHost.empty()) {
       s.localMode = true;
-      s.statusRate = "Local";
-      s.portName = "COM0:";
+      line_.NoteLocal("COM0:");
     } else {
-      s.portName = s.dropLines[1];
-      if (s.dropLines[20] == "GR") FillColourTable();
-      if (s.dropLines[20] == "NG") ClearColourTable();
+      if (s.start.colour) {
+        FillColourTable();
+      } else {
+        ClearColourTable();
+      }
       OpenCallerLine();
     }
   }
 
   sysopKeysArmed_ = true;
   f7Armed_ = !s.localMode;
-  const double node = TextValue(s.dropLines[4]);
-  platform_.console.SessionKnown(
-      {node >= 0 && node <= kMostNode ? static_cast<long>(node) : 0, s.callerName, s.localMode});
+  platform_.console.SessionKnown({s.start.node, s.callerName, s.localMode});
 
-  s.localEraseText = "\x1d \x1d";
-  s.remoteEraseText = "\b \b";
-
-  const double minutes = std::clamp(TextValue(s.dropLines[19]), -kMostMinutes, kMostMinutes);
+  const double minutes = std::clamp(s.start.minutesLeft, -kMostMinutes, kMostMinutes);
   s.sessionStart = Now();
   // The caller gets one minute less than the drop file grants.
   s.sessionDeadline = *s.sessionStart + static_cast<long>(FloorToLong(minutes * 60)) - 60;

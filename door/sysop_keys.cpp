@@ -81,7 +81,7 @@ void Door::SysopChat() {
     std::optional<std::uint8_t> character;
     bool fromCaller = false;
     const bool keyboardsTurn = callerKeysInARow >= kMostCallerKeysInARow;
-    if (auto byte = line_ && !keyboardsTurn ? ReadFromCaller() : std::nullopt) {
+    if (auto byte = line_.IsOpen() && !keyboardsTurn ? ReadFromCaller() : std::nullopt) {
       character = byte;
       fromCaller = true;
       ++callerKeysInARow;

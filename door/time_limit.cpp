@@ -64,8 +64,7 @@ void Door::CheckTimeLimit() {
   Refresh();
   // No wait for clear-to-send: the caller is leaving either way.
   SendToCaller(message + "\r");
-  ReleaseLine(true);
-  RestorePortTable();
+  ReleaseLine();
   throw SessionEnd{kExitNormal, VisitEnd::kTimeLimit};
 }
 
@@ -112,7 +111,7 @@ void Door::DrawStatusLine() {
   screen.TabTo(std::clamp(titleColumn, 1, TextScreen::kColumns));
   screen.Write(title);
   screen.TabTo(60);
-  screen.Write("(" + s.statusRate + ")");
+  screen.Write("(" + line_.StatusRate() + ")");
   screen.TabTo(kMinutesColumn);
   screen.Write(s.shownMinutes + " ");
   // Four digits of minutes reach column 80 and leave the cursor on row 25, where a line

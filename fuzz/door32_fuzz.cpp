@@ -19,9 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.stdio = (data[0] & 1) != 0;
   RunFirstPage(fuzz, options);
   const DoorSession& session = fuzz.door.Session();
-  Require(!session.lineDescriptor || *session.lineDescriptor >= -1,
+  Require(!session.start.lineDescriptor || *session.start.lineDescriptor >= -1,
           "a handle is a descriptor or -1");
-  Require(!session.telnetLine || session.lineDescriptor.has_value(),
+  Require(!session.start.telnetLine || session.start.lineDescriptor.has_value(),
           "telnet only on an inherited descriptor");
   return 0;
 }

@@ -99,7 +99,7 @@ bool MemoryFiles::SameFile(std::string_view first, std::string_view second) {
 }
 
 FuzzDoor::FuzzDoor(LineOpener* lineOpener)
-    : door({screen, console, clock, random, files, lineOpener ? *lineOpener : opener, portTable}) {
+    : door({screen, console, clock, random, files, lineOpener ? *lineOpener : opener}) {
   console.top = FrameAddress();
 }
 
@@ -123,20 +123,17 @@ void RequireCleanEnd(const FuzzDoor& fuzz, int status) {
   const auto opened = std::find(line.events.begin(), line.events.end(), "open");
   if (opened != line.events.end()) {
     const auto closed = std::find(opened, line.events.end(), "close");
+    // Closing it hands it back with DTR raised.
     Require(closed != line.events.end(), "an opened line is closed");
-    const bool dtrRaised = std::any_of(closed, line.events.end(), [](const std::string& event) {
-      return event.starts_with("control=") && (std::atoi(event.c_str() + 8) & 1) != 0;
-    });
-    Require(dtrRaised, "DTR is raised after the line closes");
   }
 
   RequireFlatStack(fuzz);
 
   const DoorSession& session = fuzz.door.Session();
-  for (const std::string& dropLine : session.dropLines) {
-    // The port's colon may be added to what was read.
-    Require(dropLine.size() <= kMostLineBytes + 1, "a drop line within the reader's limit");
-  }
+  // The port's colon may be added to what was read.
+  Require(session.start.portName.size() <= kMostLineBytes + 1, "the port within the limit");
+  Require(session.start.callerName.size() <= kMostLineBytes, "the name as read within the limit");
+  Require(session.start.bbsSoftware.size() <= kMostLineBytes, "the software within the limit");
   Require(session.callerName.size() <= kMostLineBytes, "the caller's name within the limit");
   Require(session.bbsName.size() <= kMostLineBytes, "the BBS's name within the limit");
 }

@@ -61,7 +61,6 @@ struct FuzzDoor {
   test::FakeRandom random;
   MemoryFiles files;
   test::FakeLineOpener opener;
-  test::FakePortTable portTable;
   Door door;
 };
 

@@ -26,6 +26,7 @@
 #include "fuzz/fuzz_door.h"
 #include "os/tty_line.h"
 #include "os/unique_fd.h"
+#include "text/text_helpers.h"
 
 namespace {
 
@@ -84,9 +85,8 @@ class WatchedLine : public zq::CallerLine {
   void Flush() override { line_->Flush(); }
   bool NeedsPolling() const override { return line_->NeedsPolling(); }
   std::optional<std::uint8_t> ReadByte() override { return line_->ReadByte(); }
-  std::uint8_t ReadModemStatus() override { return line_->ReadModemStatus(); }
-  std::uint8_t ReadModemControl() override { return line_->ReadModemControl(); }
-  void WriteModemControl(std::uint8_t value) override { line_->WriteModemControl(value); }
+  bool CarrierDetected() override { return line_->CarrierDetected(); }
+  bool ClearToSend() override { return line_->ClearToSend(); }
   void Close() override { line_->Close(); }
   int WaitDescriptor() const override { return line_->WaitDescriptor(); }
   void Waited(bool woke) override { line_->Waited(woke); }
@@ -240,7 +240,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       typed += own.size();
       // DOOR32.SYS gives no screen length; the one a DOOR.SYS would give goes where the
       // door reads it.
-      fuzz.door.Session().dropLines[21] = input.screenLength;
+      fuzz.door.Session().start.screenLength = zq::TextValue(input.screenLength);
       // The fake clock moves only while the reader waits for bytes that do not come: once
       // they are used up, a read waits to its time-out (a command that swallowed the last
       // CR, or a page prompt that took it, gets there sooner).

@@ -8,54 +8,53 @@ namespace {
 // game used it (into `ending.path`), anything else in words (into `ending.file`).
 void NoteWhatFailed(const Game& game, int location, RunReport& ending) {
   const DoorSession& s = game.door.Session();
-  switch (location) {
-    case kAtReadConfigFile:
-    case kAtReadConfigLines:
+  switch (WordsOfLocation(location).concerns) {
+    case FailedOn::kConfigFile:
       if (s.commandArgument.empty()) {
         ending.file = "no configuration file was named";
       } else {
         ending.path = s.commandArgument;
       }
       return;
-    case kAtReadDropFile:
+    case FailedOn::kDropFile:
       ending.path = s.dropFilePath;
       return;
-    case kAtOpenCallerLine:
-    case kAtSendToCaller:
-    case kAtWaitForClearToSend:
-      if (!s.portName.empty()) ending.file = "the line " + s.portName;
-      return;
-    case kAtConnectCallerLine:
-      // An IPv6 address in its brackets, as it was given, so that the port stands apart.
-      ending.file =
-          "the port " +
-          (s.connectHost.find(':') != std::string::npos ? "[" + s.connectHost + "]"
-                                                        : s.connectHost) +
-          ":" + s.connectPort +
-          (s.connectAnyAddress ? std::string() : " (a loopback address unless --connect-any)");
-      return;
-    case kAtLoadScoreFile:
-      // Where the start-up found that a result could not be kept, what stood in its way.
-      if (game.unkeptBecause.empty()) {
-        ending.path = kScoreFileName;
-      } else {
-        ending.file = game.unkeptBecause;
-        ending.cause = "permission denied";
+    case FailedOn::kCallerLine:
+      if (!game.door.Line().PortName().empty()) {
+        ending.file = "the line " + game.door.Line().PortName();
       }
       return;
-    case kAtSaveScoreFile:
-      ending.path = kScoreFileName;
+    case FailedOn::kBbsPort: {
+      // An IPv6 address in its brackets, as it was given, so that the port stands apart.
+      const StartOptions& options = s.options;
+      ending.file =
+          "the port " +
+          (options.connectHost.find(':') != std::string::npos ? "[" + options.connectHost + "]"
+                                                              : options.connectHost) +
+          ":" + options.connectPort +
+          (options.connectAnyAddress ? std::string()
+                                     : " (a loopback address unless --connect-any)");
       return;
-    case kAtShowInstructions:
+    }
+    case FailedOn::kScoreFile:
+      // Where the start-up found that a result could not be kept, what stood in its way.
+      if (location == kAtLoadScoreFile && !game.unkeptBecause.empty()) {
+        ending.file = game.unkeptBecause;
+        ending.cause = "permission denied";
+      } else {
+        ending.path = kScoreFileName;
+      }
+      return;
+    case FailedOn::kInstructions:
       ending.path = "ZQ-3.TXT";
       return;
-    case kAtWriteColourBulletin:
+    case FailedOn::kColourBulletin:
       ending.path = game.configLines[7];
       return;
-    case kAtWritePlainBulletin:
+    case FailedOn::kPlainBulletin:
       ending.path = game.configLines[8];
       return;
-    default:
+    case FailedOn::kNothingNamed:
       return;
   }
 }

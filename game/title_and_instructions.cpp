@@ -35,9 +35,9 @@ Next TitleScreen(Game& game) {
   door.EndLine();
   ShowCentred(door, session.versionText, 9);
   door.EndLine();
-  if (session.dropFileKind == "1") {
+  if (session.dropKind == DropKind::kCallInfo) {
     ShowCentred(door, "A door game for Wildcat Version 1.xx/2.xx", 4);
-  } else if (session.dropFileKind == "2") {
+  } else if (session.dropKind == DropKind::kDoorSys || session.dropKind == DropKind::kDoor32) {
     ShowCentred(door, "A door game for Wildcat Version 3.0 & Other BBS'", 4);
   }
   door.EndLine();

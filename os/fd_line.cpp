@@ -18,9 +18,6 @@
 namespace zq {
 namespace {
 
-constexpr std::uint8_t kRequestToSend = 2;
-constexpr std::uint8_t kDataSetReady = 32;
-constexpr std::uint8_t kRingIndicator = 64;
 // Larger than any page of the game, small beside the memory of a process.
 constexpr std::size_t kMostGathered = 8192;
 // The most one write offers under whole UTF-8 characters: a line that cannot take all of
@@ -70,15 +67,6 @@ int NonBlocking(int fd) {
   return flags;
 }
 
-std::uint8_t StatusFrom(int bits) {
-  std::uint8_t status = 0;
-  if (bits & TIOCM_CTS) status |= kClearToSend;
-  if (bits & TIOCM_DSR) status |= kDataSetReady;
-  if (bits & TIOCM_RNG) status |= kRingIndicator;
-  if (bits & TIOCM_CAR) status |= kCarrierDetect;
-  return status;
-}
-
 }  // namespace
 
 bool ModemLines::Get(int fd, int& bits) {
@@ -106,10 +94,6 @@ void FdLine::Start() {
 
   int bits = 0;
   hasModemLines_ = modemLines_->Get(readFd_, bits);
-  if (hasModemLines_) {
-    control_ = static_cast<std::uint8_t>((bits & TIOCM_DTR ? kDataTerminalReady : 0) |
-                                         (bits & TIOCM_RTS ? kRequestToSend : 0));
-  }
 
   if (options_.signals) {
     try {
@@ -255,8 +239,8 @@ bool FdLine::FarEndGone() {
   return count == 2 && (watch[1].revents & (POLLHUP | POLLERR | POLLNVAL));
 }
 
-std::uint8_t FdLine::ReadModemStatus() {
-  if (closed_) return kClearToSend;
+int FdLine::ModemStatus() {
+  if (closed_) return TIOCM_CTS;
   // Between two flushes nothing waits, so nothing is missed by looking only after one.
   if (hasModemLines_ || !options_.gather || lookNext_) {
     lookNext_ = false;
@@ -264,34 +248,22 @@ std::uint8_t FdLine::ReadModemStatus() {
     if (!hungUp_ && FarEndGone()) hungUp_ = true;
   }
   // Clear-to-send stays set, so that nothing waits for it on a line that is gone.
-  if (hungUp_) return kClearToSend;
-  if (!hasModemLines_) return kClearToSend | kCarrierDetect;
+  if (hungUp_) return TIOCM_CTS;
+  if (!hasModemLines_) return TIOCM_CTS | TIOCM_CAR;
   int bits = 0;
   if (!modemLines_->Get(readFd_, bits)) {
     hungUp_ = true;
-    return kClearToSend;
+    return TIOCM_CTS;
   }
-  return StatusFrom(bits);
+  return bits;
 }
 
-std::uint8_t FdLine::ReadModemControl() {
-  int bits = 0;
-  if (!closed_ && hasModemLines_ && modemLines_->Get(readFd_, bits)) {
-    control_ = static_cast<std::uint8_t>((control_ & ~(kDataTerminalReady | kRequestToSend)) |
-                                         (bits & TIOCM_DTR ? kDataTerminalReady : 0) |
-                                         (bits & TIOCM_RTS ? kRequestToSend : 0));
-  }
-  return control_;
+bool FdLine::CarrierDetected() {
+  return (ModemStatus() & TIOCM_CAR) != 0;
 }
 
-void FdLine::WriteModemControl(std::uint8_t value) {
-  control_ = value;
-  int bits = 0;
-  if (closed_ || !hasModemLines_ || !modemLines_->Get(readFd_, bits)) return;
-  bits = (value & kDataTerminalReady) ? bits | TIOCM_DTR : bits & ~TIOCM_DTR;
-  bits = (value & kRequestToSend) ? bits | TIOCM_RTS : bits & ~TIOCM_RTS;
-  // A device that takes no register write any more has gone with the caller.
-  if (!modemLines_->Set(readFd_, bits)) hungUp_ = true;
+bool FdLine::ClearToSend() {
+  return (ModemStatus() & TIOCM_CTS) != 0;
 }
 
 void FdLine::Close() {
@@ -312,10 +284,8 @@ void FdLine::Close() {
     ::tcsetattr(readFd_, TCSANOW, &settings);
   }
   int bits = 0;
-  if (hasModemLines_ && modemLines_->Get(readFd_, bits)) {
+  if (hasModemLines_ && modemLines_->Get(readFd_, bits))
     modemLines_->Set(readFd_, bits | TIOCM_DTR);
-    control_ |= kDataTerminalReady;
-  }
   epoll_.Reset();
   // The flags belong to the open file, which the BBS may share with the door.
   ::fcntl(readFd_, F_SETFL, readFlags_);

@@ -68,12 +68,10 @@ class FdLine : public CallerLine {
   // itself when the far end goes.
   bool NeedsPolling() const override { return hasModemLines_; }
   std::optional<std::uint8_t> ReadByte() override;
-  std::uint8_t ReadModemStatus() override;
-  std::uint8_t ReadModemControl() override;
-  void WriteModemControl(std::uint8_t value) override;
-  // Raises DTR, with HUPCL cleared, and then closes: every exit of the door raises DTR
-  // after closing, which a closed descriptor could no longer do. A control write after
-  // this is kept as the register's value only.
+  bool CarrierDetected() override;
+  bool ClearToSend() override;
+  // Clears HUPCL and raises DTR, and then closes: the modem keeps the call after the
+  // descriptor has gone.
   void Close() override;
   int WaitDescriptor() const override;
   // Not woken: nothing came and the far end is still there, so the far end and the
@@ -101,6 +99,9 @@ class FdLine : public CallerLine {
   // Writes every byte, or notes that the far end has gone.
   void WriteAll(std::string_view bytes);
   bool FarEndGone();
+  // The modem lines as TIOCM bits; on a line without them, or one that is gone, the lines
+  // as such a line reads: clear-to-send up, carrier up until the far end hangs up.
+  int ModemStatus();
 
   UniqueFd owned_;
   int readFd_ = -1;
@@ -121,7 +122,6 @@ class FdLine : public CallerLine {
   bool hungUp_ = false;
   bool closed_ = false;
   bool wholeUtf8_ = false;
-  std::uint8_t control_ = kDataTerminalReady | 2;  // DTR and RTS, as a line in use has them
 };
 
 }  // namespace zq

@@ -56,11 +56,4 @@ class TtyLineOpener : public LineOpener {
   Sending sending_;
 };
 
-// Linux has no BIOS port table: nothing to patch or restore.
-class NullPortTable : public PortTable {
- public:
-  std::uint8_t Read(int offset) override { return offset == 2 ? 248 : 2; }
-  void Write(int, std::uint8_t) override {}
-};
-
 }  // namespace zq

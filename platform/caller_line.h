@@ -1,5 +1,5 @@
-// The caller's line: the port layer and the modem registers as the game reads and
-// writes them.
+// The caller's line: the port layer, with the modem's carrier and clear-to-send as the
+// door asks them.
 #pragma once
 
 #include <chrono>
@@ -10,12 +10,6 @@
 #include <string_view>
 
 namespace zq {
-
-// Modem status register bits.
-inline constexpr std::uint8_t kClearToSend = 16;
-inline constexpr std::uint8_t kCarrierDetect = 128;
-// Modem control register bit.
-inline constexpr std::uint8_t kDataTerminalReady = 1;
 
 // Where the caller's client stands on the question for its terminal type (telnet
 // TERMINAL-TYPE).
@@ -43,11 +37,13 @@ class CallerLine {
   virtual bool NeedsPolling() const = 0;
   // One received byte, or nothing when none is waiting. Never blocks.
   virtual std::optional<std::uint8_t> ReadByte() = 0;
-  virtual std::uint8_t ReadModemStatus() = 0;
-  virtual std::uint8_t ReadModemControl() = 0;
-  virtual void WriteModemControl(std::uint8_t value) = 0;
-  // Closes the line. Writing the control register afterwards is recorded and applied
-  // by the implementation so that DTR stays raised when the program ends.
+  // Whether the caller is still there: the modem's carrier where the line has modem lines;
+  // elsewhere until the far end hangs up.
+  virtual bool CarrierDetected() = 0;
+  // Whether the modem takes more bytes (hardware flow control). Always on a line without
+  // modem lines, and on one that is gone, so that nothing waits for it.
+  virtual bool ClearToSend() = 0;
+  // Hands the line back: DTR stays raised, so that the modem keeps the call for the BBS.
   virtual void Close() = 0;
   // A descriptor that becomes readable when a byte may be waiting; -1 when there is none.
   virtual int WaitDescriptor() const = 0;
@@ -88,14 +84,6 @@ class LineOpener {
   // (nothing is sent to it), RuntimeFailure{57} when no address takes the connection.
   virtual std::unique_ptr<CallerLine> Connect(std::string_view host, std::string_view port,
                                               bool anyAddress, bool telnet) = 0;
-};
-
-// The two bytes of the system's serial port table that name the second port's address.
-class PortTable {
- public:
-  virtual ~PortTable() = default;
-  virtual std::uint8_t Read(int offset) = 0;
-  virtual void Write(int offset, std::uint8_t value) = 0;
 };
 
 }  // namespace zq

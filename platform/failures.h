@@ -2,6 +2,8 @@
 // run loop), so no destructor ever has to send anything.
 #pragma once
 
+#include <exception>
+
 namespace zq {
 
 // Error numbers with fixed meanings.
@@ -24,7 +26,13 @@ enum ErrorNumber : int {
 // they fail with no location unless the caller hands them one, as Files takes it.
 inline constexpr int kNoLocation = 0;
 
-struct RuntimeFailure {
+struct RuntimeFailure : std::exception {
+  RuntimeFailure() = default;
+  RuntimeFailure(int failureNumber, int failureLocation) noexcept
+      : number(failureNumber), location(failureLocation) {}
+  // The number's meaning as a sysop reads it (platform/error_words.h).
+  const char* what() const noexcept override;
+
   int number = 0;
   int location = kNoLocation;
 };

@@ -79,9 +79,8 @@ class TerminalLine : public CallerLine {
   void Flush() override { line_->Flush(); }
   bool NeedsPolling() const override { return line_->NeedsPolling(); }
   std::optional<std::uint8_t> ReadByte() override;
-  std::uint8_t ReadModemStatus() override { return line_->ReadModemStatus(); }
-  std::uint8_t ReadModemControl() override { return line_->ReadModemControl(); }
-  void WriteModemControl(std::uint8_t value) override { line_->WriteModemControl(value); }
+  bool CarrierDetected() override { return line_->CarrierDetected(); }
+  bool ClearToSend() override { return line_->ClearToSend(); }
   void Close() override { line_->Close(); }
   int WaitDescriptor() const override { return line_->WaitDescriptor(); }
   void Waited(bool woke) override {

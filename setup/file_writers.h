@@ -2,8 +2,10 @@
 // configuration file and the batch file that the BBS runs to start the door.
 #pragma once
 
+#include <exception>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "setup/setup_answers.h"
 #include "setup/setup_console.h"
@@ -13,7 +15,11 @@ namespace zq {
 inline constexpr const char* kConfigFileName = "ZQ-3.CFG";
 
 // A file could not be created or written; number is the failure's error number.
-struct FileWriteFailure {
+struct FileWriteFailure : std::exception {
+  FileWriteFailure(std::string name, int failureNumber)
+      : fileName(std::move(name)), number(failureNumber) {}
+  const char* what() const noexcept override { return "a file could not be written"; }
+
   std::string fileName;
   int number = 0;
 };

@@ -1,5 +1,6 @@
 #include "setup/setup_dialogue.h"
 
+#include "platform/error_words.h"
 #include "platform/failures.h"
 #include "setup/file_writers.h"
 #include "setup/form.h"
@@ -9,22 +10,8 @@ namespace zq {
 namespace {
 
 std::string FailureText(int number) {
-  switch (number) {
-    case kFileNotFound:
-      return "File not found";
-    case kDiskFull:
-      return "Disk full";
-    case kBadFileName:
-      return "Bad file name specified";
-    case kPermissionDenied:
-      return "Permission denied";
-    case kFileAccessError:
-      return "Path/File access error";
-    case kPathNotFound:
-      return "Path not found";
-    default:
-      return "Error " + std::to_string(number);
-  }
+  const char* message = WordsOf(number).setupMessage;
+  return *message != '\0' ? message : "Error " + std::to_string(number);
 }
 
 struct Progress {

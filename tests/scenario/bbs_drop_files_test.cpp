@@ -10,6 +10,7 @@
 #include "tests/support/fakes.h"
 #include "tests/support/screen_picture.h"
 #include "tests/support/start_files.h"
+#include "text/text_helpers.h"
 
 namespace zq::test {
 namespace {
@@ -172,8 +173,9 @@ TEST(BbsDropFiles, DropFilesAsTodaysBbsProgramsWriteThem) {
     EXPECT_EQ(s.callerName, c.callerName);
     EXPECT_EQ(s.ansiEscape, c.colour ? "\x1b" : "");
     EXPECT_EQ(*s.sessionDeadline, *s.sessionStart + (c.minutes - 1) * 60);
-    EXPECT_EQ(s.statusRate, c.statusRate);
-    EXPECT_EQ(s.dropFileKind, "2");
+    EXPECT_EQ(door.Line().StatusRate(), c.statusRate);
+    EXPECT_EQ(s.dropKind,
+              Capitals(c.dropName) == "DOOR32.SYS" ? DropKind::kDoor32 : DropKind::kDoorSys);
   }
 }
 
@@ -186,7 +188,7 @@ TEST(BbsDropFiles, CallInfoNamedOnTheCommandLineIsConverted) {
       CallInfo{.name = "Lee Caller", .rate = "3", .minutes = "40", .port = "COM2", .lineCount = 29}
           .Text());
   door.StartSession({"ZQ-3.CFG", false, "callinfo.bbs"});
-  EXPECT_EQ(door.Session().dropFileKind, "1");
+  EXPECT_EQ(door.Session().dropKind, DropKind::kCallInfo);
   EXPECT_EQ(machine.opener.openTexts, std::vector<std::string>{"COM2:9600,N,8,1,CS,DS,CD"});
   EXPECT_EQ(door.Session().callerName, "Lee Caller");
 }

@@ -26,14 +26,14 @@ TEST(DoorEndedFromOutside, AtAPromptEndsAsALostCarrier) {
        "ZQ-3.CFG",
        std::string(20, ' ') + "Carrier Dropped - Returning to Test BBS",
        "Name? ",
-       {"open", "close", "control=1"}},
+       {"open", "close"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakeMachine machine;
     EndingConsole console;
-    Door door({machine.screen, console, machine.clock, machine.random, machine.files,
-               machine.opener, machine.portTable});
+    Door door(
+        {machine.screen, console, machine.clock, machine.random, machine.files, machine.opener});
     ShortStart().WriteInto(machine.dir);
     door.StartSession(Arg(c.argument));
     machine.screen.MoveCursor(5, 1);

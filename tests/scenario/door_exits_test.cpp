@@ -1,5 +1,5 @@
 // The ends of the program: CloseDoor, the error trap and its log, the loss of carrier,
-// and what each exit does with the line and the port table.
+// and what each exit does with the line.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -26,9 +26,7 @@ TEST_F(ExitsTest, CloseDoorTextsAndLineOrder) {
       Stacked(
           {BlankRows(10), {Cp437("« Closing Door and Returning to BBS .... »")}, BlankRows(12)}),
       Stacked({BlankRows(10), {"FF999999999999999999999999999999CCC99999FF"}})));
-  // The register is read after the line closes.
-  EXPECT_EQ(machine.Line().events, (std::vector<std::string>{"open", "close", "control=1"}));
-  EXPECT_EQ(machine.Line().controlReads, std::vector<std::string>{"closed"});
+  EXPECT_EQ(machine.Line().events, (std::vector<std::string>{"open", "close"}));
   EXPECT_FALSE(door.LineOpen());
 }
 
@@ -54,7 +52,6 @@ TEST_F(ExitsTest, ErrorTrapMessagesAndLogLine) {
     fresh.clock.Set(21, 7, 45);
     remote.StartSession(Arg("ZQ-3.CFG"));
     fresh.Line().sent.clear();
-    fresh.Line().control = 2;
     fresh.screen.MoveCursor(1, 1);
 
     EXPECT_EQ(ExitStatusOf([&] { remote.ErrorTrap(c.number, c.location); }), kExitErrorTrap);
@@ -69,9 +66,8 @@ TEST_F(ExitsTest, ErrorTrapMessagesAndLogLine) {
     if (!c.message.empty()) rows.push_back(c.message);
     rows.insert(rows.end(), {kTrapNotice, c.errorLine, "", kClosingDoor});
     EXPECT_TRUE(ScreenShows(fresh.screen, 1, Stacked({rows, BlankRows(23 - rows.size())})));
-    EXPECT_FALSE(remote.Session().clearToSendWait);
-    EXPECT_EQ(fresh.Line().controlReads, std::vector<std::string>{"open"});
-    EXPECT_EQ(fresh.Line().events, (std::vector<std::string>{"open", "close", "control=3"}));
+    EXPECT_FALSE(remote.Line().WaitsForClearToSend());
+    EXPECT_EQ(fresh.Line().events, (std::vector<std::string>{"open", "close"}));
   }
 }
 
@@ -143,53 +139,44 @@ TEST_F(ExitsTest, CarrierLostShowsTheMessageLocallyOnly) {
                             Stacked({BlankRows(4), c.message, BlankRows(21 - c.message.size())}),
                             Stacked({BlankRows(4), c.colours})));
     EXPECT_FALSE(std::filesystem::exists(fresh.dir.Path() / "DPERR.LOG"));
-    EXPECT_EQ(fresh.Line().events, (std::vector<std::string>{"open", "close", "control=1"}));
+    EXPECT_EQ(fresh.Line().events, (std::vector<std::string>{"open", "close"}));
   }
 }
 
-// Only CloseDoor and the time limit put the port table back; every exit raises DTR, and
-// only the time limit and the error trap read the register before the line closes.
-TEST_F(ExitsTest, WhatEachExitDoesWithTheLineAndThePortTable) {
+// Every exit hands the line back once, with its exit status.
+TEST_F(ExitsTest, WhatEachExitDoesWithTheLine) {
   struct Case {
     std::string exit;
     std::function<void(Door&, FakeMachine&)> run;
     int status;
-    bool restored;
-    std::string controlRead;
   };
   const Case cases[] = {
-      {"CloseDoor", [](Door& d, FakeMachine&) { d.CloseDoor(); }, kExitNormal, true, "closed"},
+      {"CloseDoor", [](Door& d, FakeMachine&) { d.CloseDoor(); }, kExitNormal},
       {"time limit",
        [](Door& d, FakeMachine& m) {
          m.clock.Advance(3 * 3600);
          d.EndLine();
        },
-       kExitNormal, true, "open"},
-      {"error trap", [](Door& d, FakeMachine&) { d.ErrorTrap(53, 0); }, kExitErrorTrap, false,
-       "open"},
+       kExitNormal},
+      {"error trap", [](Door& d, FakeMachine&) { d.ErrorTrap(53, 0); }, kExitErrorTrap},
       {"carrier lost",
        [](Door& d, FakeMachine& m) {
          m.Line().carrier = false;
          d.EndLine();
        },
-       kExitNormal, false, "closed"},
-      {"input time-out", [](Door& d, FakeMachine&) { d.ReadCallerLine(); }, kExitNormal, false,
-       "closed"},
+       kExitNormal},
+      {"input time-out", [](Door& d, FakeMachine&) { d.ReadCallerLine(); }, kExitNormal},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.exit);
     FakeMachine fresh;
     Door remote(fresh.Machine());
     StartOnCom2(fresh, remote);
-    using Writes = std::vector<std::pair<int, std::uint8_t>>;
-    EXPECT_EQ(fresh.portTable.writes, (Writes{{2, 248}, {3, 2}}));
 
     EXPECT_EQ(ExitStatusOf([&] { c.run(remote, fresh); }), c.status);
 
-    EXPECT_EQ(fresh.portTable.writes,
-              c.restored ? (Writes{{2, 248}, {3, 2}, {2, 0}, {3, 0}}) : (Writes{{2, 248}, {3, 2}}));
-    EXPECT_EQ(fresh.Line().controlReads, std::vector<std::string>{c.controlRead});
-    EXPECT_EQ(fresh.Line().events, (std::vector<std::string>{"open", "close", "control=1"}));
+    EXPECT_EQ(fresh.Line().events, (std::vector<std::string>{"open", "close"}));
+    EXPECT_FALSE(remote.LineOpen());
   }
 }
 
@@ -197,7 +184,6 @@ TEST_F(ExitsTest, ALocalGameEndsWithoutTouchingALine) {
   StartLocal();
   EXPECT_EQ(ExitStatusOf([&] { door.CloseDoor(); }), kExitNormal);
   EXPECT_TRUE(machine.Line().events.empty());
-  EXPECT_TRUE(machine.portTable.writes.empty());
 }
 
 TEST_F(ExitsTest, ALogThatCannotBeWrittenIsSaidLocally) {
@@ -212,7 +198,7 @@ TEST_F(ExitsTest, ALogThatCannotBeWrittenIsSaidLocally) {
   EXPECT_CALLER_BYTES(Sent(), "File not found\r\n" + kTrapNotice +
                                   "\r\nError  53 in line  0\r\n\r\n" + kColour15 + kClosingDoor +
                                   "\r\n");
-  EXPECT_EQ(machine.Line().events.back(), "control=1");
+  EXPECT_EQ(machine.Line().events.back(), "close");
 }
 
 TEST_F(ExitsTest, ALineFailingInsideTheTrapLeavesTheRestToTheLocalScreen) {
@@ -229,7 +215,7 @@ TEST_F(ExitsTest, ALineFailingInsideTheTrapLeavesTheRestToTheLocalScreen) {
                                     "Error  57 in line  31", "", kClosingDoor},
                                    BlankRows(17)})));
   EXPECT_EQ(machine.dir.Read("DPERR.LOG").substr(0, 28), "Korvanth ERROR 57 at line 31");
-  EXPECT_EQ(machine.Line().events, (std::vector<std::string>{"open", "close", "control=1"}));
+  EXPECT_EQ(machine.Line().events, (std::vector<std::string>{"open", "close"}));
   EXPECT_FALSE(door.LineOpen());
 }
 

@@ -60,8 +60,7 @@ class TypingConsole : public ScriptedConsole {
 struct Machine {
   FakeMachine fake;
   TypingConsole console{fake};
-  Door door{
-      {fake.screen, console, fake.clock, fake.random, fake.files, fake.opener, fake.portTable}};
+  Door door{{fake.screen, console, fake.clock, fake.random, fake.files, fake.opener}};
   FakeLineState& Line() { return fake.Line(); }
 };
 
@@ -102,8 +101,7 @@ TEST(DoorFlood, TheTerminalTypeWaitEndsAtItsDeadlineAndKeepsAtMost256Bytes) {
     EXPECT_GE(waited, c.waitFrom);
     EXPECT_LE(waited, c.waitTo);
     // A client that never answers gets the clears every terminal takes.
-    EXPECT_EQ(m.door.Session().terminalKind,
-              c.answerAt ? TerminalKind::kUtf8 : TerminalKind::kAnsi);
+    EXPECT_EQ(m.door.Line().Kind(), c.answerAt ? TerminalKind::kUtf8 : TerminalKind::kAnsi);
 
     // The typing stops; what is left on the line is not the wait's.
     m.Line().onRead = nullptr;

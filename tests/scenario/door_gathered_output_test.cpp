@@ -157,7 +157,7 @@ TEST(GatheredOutput, EveryExitFlushesBeforeTheLineIsReleased) {
 
 TEST(GatheredOutput, AFailedGatheredWriteIsAFailedSend) {
   // Whether the failure comes at the send or only at the gathered write, the error trap
-  // records the same failure, the line is handed back once with DTR raised, and the
+  // records the same failure, the line is handed back once, and the
   // session ends as a failure.
   for (const bool atFlush : {false, true}) {
     SCOPED_TRACE(atFlush ? "at the gathered write" : "at the send");
@@ -169,7 +169,7 @@ TEST(GatheredOutput, AFailedGatheredWriteIsAFailedSend) {
     const std::string log = t.machine.dir.Read("DPERR.LOG");
     EXPECT_NE(log.find("Korvanth ERROR 57 at line 31 on "), std::string::npos) << log;
     EXPECT_EQ(std::count(line.events.begin(), line.events.end(), "close"), 1);
-    EXPECT_EQ(line.events.back(), "control=1");
+    EXPECT_EQ(line.events.back(), "close");
     EXPECT_FALSE(t.door.LineOpen());
   }
 }

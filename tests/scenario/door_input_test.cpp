@@ -138,10 +138,7 @@ TEST_F(InputTest, TimeOutAfterFiveMinutes) {
     // Gives up at the first reading past the deadline.
     EXPECT_GE(fresh.clock.now, start + 301);
     EXPECT_LT(fresh.clock.now, start + 303);
-    EXPECT_EQ(fresh.Line().events, (std::vector<std::string>{"open", "close", "control=1"}));
-    EXPECT_EQ(fresh.Line().controlReads, std::vector<std::string>{"closed"});
-    // The port table stays patched.
-    EXPECT_EQ(fresh.portTable.bytes, (std::map<int, std::uint8_t>{{2, 248}, {3, 2}}));
+    EXPECT_EQ(fresh.Line().events, (std::vector<std::string>{"open", "close"}));
   }
 }
 

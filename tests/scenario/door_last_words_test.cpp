@@ -15,8 +15,7 @@ namespace {
 struct Machine {
   FakeMachine fake;
   EndingConsole console;
-  Door door{
-      {fake.screen, console, fake.clock, fake.random, fake.files, fake.opener, fake.portTable}};
+  Door door{{fake.screen, console, fake.clock, fake.random, fake.files, fake.opener}};
   FakeLineState& Line() { return fake.Line(); }
 };
 
@@ -226,7 +225,7 @@ TEST(DoorLastWords, AutoTakesTheKindTheClientNames) {
     options.terminal = std::nullopt;
     const double before = machine.clock.now;
     door.StartSession(options);
-    EXPECT_EQ(door.Session().terminalKind, c.kind);
+    EXPECT_EQ(door.Line().Kind(), c.kind);
     EXPECT_LE(machine.clock.now - before, c.mostWait);
     if (c.mostWait > 0) {
       EXPECT_GE(machine.clock.now - before, 1);

@@ -72,8 +72,8 @@ TEST(DoorLineFailures, AConnectionGivenUpAtASignalIsALostCarrier) {
     SCOPED_TRACE(signalled ? "SIGTERM" : "nobody listening");
     FakeMachine machine;
     EndingConsole console;
-    Door door({machine.screen, console, machine.clock, machine.random, machine.files,
-               machine.opener, machine.portTable});
+    Door door(
+        {machine.screen, console, machine.clock, machine.random, machine.files, machine.opener});
     const StartOptions options = StartBy(Route::kConnect, machine);
     machine.opener.failure = RuntimeFailure{kCommPortError, kNoLocation};
     console.ended = signalled;
@@ -124,9 +124,9 @@ TEST(DoorLineFailures, EveryWriteToAnOpenLineThatFailsIsAFailedSend) {
        }},
       {"a read while the line lingers",
        [](FakeMachine& machine, Door& door) {
-         door.Session().lingerSeconds = 5;
+         door.Session().options.lingerSeconds = 5;
          machine.Line().failReads = true;
-         door.ReleaseLine(false, Parting::kUnanswered);
+         door.ReleaseLine(Parting::kUnanswered);
        }},
   };
   for (const Case& c : cases) {

@@ -1,5 +1,5 @@
 // Dual output: the exact bytes the caller receives, the local screen, the order of sends
-// and register reads inside the output operations, and paging.
+// and carrier and clear-to-send looks inside the output operations, and paging.
 #include <gtest/gtest.h>
 
 #include "tests/scenario/door_scenario.h"
@@ -10,7 +10,7 @@ namespace {
 
 class OutputTest : public DoorScenario {
  protected:
-  // Marks every status register read with "|" among the bytes sent, so the order of
+  // Marks every look at carrier or clear-to-send with "|" among the bytes sent, so the order of
   // clear-to-send waits, sends and carrier checks shows in one string.
   void MarkStatusReads() {
     machine.Line().onStatusRead = [](FakeLineState& line) { line.sent += '|'; };

@@ -257,7 +257,7 @@ TEST_F(SmallPageTest, AnIdleCallerIsSentBackAtTheFirstTimeOut) {
       EXPECT_CALLER_BYTES(fresh.Line().sent, c.sent);
       EXPECT_GE(fresh.clock.now, start + 301);
       EXPECT_LT(fresh.clock.now, start + 303);
-      EXPECT_EQ(fresh.Line().events, (std::vector<std::string>{"open", "close", "control=1"}));
+      EXPECT_EQ(fresh.Line().events, (std::vector<std::string>{"open", "close"}));
     }
   }
 }
@@ -362,7 +362,7 @@ TEST_F(SmallPageTest, NoExitStopsAtAPagePrompt) {
       }
       // Ended there and then, not by a time-out at a prompt nobody answers.
       EXPECT_LE(fresh.clock.now, start + 2);
-      EXPECT_EQ(fresh.Line().events.back(), "control=1");
+      EXPECT_EQ(fresh.Line().events.back(), "close");
     }
   }
 }

@@ -42,10 +42,8 @@ inline StartFiles ScenarioStart() {
           .drop = ScenarioDrop()};
 }
 
-// A remote start on COM2: of a machine whose port table holds 0 and 0, so that start-up
-// patches both bytes.
+// A remote start on COM2:.
 inline void StartOnCom2(FakeMachine& machine, Door& door) {
-  machine.portTable.bytes = {{2, 0}, {3, 0}};
   DoorSys drop = ScenarioDrop();
   drop.port = "COM2:";
   ShortStart(drop).WriteInto(machine.dir);

@@ -24,11 +24,11 @@ TEST_F(StartupTest, LocalInAnyCaseStartsALocalGameWithoutFiles) {
     const DoorSession& s = local.Session();
     EXPECT_EQ(s.commandArgument, "LOCAL");
     EXPECT_TRUE(s.localMode);
-    EXPECT_EQ(s.dropFileKind, "2");
+    EXPECT_EQ(s.dropKind, DropKind::kDoorSys);
     EXPECT_EQ(s.callerName, "SysOp");
-    EXPECT_EQ(s.statusRate, "Local");
+    EXPECT_EQ(local.Line().StatusRate(), "Local");
     EXPECT_EQ(s.bbsName, "Your Computer");
-    EXPECT_EQ(s.dropLines[19], "999");
+    EXPECT_EQ(s.start.minutesLeft, 999);
     EXPECT_EQ(s.ColourTable[25], kEsc + "[5;31;40m");
     EXPECT_EQ(s.ansiEscape, kEsc);
     EXPECT_TRUE(fresh.opener.openTexts.empty());
@@ -66,13 +66,11 @@ TEST_F(StartupTest, DoorSysStartOpensTheLineWithRateAndFraming) {
     remote.StartSession(Arg("zq-3.cfg"));
     const DoorSession& s = remote.Session();
     EXPECT_EQ(fresh.opener.openTexts, std::vector<std::string>{c.openText});
-    EXPECT_EQ(s.statusRate, c.statusRate);
+    EXPECT_EQ(remote.Line().StatusRate(), c.statusRate);
     EXPECT_FALSE(s.localMode);
     EXPECT_TRUE(remote.LineOpen());
     EXPECT_EQ(s.callerName, "Joe Caller");
     EXPECT_EQ(s.bbsName, "Test BBS");
-    EXPECT_EQ(s.modemControlPort, 1020);
-    EXPECT_EQ(s.modemStatusPort, 1022);
     EXPECT_EQ(*s.sessionDeadline, *s.sessionStart + 45 * 60);
   }
 }
@@ -98,8 +96,8 @@ TEST_F(StartupTest, Com0GivesALocalGameWithTheCallersName) {
   files.drop.port = "COM0:";
   StartWith(files);
   EXPECT_TRUE(S().localMode);
-  EXPECT_EQ(S().portName, "COM0:");
-  EXPECT_EQ(S().statusRate, "Local");
+  EXPECT_EQ(door.Line().PortName(), "COM0:");
+  EXPECT_EQ(door.Line().StatusRate(), "Local");
   EXPECT_EQ(S().callerName, "Joe Caller");
   EXPECT_TRUE(machine.opener.openTexts.empty());
   EXPECT_FALSE(door.LineOpen());
@@ -114,7 +112,6 @@ TEST_F(StartupTest, CallInfoIsConvertedAndOpensCom2) {
                           .port = "COM2",
                           .other = {{3, "extra"}},
                           .lineCount = 40};
-  machine.portTable.bytes = {{2, 0}, {3, 0}};
   machine.dir.Write(
       "ZQ-3.CFG",
       ConfigFile{.dropKind = "1", .dropPath = "wc\\CallInfo.bbs", .bulletins = kNoBulletins}
@@ -123,51 +120,52 @@ TEST_F(StartupTest, CallInfoIsConvertedAndOpensCom2) {
   machine.dir.Write("WC/CALLINFO.BBS", callInfo.Text());
   door.StartSession(Arg("ZQ-3.CFG"));
 
-  std::array<std::string, 82> expected{};
-  expected[1] = "COM2:";
-  expected[2] = "300";
-  expected[3] = "8";
-  expected[10] = "Jane Doe";
-  expected[19] = "30";
-  expected[20] = "GR";
-  EXPECT_EQ(S().dropLines, expected);
+  const StartInfo& start = S().start;
+  EXPECT_EQ(start.portName, "COM2:");
+  EXPECT_EQ(start.connectRate, "300");
+  EXPECT_EQ(start.dataBits, 8);
+  EXPECT_EQ(start.node, 0);
+  EXPECT_EQ(start.callerName, "Jane Doe");
+  EXPECT_EQ(start.minutesLeft, 30);
+  EXPECT_TRUE(start.colour);
+  EXPECT_TRUE(start.ansi);
+  EXPECT_EQ(start.screenLength, 0);
   EXPECT_EQ(machine.opener.openTexts, std::vector<std::string>{"COM2:300,N,8,1,CS,DS,CD"});
-  EXPECT_EQ(S().modemControlPort, 764);
-  EXPECT_EQ(S().modemStatusPort, 766);
-  EXPECT_EQ(machine.portTable.bytes, (std::map<int, std::uint8_t>{{2, 248}, {3, 2}}));
   EXPECT_EQ(S().ColourTable[10], kColour10);
 }
 
-TEST_F(StartupTest, ConvertCallInfoTranslatesRateAndGraphics) {
+TEST(ConvertCallInfo, TranslatesRateAndGraphics) {
   struct Case {
     std::string rateCode, graphics;
-    std::string rate, mode;
+    std::string rate;
+    bool colour;
   };
+  // A rate the line does not take (code 5 read as 5, 38400) gives none.
   const Case cases[] = {
-      {"0", "MONO", "2400", "NG"}, {"1", "COLOR", "300", "GR"}, {"2", "color", "1200", ""},
-      {"3", "Mono", "9600", ""},   {"4", "", "19200", ""},      {"5", "COLOR", "5", "GR"},
-      {"38400", "", "38400", ""},
+      {"0", "MONO", "2400", false}, {"1", "COLOR", "300", true}, {"2", "color", "1200", false},
+      {"3", "Mono", "9600", false}, {"4", "", "19200", false},   {"5", "COLOR", "", true},
+      {"38400", "", "", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rateCode + " " + c.graphics);
-    S().dropLines = {};
-    S().dropLines[2] = c.rateCode;
-    S().dropLines[6] = c.graphics;
-    S().dropLines[21] = "24";
-    door.ConvertCallInfo();
-    EXPECT_EQ(S().dropLines[2], c.rate);
-    EXPECT_EQ(S().dropLines[20], c.mode);
-    EXPECT_EQ(S().dropLines[21], "");
-    EXPECT_EQ(S().dropLines[6], "");
-    EXPECT_EQ(S().dropLines[1], ":");
+    std::vector<std::string> lines(21);
+    lines[2 - 1] = c.rateCode;
+    lines[6 - 1] = c.graphics;
+    lines[21 - 1] = "24";
+    const StartInfo start = ConvertCallInfo(lines);
+    EXPECT_EQ(start.connectRate, c.rate);
+    EXPECT_EQ(start.colour, c.colour);
+    EXPECT_EQ(start.ansi, c.colour);
+    // Line 21 is no screen length in CALLINFO.BBS; line 29's empty port keeps its colon.
+    EXPECT_EQ(start.screenLength, 0);
+    EXPECT_EQ(start.portName, ":");
   }
 }
 
-TEST_F(StartupTest, Com2WithTheUsualTableWritesNothing) {
+TEST_F(StartupTest, Com2IsOpenedByItsName) {
   StartFiles files = ScenarioStart();
   files.drop.port = "COM2:";
   StartWith(files);
-  EXPECT_TRUE(machine.portTable.writes.empty());
   EXPECT_EQ(machine.opener.openTexts, std::vector<std::string>{"COM2:2400,N,8,1,CS,DS,CD"});
 }
 
@@ -240,16 +238,17 @@ TEST_F(StartupTest, APortThatCannotBeOpenedEndsInTheErrorTrap) {
   EXPECT_CALLER_BYTES(Sent(), "");
 }
 
-TEST_F(StartupTest, ALongDropFileKeepsItsFirst81Lines) {
-  std::map<int, std::string> lines = {{1, "COM1:"}, {10, "Joe Caller"}};
+TEST_F(StartupTest, ALongDropFileStillGivesItsLines) {
+  std::map<int, std::string> lines = {{1, "COM1:"}, {10, "Joe Caller"}, {21, "24"}};
   for (int n = 22; n <= 200; ++n) lines[n] = "L" + std::to_string(n);
   StartFiles files = ScenarioStart();
   files.drop = {.rate = "", .dataBits = "", .name = "Joe Caller", .minutes = "", .graphics = ""};
   WriteFiles(files);
   machine.dir.Write("DOOR.SYS", NumberedLines(lines, 200));
   door.StartSession(Arg("ZQ-3.CFG"));
-  EXPECT_EQ(S().dropLines[81], "L81");
-  EXPECT_EQ(S().dropLines[10], "Joe Caller");
+  EXPECT_EQ(S().start.callerName, "Joe Caller");
+  EXPECT_EQ(S().start.screenLength, 24);
+  EXPECT_EQ(machine.opener.openTexts, std::vector<std::string>{"COM1:"});
 }
 
 // A remote session on a machine of its own, started with this DOOR.SYS and closed again:
@@ -289,8 +288,10 @@ TEST_F(StartupTest, DropFileLineEndsAndGarbage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const DoorSession s = SessionStartedWith(c.bytes);
-    EXPECT_EQ(s.dropLines[10], c.line10);
-    for (const std::string& line : s.dropLines) EXPECT_LE(line.size(), 4096u);
+    EXPECT_EQ(s.start.callerName, c.line10);
+    for (const std::string* line : {&s.start.portName, &s.start.callerName}) {
+      EXPECT_LE(line->size(), 4096u);
+    }
   }
 }
 
@@ -316,13 +317,13 @@ TEST_F(StartupTest, EveryLineAfterALongOneIsRead) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const DoorSession s = SessionStartedWith(c.bytes);
-    EXPECT_EQ(s.dropLines[10], c.line10);
+    EXPECT_EQ(s.start.callerName, c.line10);
     EXPECT_EQ(s.callerName, c.line10);
     // The lines after it: the minutes (one less than granted), colour and screen length.
-    EXPECT_EQ(s.dropLines[19], "47");
+    EXPECT_EQ(s.start.minutesLeft, 47);
     EXPECT_EQ(*s.sessionDeadline, *s.sessionStart + 46 * 60);
-    EXPECT_EQ(s.dropLines[20], "GR");
-    EXPECT_EQ(s.dropLines[21], "24");
+    EXPECT_TRUE(s.start.colour);
+    EXPECT_EQ(s.start.screenLength, 24);
   }
 }
 

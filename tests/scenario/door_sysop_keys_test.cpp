@@ -154,9 +154,8 @@ TEST_F(SysopKeysTest, ForcedReturnDuringAChat) {
       "\x1b[1;37;40m\xae Closing Door and Returning you to your BBS -- Please Wait \xaf\r\n";
   ASSERT_GE(sent.size(), ending.size());
   EXPECT_EQ(sent.substr(sent.size() - ending.size()), ending);
-  // DTR is raised after the line is closed, and the port table is not touched.
-  EXPECT_EQ(machine.Line().events.back(), "control=1");
-  EXPECT_TRUE(machine.portTable.writes.empty());
+  // The line is handed back.
+  EXPECT_EQ(machine.Line().events.back(), "close");
 }
 
 TEST_F(SysopKeysTest, ForcedReturnShowsTheKeyTypedSoFar) {

@@ -190,7 +190,6 @@ TEST_F(TimeTest, NoTimeLeftEndsAtTheFirstOutput) {
     ShortStart(files.drop).WriteInto(fresh.dir);
     remote.StartSession(Arg("ZQ-3.CFG"));
     fresh.Line().sent.clear();
-    fresh.Line().control = 8;
     fresh.screen.MoveCursor(3, 1);
 
     EXPECT_EQ(ExitStatusOf([&] {
@@ -203,9 +202,7 @@ TEST_F(TimeTest, NoTimeLeftEndsAtTheFirstOutput) {
                             {"EEEEE", "CCCCCCCCCCCCCCCCCCCC"}));
     // No status line was drawn: the minutes stand alone on row 24.
     EXPECT_TRUE(ScreenShows(fresh.screen, 24, {Blanks(75) + "-1"}));
-    // The register is read before the line closes and written with DTR after.
-    EXPECT_EQ(fresh.Line().controlReads, std::vector<std::string>{"open"});
-    EXPECT_EQ(fresh.Line().events, (std::vector<std::string>{"open", "close", "control=9"}));
+    EXPECT_EQ(fresh.Line().events, (std::vector<std::string>{"open", "close"}));
   }
 }
 

@@ -138,7 +138,7 @@ TEST(HostTerminal, AutoTakesWhatEachHostTells) {
     options.connectPort = c.connect.empty() ? "" : "2323";
     door.StartSession(options);
     EXPECT_EQ(machine.opener.openTexts, c.opens);
-    EXPECT_EQ(door.Session().terminalKind, c.kind);
+    EXPECT_EQ(door.Line().Kind(), c.kind);
     EXPECT_EQ(machine.Line().terminalTypeAsked, telnetPeer && c.clientAnswer.has_value());
   }
 }

@@ -33,8 +33,7 @@ struct Node {
   FakeRandom random;
   PosixFiles files;
   FakeLineOpener opener;
-  FakePortTable portTable;
-  Door door{{screen, console, clock, random, files, opener, portTable}};
+  Door door{{screen, console, clock, random, files, opener}};
   Game game{door};
 
   // Starts the session for this caller and loads the score file, answering the greeting.

@@ -14,19 +14,23 @@ namespace {
 
 TEST(TitleScreenTest, ShowsTheBbsKindLineForKindsOneAndTwoOnly) {
   struct Case {
-    const char* kind;
+    DropKind kind;
     std::string line;  // the caller's bytes of the kind line, with its line end
   };
   const Case cases[] = {
-      {"1", kColour4 + CentreText("A door game for Wildcat Version 1.xx/2.xx") + "\r\n"},
-      {"2", kColour4 + CentreText("A door game for Wildcat Version 3.0 & Other BBS'") + "\r\n"},
-      {"3", ""},
+      {DropKind::kCallInfo,
+       kColour4 + CentreText("A door game for Wildcat Version 1.xx/2.xx") + "\r\n"},
+      {DropKind::kDoorSys,
+       kColour4 + CentreText("A door game for Wildcat Version 3.0 & Other BBS'") + "\r\n"},
+      {DropKind::kDoor32,
+       kColour4 + CentreText("A door game for Wildcat Version 3.0 & Other BBS'") + "\r\n"},
+      {DropKind::kOther, ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.kind);
+    SCOPED_TRACE(static_cast<int>(c.kind));
     Visit visit;
     StartRemote(visit.machine, visit.door);
-    visit.door.Session().dropFileKind = c.kind;
+    visit.door.Session().dropKind = c.kind;
     visit.machine.Line().sent.clear();
     visit.machine.Line().Type("\r");
 
@@ -65,8 +69,8 @@ class WatchingConsole : public ScriptedConsole {
 struct WatchedVisit {
   FakeMachine machine;
   WatchingConsole console;
-  Door door{{machine.screen, console, machine.clock, machine.random, machine.files, machine.opener,
-             machine.portTable}};
+  Door door{
+      {machine.screen, console, machine.clock, machine.random, machine.files, machine.opener}};
   Game game{door};
 };
 

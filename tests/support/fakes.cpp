@@ -36,21 +36,16 @@ std::optional<std::uint8_t> FakeLine::ReadByte() {
   return byte;
 }
 
-std::uint8_t FakeLine::ReadModemStatus() {
+bool FakeLine::CarrierDetected() {
   ++state_->statusReads;
   if (state_->onStatusRead) state_->onStatusRead(*state_);
-  return static_cast<std::uint8_t>((state_->clearToSend ? kClearToSend : 0) |
-                                   (state_->carrier ? kCarrierDetect : 0));
+  return state_->carrier;
 }
 
-std::uint8_t FakeLine::ReadModemControl() {
-  state_->controlReads.push_back(state_->open ? "open" : "closed");
-  return state_->control;
-}
-
-void FakeLine::WriteModemControl(std::uint8_t value) {
-  state_->control = value;
-  state_->events.push_back("control=" + std::to_string(value));
+bool FakeLine::ClearToSend() {
+  ++state_->statusReads;
+  if (state_->onStatusRead) state_->onStatusRead(*state_);
+  return state_->clearToSend;
 }
 
 void FakeLine::Close() {

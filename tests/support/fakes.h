@@ -23,7 +23,6 @@ struct FakeLineState {
   std::deque<std::uint8_t> incoming;  // what the caller has typed and not yet been read
   bool clearToSend = true;
   bool carrier = true;
-  std::uint8_t control = 0;  // modem control register
   bool open = false;
   // Every send fails as a port failure (57), with no location, as the real line fails;
   // so does the question for the terminal type, which a telnet line sends at once.
@@ -31,13 +30,11 @@ struct FakeLineState {
   // Every read fails so, as the real line's does when its answer to the client's telnet
   // negotiation cannot be written.
   bool failReads = false;
-  // "open", "close", "control=N" in the order they happened.
+  // "open" and "close" in the order they happened.
   std::vector<std::string> events;
-  // For each read of the control register: "open" or "closed", as the line was then.
-  std::vector<std::string> controlReads;
-  // How often the status register was read (each read of a waiting loop counts).
+  // How often carrier or clear-to-send was asked (each look of a waiting loop counts).
   int statusReads = 0;
-  // Called on every status read, so a test can raise CTS or drop carrier mid-wait.
+  // Called on every such look, so a test can raise CTS or drop carrier mid-wait.
   std::function<void(FakeLineState&)> onStatusRead;
   // Called on every read before a byte is taken, so a test can keep the caller typing
   // (and move the clock as the bytes come).
@@ -79,9 +76,8 @@ class FakeLine : public CallerLine {
   void Flush() override;
   bool NeedsPolling() const override { return state_->needsPolling; }
   std::optional<std::uint8_t> ReadByte() override;
-  std::uint8_t ReadModemStatus() override;
-  std::uint8_t ReadModemControl() override;
-  void WriteModemControl(std::uint8_t value) override;
+  bool CarrierDetected() override;
+  bool ClearToSend() override;
   void Close() override;
   int WaitDescriptor() const override { return state_->waitDescriptor; }
   bool AskTerminalType() override;
@@ -110,17 +106,6 @@ class FakeLineOpener : public LineOpener {
   std::vector<int> openDescriptors;
   // When set, every way of opening the line throws this failure.
   std::optional<RuntimeFailure> failure;
-};
-
-class FakePortTable : public PortTable {
- public:
-  std::uint8_t Read(int offset) override { return bytes.at(offset); }
-  void Write(int offset, std::uint8_t value) override {
-    bytes.at(offset) = value;
-    writes.push_back({offset, value});
-  }
-  std::map<int, std::uint8_t> bytes{{2, 248}, {3, 2}};
-  std::vector<std::pair<int, std::uint8_t>> writes;
 };
 
 // Time stands still unless a test sets it, `stepPerRead` is set, or something waits or
@@ -207,9 +192,8 @@ struct FakeMachine {
   TempDir dir;
   PosixFiles files{dir.Path()};
   FakeLineOpener opener;
-  FakePortTable portTable;
 
-  Platform Machine() { return {screen, console, clock, random, files, opener, portTable}; }
+  Platform Machine() { return {screen, console, clock, random, files, opener}; }
   FakeLineState& Line() { return *opener.state; }
 };
 

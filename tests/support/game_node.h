@@ -22,8 +22,7 @@ inline void WriteNodeSetup(const TempDir& dir) {
 struct GameNode {
   // `files` replaces the directory's own files (a decorator of `posix`, say).
   explicit GameNode(const std::filesystem::path& directory, Files* files = nullptr)
-      : posix(directory),
-        door({screen, console, clock, random, files ? *files : posix, opener, portTable}) {}
+      : posix(directory), door({screen, console, clock, random, files ? *files : posix, opener}) {}
 
   TextScreen screen;
   ScriptedConsole console;
@@ -31,7 +30,6 @@ struct GameNode {
   FakeRandom random;
   PosixFiles posix;
   FakeLineOpener opener;
-  FakePortTable portTable;
   Door door;
   Game game{door};
 

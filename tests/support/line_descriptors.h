@@ -70,7 +70,7 @@ inline std::string Typed(CallerLine& line, std::size_t expected) {
 }
 
 inline bool CarrierPresent(CallerLine& line) {
-  return (line.ReadModemStatus() & kCarrierDetect) != 0;
+  return line.CarrierDetected();
 }
 
 inline bool Readable(int fd, int milliseconds) {

@@ -1,4 +1,4 @@
-// The descriptor line on real descriptors: modem registers and the order of the close on a
+// The descriptor line on real descriptors: modem lines and the order of the close on a
 // pseudo-terminal, telnet on a socketpair, signals, and pipes for borrowed standard I/O.
 #include "os/fd_line.h"
 
@@ -45,26 +45,23 @@ class RecordedModemLines : public ModemLines {
   std::vector<std::string> events;
 };
 
-TEST(FdLine, ModemRegistersFollowTheDevicesLines) {
+TEST(FdLine, CarrierAndClearToSendFollowTheDevicesLines) {
   Pty pty;
   RecordedModemLines modem;
   FdLineOptions options;
   options.modemLines = &modem;
   FdLine line(std::move(pty.slave), options);
   ASSERT_TRUE(line.HasModemLines());
-  EXPECT_EQ(line.ReadModemStatus() & (kClearToSend | kCarrierDetect),
-            kClearToSend | kCarrierDetect);
+  EXPECT_TRUE(line.ClearToSend());
+  EXPECT_TRUE(line.CarrierDetected());
   modem.bits &= ~TIOCM_CTS;
-  EXPECT_EQ(line.ReadModemStatus() & (kClearToSend | kCarrierDetect), kCarrierDetect);
+  EXPECT_FALSE(line.ClearToSend());
+  EXPECT_TRUE(line.CarrierDetected());
   modem.bits &= ~TIOCM_CAR;
-  EXPECT_EQ(line.ReadModemStatus() & (kClearToSend | kCarrierDetect), 0);
-  // DTR is bit 0 and RTS bit 1 of the control register.
-  EXPECT_EQ(line.ReadModemControl(), 2);
-  line.WriteModemControl(3);
-  EXPECT_EQ(modem.bits & (TIOCM_DTR | TIOCM_RTS), TIOCM_DTR | TIOCM_RTS);
-  line.WriteModemControl(2);
-  EXPECT_EQ(modem.bits & (TIOCM_DTR | TIOCM_RTS), TIOCM_RTS);
-  EXPECT_EQ(line.ReadModemControl(), 2);
+  EXPECT_FALSE(line.ClearToSend());
+  EXPECT_FALSE(line.CarrierDetected());
+  // Asking sets nothing.
+  EXPECT_TRUE(modem.events.empty());
 }
 
 TEST(FdLine, CloseRaisesDtrWithHupclClearedBeforeTheDescriptorGoes) {
@@ -79,15 +76,12 @@ TEST(FdLine, CloseRaisesDtrWithHupclClearedBeforeTheDescriptorGoes) {
   options.modemLines = &modem;
   FdLine line(std::move(pty.slave), options);
 
-  // The exits' order: close, read the register, write it back with DTR set.
   line.Close();
   EXPECT_LT(::fcntl(fd, F_GETFD), 0) << "the descriptor stays open after Close()";
-  const std::uint8_t control = line.ReadModemControl();
-  line.WriteModemControl(static_cast<std::uint8_t>(control | kDataTerminalReady));
+  // One write of the lines, DTR among them, while the descriptor was open and HUPCL clear.
   const std::vector<std::string> expected = {"set " + std::to_string(modem.bits) + " open"};
   EXPECT_EQ(modem.events, expected);
   EXPECT_NE(modem.bits & TIOCM_DTR, 0);
-  EXPECT_EQ(line.ReadModemControl() & kDataTerminalReady, kDataTerminalReady);
   EXPECT_EQ(line.WaitDescriptor(), -1);
 }
 
@@ -240,7 +234,7 @@ TEST(FdLine, HangUpAndTerminateSignalsReadAsALostCarrierAndWakeTheWait) {
     ::raise(signal);
     EXPECT_TRUE(Readable(line.WaitDescriptor(), 1000)) << signal;
     EXPECT_FALSE(CarrierPresent(line)) << signal;
-    EXPECT_EQ(line.ReadModemStatus() & kClearToSend, kClearToSend);
+    EXPECT_TRUE(line.ClearToSend());
   }
 }
 

@@ -128,10 +128,12 @@ TEST(TtyLine, CarrierIsLostWhenTheFarEndHangsUp) {
   auto line = opener.Open(pty.path, "2400", ",N,8,1,CS,DS,CD");
   pty.slave.Reset();
   // A pseudo-terminal has no modem lines: clear-to-send and carrier read as set.
-  EXPECT_EQ(line->ReadModemStatus(), kClearToSend | kCarrierDetect);
+  EXPECT_TRUE(line->ClearToSend());
+  EXPECT_TRUE(line->CarrierDetected());
   pty.master.Reset();
   EXPECT_TRUE(Readable(line->WaitDescriptor(), 1000));
-  EXPECT_EQ(line->ReadModemStatus(), kClearToSend);
+  EXPECT_TRUE(line->ClearToSend());
+  EXPECT_FALSE(line->CarrierDetected());
   EXPECT_EQ(line->ReadByte(), std::nullopt);
   EXPECT_NO_THROW(line->Send("anyone there?"));
   EXPECT_FALSE(CarrierPresent(*line));
