@@ -24,7 +24,7 @@ constexpr std::size_t kMostTypedDuringWait = 256;
 // How long the last words may take to leave the door's side of the line.
 constexpr std::chrono::milliseconds kMostFinishSending{5000};
 // The hold after the caller's own quit on standard I/O (at most --linger).
-constexpr double kQuitHoldSeconds = 0.3;
+constexpr double kQuitHoldSeconds = 0.05;
 
 }  // namespace
 

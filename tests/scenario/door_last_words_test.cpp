@@ -43,9 +43,9 @@ TEST(DoorLastWords, TheLingerFollowsOnlyTheEndsNobodyAnswered) {
   } const cases[] = {
       {"refusal", End::kRefusal, 2, false, 2},
       {"quit", End::kQuit, 2, false, 0},
-      {"quit, standard I/O", End::kQuit, 2, true, 0.3},
+      {"quit, standard I/O", End::kQuit, 2, true, 0.05},
       {"quit, standard I/O, --linger=0", End::kQuit, 0, true, 0},
-      {"quit, standard I/O, --linger=0.1", End::kQuit, 0.1, true, 0.1},
+      {"quit, standard I/O, --linger=0.02", End::kQuit, 0.02, true, 0.02},
       {"refusal, standard I/O", End::kRefusal, 2, true, 2},
       {"time-out", End::kTimeOut, 2, false, 2},
       {"time limit", End::kTimeLimit, 2, false, 2},
@@ -119,10 +119,10 @@ TEST(DoorLastWords, AHangUpOrASignalDuringTheLingerEndsItAtOnce) {
   options.stdio = true;
   m.door.StartSession(options);
   const double before = m.fake.clock.now;
-  m.fake.clock.At(before + 0.1, [&] { m.Line().carrier = false; });
+  m.fake.clock.At(before + 0.02, [&] { m.Line().carrier = false; });
   EXPECT_EQ(EndTheVisit(m, End::kQuit), kExitNormal);
-  EXPECT_GE(m.fake.clock.now - before, 0.1 - 1e-9);
-  EXPECT_LT(m.fake.clock.now - before, 0.2);
+  EXPECT_GE(m.fake.clock.now - before, 0.02 - 1e-9);
+  EXPECT_LT(m.fake.clock.now - before, 0.04);
 }
 
 // The refusal of a second game today leaves through CloseDoor as one nobody answered.
