@@ -213,9 +213,17 @@ endif()
 # cross build's are run so by make check-roots, in clean roots with binfmt_misc).
 zq_require_program(ZQ_MAN man "the manual pages' examples")
 zq_require_program(ZQ_STRACE strace "the manual pages' examples")
+# Their game directory holds the watch socket, whose whole path must fit a socket's name
+# (107 bytes): they run in a short directory of their own, not below a build tree's path.
 if(ZQ_MAN AND ZQ_STRACE AND NOT emulator)
-  run(${SOURCE_DIR}/tests/e2e/man_examples.sh ${SOURCE_DIR}/docs/man ${WORK_DIR}/man_examples
+  execute_process(COMMAND mktemp -d /tmp/zq-man-XXXXXX OUTPUT_VARIABLE man_work
+                  OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    fail("mktemp could not make a directory for the manual pages' examples")
+  endif()
+  run(${SOURCE_DIR}/tests/e2e/man_examples.sh ${SOURCE_DIR}/docs/man ${man_work}/examples
       ${prefix})
+  file(REMOVE_RECURSE ${man_work})
 endif()
 
 # The packages: the .tar.gz is the tree of `make install`, the .deb has the same files under
