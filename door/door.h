@@ -16,6 +16,8 @@
 #include "door/door_session.h"
 #include "door/error_locations.h"
 #include "door/host_terminal.h"
+#include "door/line_reader.h"
+#include "door/page.h"
 #include "door/session_end.h"
 #include "platform/caller_line.h"
 #include "platform/clock.h"
@@ -37,10 +39,6 @@ struct Platform {
   LineOpener& lineOpener;
   PortTable& portTable;
 };
-
-// How a screen positions the cursor for the caller: with a fixed ESC, or with
-// `ansiEscape`, which is empty for a caller without colour.
-enum class Positioning { kPlain, kEscapePrefix };
 
 // The command line: the classic argument and the options before it.
 struct StartOptions {
@@ -140,14 +138,13 @@ class Door {
   // A pause of the game (the flight's animation): what has been drawn goes out first.
   void Pause(double seconds);
 
-  // Dual output (door/output.cpp).
-  void EmitLine();
-  void EmitPending();
-  void EmitInColour(int k);
+  // Dual output (door/output.cpp): each operation gives the page one output value.
+  // Text in the colour already selected, then the line end, or none (Ending::kNone).
+  void EmitLine(std::string_view text = {}, Ending ending = Ending::kLineEnd);
   void FillColourTable();
   void ClearColourTable();
-  void PlaceCursor(int row, int column);
-  void PlaceCursorPrefixed(int row, int column);
+  // The colour table from here on, as the closing page uses the bulletins' colours.
+  void UseColours(const ColourTable& colours) { page_.SetColours(colours); }
   // Screen steps.
   void ClearScreen();
   void Position(Positioning positioning, int row, int column);
@@ -161,9 +158,19 @@ class Door {
   void ShowLocal(std::string_view text);
   void LocalLineEnd();
   void SetLocalColour(int foreground, int background);
+  // Paging: a screen that counts its own lines into the page (the instructions viewer),
+  // and one that turns the page prompt off or on.
+  void CountLine() { page_.CountLine(); }
+  int LinesOnPage() const { return page_.LinesOnPage(); }
+  void SetLinesOnPage(int lines) { page_.SetLinesOnPage(lines); }
+  void SetNonStop(bool nonStop) { page_.SetNonStop(nonStop); }
+  // What the page and the reader hold, for the bulletins' colours and for tests.
+  const Page& Paging() const { return page_; }
+  const LineReader& Reader() const { return reader_; }
 
   // Caller input (door/input.cpp).
-  void ReadCallerLine();
+  // The caller's answer, without its line end.
+  std::string ReadCallerLine();
   void WaitForEnter();
   void MorePrompt();
 
@@ -211,15 +218,47 @@ class Door {
   // The line's failures leave at the operation that failed, as SendToCaller's do.
   std::optional<std::uint8_t> ReadFromCaller();
 
+  // The page's and the reader's ways into the rest of the door (output.cpp, input.cpp).
+  class PageHooks final : public PageServices {
+   public:
+    explicit PageHooks(Door& door) : door_(door) {}
+    void ServiceSysopKeys() override;
+    void ShowMinutesLeft() override;
+    void ToCaller(std::string_view bytes) override;
+    void CheckCarrier() override;
+    void Refresh() override;
+    double PageLimit() override;
+    void PageFull() override;
+    void AfterLineEnd() override;
+    void DrawStatusLine() override;
+
+   private:
+    Door& door_;
+  };
+  class ReaderHooks final : public ReaderServices {
+   public:
+    explicit ReaderHooks(Door& door) : door_(door) {}
+    bool NextKey(Key& key) override;
+    void WaitForKeys(long until) override;
+    long Now() override;
+    void Echo(std::string_view local, std::string_view remote) override;
+    void CheckCarrier() override;
+    void ReleaseLine() override;
+
+   private:
+    Door& door_;
+  };
+
   Platform platform_;
   DoorSession session_;
+  PageHooks pageHooks_{*this};
+  ReaderHooks readerHooks_{*this};
+  Page page_{platform_.screen, pageHooks_};
+  LineReader reader_{page_, readerHooks_};
   std::unique_ptr<CallerLine> line_;
   std::deque<Key> localKeys_;
   bool chatActive_ = false;
   bool errorLogWritten_ = false;
-  // Set while the page prompt runs: no line it writes (its own, the answer's line end, a
-  // warning or a chat meanwhile) raises another prompt inside it, however small the page.
-  bool pagePromptOpen_ = false;
   bool forcedReturnActive_ = false;
   // An end asked from outside arrives while the door sleeps, and wakes the sleep: the
   // console is asked after each wait that its descriptor woke (or that it could not wake),

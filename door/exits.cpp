@@ -35,14 +35,14 @@ const char* MessageOf(int errorNumber) {
 }  // namespace
 
 void Door::CloseDoor(Parting parting) {
-  session_.lineCount = 1;
-  EmitLine();
+  page_.SetLinesOnPage(1);
+  page_.EndPending();
   ShowInColour("\xae ", 15);
   ShowInColour("Closing Door and Returning to ", 9);
   ShowInColour("BBS", 12);
   ShowInColour(" ....", 9);
   ShowInColour(" \xaf", 15);
-  EmitLine();
+  page_.EndPending();
   ReleaseLine(false, parting);
   RestorePortTable();
   throw SessionEnd{kExitNormal};
@@ -53,7 +53,7 @@ void Door::ErrorTrap(int errorNumber, int errorLocation) {
   // The messages must go out even when clear-to-send never comes, and never wait at a
   // page prompt: the line may be gone, and the program must end.
   s.clearToSendWait = false;
-  s.nonStop = true;
+  page_.SetNonStop(true);
 
   bool logWritten = true;
   try {
@@ -70,27 +70,27 @@ void Door::ErrorTrap(int errorNumber, int errorLocation) {
   std::vector<std::function<void()>> steps;
   if (const char* message = MessageOf(errorNumber)) {
     steps.push_back([this, message] {
-      session_.PendingText = message;
-      EmitLine();
+      page_.SetPendingText(message);
+      page_.EndPending();
     });
   }
   steps.push_back([this] {
-    session_.PendingText = "Please notify SYSOP: Pgm failure in " + session_.gameTitle;
-    EmitLine();
+    page_.SetPendingText("Please notify SYSOP: Pgm failure in " + session_.gameTitle);
+    page_.EndPending();
   });
   steps.push_back([this, errorNumber, errorLocation] {
-    session_.PendingText =
-        "Error " + SignedText(errorNumber) + " in line " + SignedText(errorLocation);
-    EmitLine();
+    page_.SetPendingText("Error " + SignedText(errorNumber) + " in line " +
+                         SignedText(errorLocation));
+    page_.EndPending();
   });
   steps.push_back([this] {
-    session_.lineCount = 1;
-    EmitLine();
+    page_.SetLinesOnPage(1);
+    page_.EndPending();
   });
   steps.push_back([this] {
-    session_.PendingText = "\xae Closing Door and Returning to your BBS -- Please Wait \xaf";
-    EmitInColour(15);
-    EmitLine();
+    page_.SetPendingText("\xae Closing Door and Returning to your BBS -- Please Wait \xaf");
+    page_.EmitInColour(15);
+    page_.EndPending();
   });
 
   // A failure inside the trap must not stop it: the line that failed is dropped and the
@@ -116,8 +116,7 @@ void Door::ErrorTrap(int errorNumber, int errorLocation) {
     } catch (const std::exception&) {
       releaseQuietly(Parting::kAbrupt);
     }
-    s.PendingText.clear();
-    s.PendingAnsi.clear();
+    page_.DiscardPending();
   }
 
   errorLogWritten_ = logWritten;

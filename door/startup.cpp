@@ -104,9 +104,6 @@ void Door::StartSession(const StartOptions& options) {
   platform_.console.SessionKnown(
       {node >= 0 && node <= kMostNode ? static_cast<long>(node) : 0, s.callerName, s.localMode});
 
-  s.localEraseText = "\x1d \x1d";
-  s.remoteEraseText = "\b \b";
-
   const double minutes = std::clamp(TextValue(s.dropLines[19]), -kMostMinutes, kMostMinutes);
   s.sessionStart = Now();
   // The caller gets one minute less than the drop file grants.

@@ -49,15 +49,15 @@ void Door::ShowMinutesLeft() {
   screen.MoveCursor(row, column);
   screen.ShowCursor(true);
   session_.shownMinutes = text;
-  // The rest of the running EmitLine shows in yellow.
+  // The rest of the line end under way shows in yellow.
   screen.SetColour(14, 0);
   Refresh();
 }
 
 void Door::CheckTimeLimit() {
   if (!session_.sessionDeadline || Now() <= *session_.sessionDeadline) return;
-  session_.PendingText.clear();
-  EmitInColour(12);
+  page_.SetPendingText({});
+  page_.EmitInColour(12);
   const std::string message = "TIME LIMIT EXCEEDED!";
   ShowLocal(message);
   LocalLineEnd();
@@ -85,8 +85,8 @@ void Door::WarnTimeLeft() {
   SendToCaller(warning + "\n");
   WaitForClearToSend();
   SendToCaller("\x07");
-  session_.PendingText.clear();
-  EmitLine();
+  page_.SetPendingText({});
+  page_.EndPending();
 }
 
 void Door::DrawStatusLine() {
@@ -99,8 +99,8 @@ void Door::DrawStatusLine() {
   screen.ShowCursor(false);
   screen.MoveCursor(24, 1);
   screen.SetColour(kStatusForeground, kStatusBackground);
-  s.PendingText = kStatusBlanks;
-  screen.Write(s.PendingText);
+  page_.SetPendingText(kStatusBlanks);
+  screen.Write(kStatusBlanks);
   s.shownMinutes = MinutesText();
 
   const std::string title = s.gameTitle + " " + s.versionText;
@@ -121,7 +121,7 @@ void Door::DrawStatusLine() {
 
   screen.MoveCursor(25, 1);
   screen.SetColour(kStatusForeground, kStatusBackground);
-  screen.Write(s.PendingText);
+  screen.Write(kStatusBlanks);
   screen.MoveCursor(25, 2);
   screen.Write("[F7]=Chat On");
   screen.MoveCursor(25, 61);
@@ -131,10 +131,10 @@ void Door::DrawStatusLine() {
 
   screen.SetRegion(1, 23);
   Refresh();
-  // The blanks still in PendingText go out at row 1 in yellow.
-  EmitInColour(14);
-  s.PendingText.clear();
-  EmitLine();
+  // The blanks still pending go out at row 1 in yellow.
+  page_.EmitInColour(14);
+  page_.SetPendingText({});
+  page_.EndPending();
   screen.MoveCursor(1, 1);
   screen.ShowCursor(true);
   Refresh();

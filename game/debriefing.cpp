@@ -46,8 +46,7 @@ constexpr std::array<Piece, 5> kAnotherMission{{
 }};
 
 void EmptyLine(Door& door) {
-  door.Session().PendingText = " ";
-  door.EmitLine();
+  door.EmitLine(" ");
 }
 
 void ShowLine(Door& door, const std::string& text) {

@@ -80,12 +80,9 @@ void ClearMessageRow(Door& door) {
 
 // The first line end carries the second line of blanks on to row 17.
 void ClearMessageArea(Door& door, int width) {
-  DoorSession& session = door.Session();
   door.Position(kPrefixed, kMessageRow, 1);
-  session.PendingText = std::string(static_cast<std::size_t>(width), ' ');
-  door.EmitLine();
-  session.PendingText = std::string(static_cast<std::size_t>(width), ' ');
-  door.EmitLine();
+  door.EmitLine(Blanks(width));
+  door.EmitLine(Blanks(width));
 }
 
 void ShowMessage(Door& door, std::string_view message) {
@@ -259,8 +256,7 @@ Leg Back(Game& game) {
   Door& door = game.door;
   ClearMessageArea(door, kNarrow);
   ShowMessage(door, kMadeItBack);
-  door.Session().PendingText = " ";
-  door.EmitLine();
+  door.EmitLine(" ");
   door.WaitForEnter();
   return Leg::kDebrief;
 }

@@ -18,8 +18,7 @@ constexpr std::size_t kConfigLineRoom = 10;
 constexpr std::size_t kMostConfigLineBytes = 4096;
 
 void ShowPlainLine(Door& door, std::string_view text) {
-  door.Session().PendingText = std::string(text);
-  door.EmitLine();
+  door.EmitLine(text);
 }
 
 // The bulletin writer needs lines 7 and 8; only the first ten lines have room.

@@ -44,7 +44,6 @@ constexpr std::array<Piece, 2> kQuitQuestion{{
 
 Next MainMenu(Game& game) {
   Door& door = game.door;
-  DoorSession& session = door.Session();
   door.ClearScreen();
   door.Position(kPlain, 8, 26);
   door.ShowInColour(Run(glyph::kDoubleTopLeft, 1) + Run(glyph::kDoubleHorizontal, 28) +
@@ -58,17 +57,16 @@ Next MainMenu(Game& game) {
     door.EndLine();
   }
   // The bottom rule keeps the frame colour still selected from the last item row.
-  session.PendingText = Blanks(25) + Run(glyph::kDoubleBottomLeft, 1) +
-                        Run(glyph::kDoubleHorizontal, 28) + Run(glyph::kDoubleBottomRight, 1);
-  door.EmitLine();
+  door.EmitLine(Blanks(25) + Run(glyph::kDoubleBottomLeft, 1) + Run(glyph::kDoubleHorizontal, 28) +
+                Run(glyph::kDoubleBottomRight, 1));
   door.EmitLine();
   door.EmitLine();
   door.ShowInColour(Blanks(26) + std::string(kMenuPrompt), kItemColour);
   door.SelectAnswerColour(kAnswerColour);
-  door.ReadCallerLine();
+  const std::string answer = door.ReadCallerLine();
   // Menu keys are compared exactly: no trimming, no change of case.
   for (const MenuEntry& entry : kMenu) {
-    if (session.InputText != entry.key) continue;
+    if (answer != entry.key) continue;
     if (entry.before != nullptr) entry.before(game);
     return {entry.next};
   }
@@ -82,8 +80,7 @@ Next QuitConfirmation(Game& game) {
   door.Position(kPlain, 12, 20);
   ShowPieces(door, kQuitQuestion);
   door.SelectAnswerColour(kAnswerColour);
-  door.ReadCallerLine();
-  const std::string& answer = door.Session().InputText;
+  const std::string answer = door.ReadCallerLine();
   // Leaving from here records no game: the score file stays as it is.
   if (answer == "Y" || answer == "y") door.CloseDoor();
   if (answer == "N" || answer == "n") return {MainMenu};

@@ -118,8 +118,7 @@ void DrawEntry(Door& door, const BoxColumn& column, int m, std::string_view text
 // Rows 16 and 17: the second line end carries the blanks on to row 17.
 void BlankPromptArea(Door& door) {
   door.BlankColumns(kPrefixed, kPromptRow, kPromptWidth);
-  door.Session().PendingText = Blanks(kPromptWidth);
-  door.EmitLine();
+  door.EmitLine(Blanks(kPromptWidth));
 }
 
 // Asks a step's question until the answer is Q or one that `valid` accepts.
@@ -148,8 +147,7 @@ std::string AskStep(Door& door, const StepPrompt& prompt, bool blankFirst, Valid
 void MarkChoice(Door& door, const BoxColumn& column, int m, std::string_view listText) {
   for (int row : column.middleRows) {
     door.Position(kPrefixed, row, column.labelColumn);
-    door.Session().PendingText = "  ";
-    door.EmitLine();
+    door.EmitLine("  ");
   }
   door.PutItem(kPrefixed, m, column.bulletColumn, Run(glyph::kSquare, 1), kChosenBullet);
   door.PutItem(kPrefixed, m, column.nameColumn, Capitals(listText), kChosenEntry);
@@ -172,10 +170,9 @@ int CityIndexOfKey(std::string_view answer) {
 }
 
 void SetUpScreen(Door& door) {
-  DoorSession& session = door.Session();
   door.ClearScreen();
   // Nothing turns paging back on for the rest of the run.
-  session.nonStop = true;
+  door.SetNonStop(true);
   door.MorePrompt();
   door.PutItem(kPrefixed, 1, 24, kTitle, kTitleColour);
   door.PutItem(kPrefixed, 2, 24, Run(glyph::kDoubleHorizontal, static_cast<int>(kTitle.size())),

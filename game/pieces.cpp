@@ -11,8 +11,7 @@ void ShowPieces(Door& door, std::span<const Piece> pieces) {
 std::string AskInCapitals(Door& door, std::span<const Piece> prompt, int answerColour) {
   ShowPieces(door, prompt);
   door.SelectAnswerColour(answerColour);
-  door.ReadCallerLine();
-  return Capitals(door.Session().InputText);
+  return Capitals(door.ReadCallerLine());
 }
 
 }  // namespace zq

@@ -28,11 +28,13 @@ void RefuseGameFile(Game& game, std::string_view bulletin, int location) {
 
 Next WriteScoreBulletins(Game& game) {
   Door& door = game.door;
-  DoorSession& session = door.Session();
+  const DoorSession& session = door.Session();
   door.ClearScreen();
   // Made in local play and for callers without colour too: the closing page uses them.
-  ReplaceBulletinColours(session.ColourTable);
-  const std::string colour = ColourBulletin(game.scores, session.ColourTable);
+  ColourTable colours = door.Paging().Colours();
+  ReplaceBulletinColours(colours);
+  door.UseColours(colours);
+  const std::string colour = ColourBulletin(game.scores, colours);
   const std::string plain = PlainBulletin(game.scores);
   if (!session.localMode && !game.configLines[7].empty()) {
     Files& files = door.Machine().files;

@@ -4,6 +4,7 @@
 
 #include "game/screens.h"
 #include "scores/score_lines.h"
+#include "text/glyphs.h"
 #include "text/text_helpers.h"
 
 namespace zq {
@@ -49,13 +50,11 @@ Next ShowScores(Game& game) {
 
 Next GameCompleteQuestion(Game& game) {
   Door& door = game.door;
-  DoorSession& session = door.Session();
   door.ClearScreen();
   for (;;) {
     door.Position(Positioning::kPlain, 12, 15);
     door.ShowInColour("Game complete.  Do you wish to see the scores (Y/N)? ", 15);
-    door.ReadCallerLine();
-    const std::string answer = Capitals(session.InputText);
+    const std::string answer = Capitals(door.ReadCallerLine());
     if (answer == "Y") {
       DrawScoreTable(game);
       return {WriteScoreBulletins};
@@ -64,9 +63,7 @@ Next GameCompleteQuestion(Game& game) {
     door.SoundBell();
     // Wipe the wrong answer behind the question.
     door.Position(Positioning::kEscapePrefix, 12, 68);
-    session.PendingText = std::string(11, ' ');
-    session.NoLineEnd = true;
-    door.EmitLine();
+    door.EmitLine(Blanks(11), Ending::kNone);
   }
 }
 

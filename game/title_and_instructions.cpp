@@ -49,20 +49,19 @@ Next TitleScreen(Game& game) {
 
 Next ShowInstructions(Game& game) {
   Door& door = game.door;
-  DoorSession& session = door.Session();
   door.ClearScreen();
   const std::vector<std::string> lines =
       SplitLines(door.Machine().files.ReadAll(kInstructionsFileName, kAtShowInstructions));
-  session.lineCount = 0;
+  door.SetLinesOnPage(0);
   for (const std::string& line : lines) {
     // Counted here and again by the line end, so the count rises by two per line.
-    ++session.lineCount;
+    door.CountLine();
     door.ShowInColour(line, 15);
     door.EndLine();
-    if (session.lineCount > kViewerPageCount) {
-      session.nonStop = false;
+    if (door.LinesOnPage() > kViewerPageCount) {
+      door.SetNonStop(false);
       door.MorePrompt();
-      session.lineCount = 0;
+      door.SetLinesOnPage(0);
     }
   }
   door.Position(Positioning::kPlain, 22, 1);

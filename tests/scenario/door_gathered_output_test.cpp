@@ -69,9 +69,9 @@ TEST(GatheredOutput, APageGoesOutInOneWriteAndEachEchoBeforeTheNextWait) {
   door.PutItem(Positioning::kEscapePrefix, 5, 10, "Target Area: Baghdad", 14);
   door.ShowInColour("Your orders? ", 15);
   const std::string page = t.Sent();
-  door.ReadCallerLine();
+  const std::string answer = door.ReadCallerLine();
 
-  EXPECT_EQ(door.Session().InputText, "ab");
+  EXPECT_EQ(answer, "ab");
   ASSERT_GE(machine.Line().writes.size(), 3u);
   // The page, up to and with the prompt, is the first write; each echo is a write of its
   // own, made before the wait for the next key.
