@@ -215,6 +215,16 @@ TEST_F(SmallPageTest, ThePromptsOwnLinesNeverRaiseAnotherPrompt) {
   }
 }
 
+TEST_F(SmallPageTest, APromptRaisedByAnAnswersLineEndAnswersForThatRead) {
+  // A page of one line: the answer's own line end fills it, and the prompt's answer is
+  // what the read returns.
+  PagedSession session("3");
+  session.machine.Line().Type("ab\rn\r");
+  EXPECT_EQ(session.door.ReadCallerLine(), "N");
+  EXPECT_TRUE(session.door.Paging().NonStop());
+  EXPECT_CALLER_BYTES(session.machine.Line().sent, "ab\r\n\r\n" + kPrompt + "n\r\n");
+}
+
 TEST_F(SmallPageTest, AWarningAtThePromptsAnswerRaisesNoPrompt) {
   // The answer's line end warns of the last minutes, and the warning's own empty line
   // reaches the limit of 2.
