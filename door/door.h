@@ -148,11 +148,11 @@ class Door {
   // Screen steps.
   void ClearScreen();
   void Position(Positioning positioning, int row, int column);
-  void ShowInColour(std::string_view text, int k);
+  void ShowInColour(std::string_view text, Colour colour);
   void EndLine();
-  void SelectAnswerColour(int k);
+  void SelectAnswerColour(Colour colour);
   void SoundBell();
-  void PutItem(Positioning positioning, int row, int column, std::string_view text, int k);
+  void PutItem(Positioning positioning, int row, int column, std::string_view text, Colour colour);
   void BlankColumns(Positioning positioning, int row, int n);
   // The local side only: show text at the cursor, set the local colour.
   void ShowLocal(std::string_view text);

@@ -37,11 +37,11 @@ const char* MessageOf(int errorNumber) {
 void Door::CloseDoor(Parting parting) {
   page_.SetLinesOnPage(1);
   page_.EndPending();
-  ShowInColour("\xae ", 15);
-  ShowInColour("Closing Door and Returning to ", 9);
-  ShowInColour("BBS", 12);
-  ShowInColour(" ....", 9);
-  ShowInColour(" \xaf", 15);
+  ShowInColour("\xae ", Colour::kBrightWhite);
+  ShowInColour("Closing Door and Returning to ", Colour::kLightBlue);
+  ShowInColour("BBS", Colour::kLightRed);
+  ShowInColour(" ....", Colour::kLightBlue);
+  ShowInColour(" \xaf", Colour::kBrightWhite);
   page_.EndPending();
   ReleaseLine(false, parting);
   RestorePortTable();
@@ -89,7 +89,7 @@ void Door::ErrorTrap(int errorNumber, int errorLocation) {
   });
   steps.push_back([this] {
     page_.SetPendingText("\xae Closing Door and Returning to your BBS -- Please Wait \xaf");
-    page_.EmitInColour(15);
+    page_.EmitInColour(Colour::kBrightWhite);
     page_.EndPending();
   });
 
@@ -121,7 +121,7 @@ void Door::ErrorTrap(int errorNumber, int errorLocation) {
 
   errorLogWritten_ = logWritten;
   if (!logWritten) {
-    SetLocalColour(12, 0);
+    SetLocalColour(screen_colour::kLightRed, screen_colour::kBlack);
     ShowLocal("DPERR.LOG could not be written.");
     LocalLineEnd();
     Refresh();

@@ -46,11 +46,12 @@ void Door::TellWhatWoke(std::span<const int, 2> descriptors, std::uint32_t woken
   if (line_ && descriptors[1] != -1) line_->Waited(Woke(woken, 1));
 }
 
+// The door's own prompts offer their keys in light green, the game's questions in light blue.
 void Door::WaitForEnter() {
   page_.SetLinesOnPage(0);
-  ShowInColour("Press [", 15);
-  ShowInColour("ENTER", 10);
-  ShowInColour("] to continue...", 15);
+  ShowInColour("Press [", Colour::kBrightWhite);
+  ShowInColour("ENTER", Colour::kLightGreen);
+  ShowInColour("] to continue...", Colour::kBrightWhite);
   ReadCallerLine();
 }
 
@@ -66,13 +67,13 @@ void Door::MorePrompt() {
   EmitLine();
   std::string answer;
   for (;;) {
-    ShowInColour("More: (", 15);
-    ShowInColour("Enter", 10);
-    ShowInColour(") or (", 15);
-    ShowInColour("C", 10);
-    ShowInColour(")ontinue, or (", 15);
-    ShowInColour("N", 10);
-    ShowInColour(")onstop? ", 15);
+    ShowInColour("More: (", Colour::kBrightWhite);
+    ShowInColour("Enter", Colour::kLightGreen);
+    ShowInColour(") or (", Colour::kBrightWhite);
+    ShowInColour("C", Colour::kLightGreen);
+    ShowInColour(")ontinue, or (", Colour::kBrightWhite);
+    ShowInColour("N", Colour::kLightGreen);
+    ShowInColour(")onstop? ", Colour::kBrightWhite);
     const std::string typed = ReadCallerLine();
     answer = typed.empty() ? std::string() : Capitals(typed.substr(typed.size() - 1));
     if (answer.empty() || answer == "C" || answer == "N") break;

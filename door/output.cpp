@@ -28,8 +28,8 @@ void Door::Position(Positioning positioning, int row, int column) {
   page_.Render(At{positioning, row, column});
 }
 
-void Door::ShowInColour(std::string_view text, int k) {
-  page_.Render(Ink{text, k});
+void Door::ShowInColour(std::string_view text, Colour colour) {
+  page_.Render(Ink{text, colour});
 }
 
 void Door::EndLine() {
@@ -37,17 +37,18 @@ void Door::EndLine() {
   page_.Render(LineEnd{});
 }
 
-void Door::SelectAnswerColour(int k) {
-  page_.Render(Ink{{}, k});
+void Door::SelectAnswerColour(Colour colour) {
+  page_.Render(Ink{{}, colour});
 }
 
 void Door::SoundBell() {
   page_.Render(Bell{});
 }
 
-void Door::PutItem(Positioning positioning, int row, int column, std::string_view text, int k) {
+void Door::PutItem(Positioning positioning, int row, int column, std::string_view text,
+                   Colour colour) {
   Position(positioning, row, column);
-  ShowInColour(text, k);
+  ShowInColour(text, colour);
   EndLine();
 }
 

@@ -16,8 +16,8 @@ struct ColourPair {
   const char* sequence;  // sent after ESC
 };
 
-// Entries 1 to 32. Rows 22, 23, 24 and 28 do not match their local pair; the caller gets
-// them as they are.
+// Entries 1 to 32 (text/colours.h names them): the sysop's pair and the caller's sequence.
+// Rows 22, 23, 24 and 28 do not match their local pair; the caller gets them as they are.
 constexpr ColourPair kColours[33] = {
     {7, 0, ""},           {1, 0, "[0;34;40m"},  {2, 0, "[0;32;40m"},  {3, 0, "[0;36;40m"},
     {4, 0, "[0;31;40m"},  {5, 0, "[0;35;40m"},  {6, 0, "[0;33;40m"},  {7, 0, "[0;37;40m"},
@@ -103,12 +103,13 @@ void Page::EmitPending() {
   pending_.control.clear();
 }
 
-void Page::EmitInColour(int k) {
+void Page::EmitInColour(Colour colour) {
   services_.ServiceSysopKeys();
   // A colour outside the table is a screen's mistake: the text still goes out, uncoloured.
+  const std::size_t k = TableIndex(colour);
   if (k >= 1 && k <= 32) {
     screen_.SetColour(kColours[k].foreground, kColours[k].background);
-    pending_.control = colours_[static_cast<std::size_t>(k)];
+    pending_.control = colours_[k];
   } else {
     pending_.control.clear();
   }

@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "platform/text_screen.h"
+#include "text/colours.h"
 
 namespace zq {
 
@@ -23,9 +24,9 @@ enum class Positioning { kPlain, kEscapePrefix };
 enum class Ending { kLineEnd, kNone };
 
 // The output values a screen gives the renderer.
-struct Ink {  // text in colour k of the colour table (1 to 32)
+struct Ink {  // text in a colour of the colour table
   std::string_view text;
-  int colour;
+  Colour colour;
 };
 struct At {  // the cursor moved to a row and a column
   Positioning positioning;
@@ -86,9 +87,9 @@ class Page {
   void EndPending();
   // The pending text and control bytes sent with the line left open.
   void EmitPending();
-  // Colour k on the sysop's screen and the caller's sequence for it pending, then sent
+  // The colour on the sysop's screen and the caller's sequence for it pending, then sent
   // with the pending text.
-  void EmitInColour(int k);
+  void EmitInColour(Colour colour);
   void SetPendingText(std::string_view text) { pending_.text = text; }
   // The echo of the caller's last kept key: pending, with the line open, until the next
   // line end; a chat shows it once more, and so does a forced return.

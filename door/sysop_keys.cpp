@@ -66,13 +66,13 @@ void Door::SysopChat() {
   EmitLine();
   EmitLine();
   page_.SetPendingText("Sysop CHAT active...");
-  page_.EmitInColour(10);
+  page_.EmitInColour(Colour::kLightGreen);
   EmitLine();
-  SetLocalColour(15, 0);
+  SetLocalColour(screen_colour::kBrightWhite, screen_colour::kBlack);
   ShowLocal("Sysop, press F8 to exit.");
   LocalLineEnd();
   EmitLine();
-  SetLocalColour(14, 0);
+  SetLocalColour(screen_colour::kYellow, screen_colour::kBlack);
   platform_.screen.MoveCursor(platform_.screen.CursorRow(), 1);
   Refresh();
   CheckCarrier();
@@ -116,7 +116,7 @@ void Door::SysopChat() {
       Refresh();
       continue;
     }
-    page_.EmitInColour(fromCaller ? 12 : 9);
+    page_.EmitInColour(fromCaller ? Colour::kLightRed : Colour::kLightBlue);
     ShowLocal(std::string(1, c));
     WaitForClearToSend();
     SendToCaller(std::string(1, c));
@@ -155,7 +155,7 @@ void Door::SysopChat() {
   EmitLine();
   reader_.StartAgain();
   page_.SetPendingText("Sysop CHAT Deactivated.  Press <ENTER> to continue...");
-  page_.EmitInColour(10);
+  page_.EmitInColour(Colour::kLightGreen);
   EmitLine();
   EmitLine();
   EmitLine(savedPendingText);
@@ -170,15 +170,15 @@ void Door::ForcedReturn() {
   page_.EndPending();
   EmitLine();
   page_.SetPendingText("Sysop has requested that you return to ");
-  page_.EmitInColour(12);
+  page_.EmitInColour(Colour::kLightRed);
   page_.SetPendingText(session_.bbsName);
-  page_.EmitInColour(14);
+  page_.EmitInColour(Colour::kYellow);
   EmitLine();
   EmitLine();
   page_.SetLinesOnPage(1);
   EmitLine();
   page_.SetPendingText("\xae Closing Door and Returning you to your BBS -- Please Wait \xaf");
-  page_.EmitInColour(15);
+  page_.EmitInColour(Colour::kBrightWhite);
   EmitLine();
   ReleaseLine();
   throw SessionEnd{kExitNormal, VisitEnd::kForcedReturn};

@@ -4,13 +4,14 @@
 #include <string>
 
 #include "door/door.h"
+#include "text/colours.h"
 
 namespace zq {
 
 namespace {
 
-constexpr int kStatusForeground = 1;
-constexpr int kStatusBackground = 15;
+constexpr int kStatusForeground = screen_colour::kBlue;
+constexpr int kStatusBackground = screen_colour::kBrightWhite;
 constexpr int kMinutesColumn = 76;
 const std::string kStatusBlanks(79, ' ');
 
@@ -50,14 +51,14 @@ void Door::ShowMinutesLeft() {
   screen.ShowCursor(true);
   session_.shownMinutes = text;
   // The rest of the line end under way shows in yellow.
-  screen.SetColour(14, 0);
+  screen.SetColour(screen_colour::kYellow, screen_colour::kBlack);
   Refresh();
 }
 
 void Door::CheckTimeLimit() {
   if (!session_.sessionDeadline || Now() <= *session_.sessionDeadline) return;
   page_.SetPendingText({});
-  page_.EmitInColour(12);
+  page_.EmitInColour(Colour::kLightRed);
   const std::string message = "TIME LIMIT EXCEEDED!";
   ShowLocal(message);
   LocalLineEnd();
@@ -132,7 +133,7 @@ void Door::DrawStatusLine() {
   screen.SetRegion(1, 23);
   Refresh();
   // The blanks still pending go out at row 1 in yellow.
-  page_.EmitInColour(14);
+  page_.EmitInColour(Colour::kYellow);
   page_.SetPendingText({});
   page_.EndPending();
   screen.MoveCursor(1, 1);

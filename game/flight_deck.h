@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "text/colours.h"
+
 namespace zq {
 
 // One entry of a panel: drawn again with the same text at the same place to change state.
@@ -34,12 +36,12 @@ inline constexpr PanelItem kReturnKey{10, 51, "R"};
 inline constexpr PanelItem kReturnCommand{10, 54, "Return to Base"};
 
 // Colours of the entries' states.
-inline constexpr int kLampReady = 2;
-inline constexpr int kLampArmed = 4;
-inline constexpr int kLampDone = 10;
-inline constexpr int kKeyOffered = 2;
-inline constexpr int kKeyChosen = 10;
-inline constexpr int kLabelColour = 7;
-inline constexpr int kUsedColour = 8;
+inline constexpr Colour kLampReady = Colour::kGreen;
+inline constexpr Colour kLampArmed = Colour::kRed;
+inline constexpr Colour kLampDone = Colour::kLightGreen;
+inline constexpr Colour kKeyOffered = Colour::kGreen;
+inline constexpr Colour kKeyChosen = Colour::kLightGreen;
+inline constexpr Colour kLabelColour = Colour::kWhite;
+inline constexpr Colour kUsedColour = Colour::kDarkGrey;
 
 }  // namespace zq

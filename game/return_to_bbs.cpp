@@ -51,11 +51,11 @@ Next WriteScoreBulletins(Game& game) {
 Next ReturnToBbs(Game& game) {
   Door& door = game.door;
   door.Position(Positioning::kPlain, 12, 15);
-  door.ShowInColour("Returning to ", 15);
-  door.ShowInColour("\xAE", 9);
-  door.ShowInColour(door.Session().bbsName, 10);
-  door.ShowInColour("\xAF", 9);
-  door.ShowInColour(" ...", 15);
+  door.ShowInColour("Returning to ", Colour::kBrightWhite);
+  door.ShowInColour("\xAE", Colour::kLightBlue);
+  door.ShowInColour(door.Session().bbsName, Colour::kLightGreen);
+  door.ShowInColour("\xAF", Colour::kLightBlue);
+  door.ShowInColour(" ...", Colour::kBrightWhite);
   door.EndLine();
   door.Position(Positioning::kPlain, 14, 15);
   door.WaitForEnter();

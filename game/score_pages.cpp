@@ -16,25 +16,25 @@ void DrawScoreTable(Game& game) {
   const ScoreTable& table = game.scores;
   door.ClearScreen();
   door.Position(Positioning::kEscapePrefix, 1, 1);
-  door.ShowInColour(CentreText("Korvanth Scores"), 15);
+  door.ShowInColour(CentreText("Korvanth Scores"), Colour::kBrightWhite);
   door.EndLine();
-  door.ShowInColour(CentreText("Last Month's Korvanth High Scorer"), 10);
+  door.ShowInColour(CentreText("Last Month's Korvanth High Scorer"), Colour::kLightGreen);
   door.EndLine();
   door.ShowInColour(CentreText(table.lastMonthName + " with " + ScoreText(table.lastMonthScore)),
-                    9);
+                    Colour::kLightBlue);
   door.EndLine();
   door.Position(Positioning::kPlain, 4, 5);
-  door.ShowInColour(RuleText(), 4);
+  door.ShowInColour(RuleText(), Colour::kRed);
   door.EndLine();
   door.Position(Positioning::kPlain, 5, 10);
-  door.ShowInColour("Player Name              Score               Last Played", 9);
+  door.ShowInColour("Player Name              Score               Last Played", Colour::kLightBlue);
   door.EndLine();
   door.Position(Positioning::kPlain, 6, 5);
-  door.ShowInColour(RuleText(), 4);
+  door.ShowInColour(RuleText(), Colour::kRed);
   door.EndLine();
   // A table longer than the screen is paged by the door's line counting.
   for (const PlayerRecord& row : table.rows) {
-    door.ShowInColour(PlayerLine(row), 15);
+    door.ShowInColour(PlayerLine(row), Colour::kBrightWhite);
     door.EndLine();
   }
   door.Position(Positioning::kPlain, 20, 1);
@@ -53,7 +53,8 @@ Next GameCompleteQuestion(Game& game) {
   door.ClearScreen();
   for (;;) {
     door.Position(Positioning::kPlain, 12, 15);
-    door.ShowInColour("Game complete.  Do you wish to see the scores (Y/N)? ", 15);
+    door.ShowInColour("Game complete.  Do you wish to see the scores (Y/N)? ",
+                      Colour::kBrightWhite);
     const std::string answer = Capitals(door.ReadCallerLine());
     if (answer == "Y") {
       DrawScoreTable(game);

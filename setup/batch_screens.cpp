@@ -3,6 +3,7 @@
 #include "setup/file_writers.h"
 #include "setup/form.h"
 #include "setup/setup_screens.h"
+#include "text/colours.h"
 #include "text/text_helpers.h"
 
 namespace zq {
@@ -49,8 +50,8 @@ bool ReviewBatchFile(SetupConsole& console, const SetupAnswers& answers) {
   // Linux answers are shown as they were given: a path is not a DOS one to capitalise.
   const bool onLinux = answers.LinuxAnswers();
   console.Clear();
-  console.Put(2, 27, "INFORMATION FOR " + BatchFileName(answers), 9);
-  console.Put(3, 27, Run(glyph::kDoubleHorizontal, 26), 15);
+  console.Put(2, 27, "INFORMATION FOR " + BatchFileName(answers), screen_colour::kLightBlue);
+  console.Put(3, 27, Run(glyph::kDoubleHorizontal, 26), screen_colour::kBrightWhite);
   ShowValue(console, 6, "PATH TO ZQ-3.EXE", 26,
             onLinux ? answers.gameDir : DriveAndDirectory(answers.gameDrive, answers.gameDir));
   ShowValue(console, 8, "PATH TO THE BBS PROGRAM", 29,

@@ -66,7 +66,7 @@ TEST_F(OutputTest, TextInAColourSetsTheLocalPairAndSendsTheSequence) {
   StartRemote();
   door.Position(Positioning::kPlain, 3, 1);
   Sent().clear();
-  door.ShowInColour("Alert", 25);
+  door.ShowInColour("Alert", Colour::kBlinkingRed);
   EXPECT_CALLER_BYTES(Sent(), kEsc + "[5;31;40mAlert");
   EXPECT_TRUE(ScreenShows(machine.screen, 1, Stacked({{"", "", "Alert"}, BlankRows(20)})));
   // Pair 25 is red blinking (20) on black, a colour no letter names.
@@ -86,7 +86,7 @@ TEST_F(OutputTest, TextInAColourSetsTheLocalPairAndSendsTheSequence) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.k);
     Sent().clear();
-    door.ShowInColour("x", row.k);
+    door.ShowInColour("x", static_cast<Colour>(row.k));
     EXPECT_CALLER_BYTES(Sent(), kEsc + row.sequence + "x");
     EXPECT_EQ(machine.screen.Foreground(), row.foreground);
     EXPECT_EQ(machine.screen.Background(), row.background);
@@ -97,7 +97,7 @@ TEST_F(OutputTest, WithAClearedTableOnlyTheTextIsSent) {
   StartFiles files = ScenarioStart();
   files.drop.graphics = "NG";
   StartWith(files);
-  door.ShowInColour("plain", 12);
+  door.ShowInColour("plain", Colour::kLightRed);
   EXPECT_CALLER_BYTES(Sent(), "plain");
   EXPECT_EQ(machine.screen.Foreground(), 12);
 }
@@ -118,7 +118,7 @@ TEST_F(OutputTest, OrderOfSendsAndRegisterReads) {
 
   // Text in a colour checks the carrier first and sends after.
   Sent().clear();
-  door.ShowInColour("Text", 12);
+  door.ShowInColour("Text", Colour::kLightRed);
   EXPECT_CALLER_BYTES(Sent(), "||" + kColour12 + "|Text");
 }
 
@@ -194,7 +194,7 @@ TEST_F(OutputTest, NoScreenLengthNeverPages) {
 
 TEST_F(OutputTest, ScreenSteps) {
   StartRemote();
-  door.PutItem(Positioning::kPlain, 4, 10, "Item", 14);
+  door.PutItem(Positioning::kPlain, 4, 10, "Item", Colour::kYellow);
   EXPECT_CALLER_BYTES(Sent(), kEsc + "[4;10H" + kColour14 + "Item\r\n");
   EXPECT_TRUE(ScreenShows(machine.screen, 1,
                           Stacked({{"", "", "", "         Item"}, BlankRows(19)}),
@@ -207,14 +207,14 @@ TEST_F(OutputTest, ScreenSteps) {
       ScreenShows(machine.screen, 1, Stacked({{"", "", "", "            m"}, BlankRows(19)})));
 
   Sent().clear();
-  door.SelectAnswerColour(11);
+  door.SelectAnswerColour(Colour::kLightCyan);
   EXPECT_CALLER_BYTES(Sent(), kColour11);
   EXPECT_EQ(machine.screen.Foreground(), 11);
 }
 
 TEST_F(OutputTest, ClearScreenSendsFormFeedAndDrawsTheStatusLine) {
   StartRemote();
-  door.ShowInColour("old text", 7);
+  door.ShowInColour("old text", Colour::kWhite);
   Sent().clear();
   door.ClearScreen();
   EXPECT_CALLER_BYTES(Sent(), "\x0c\r\n" + kColour14 + std::string(79, ' ') + "\r\n");

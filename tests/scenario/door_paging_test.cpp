@@ -117,9 +117,9 @@ Flood FloodOfEnters(const std::string& length, std::size_t enters, double second
     try {
       flood.status = ExitStatusOf([&] {
         for (;;) {
-          door.ShowInColour("Orders received.", 15);
+          door.ShowInColour("Orders received.", Colour::kBrightWhite);
           door.EndLine();
-          door.ShowInColour("Your orders? ", 14);
+          door.ShowInColour("Your orders? ", Colour::kYellow);
           door.ReadCallerLine();
           door.WaitForEnter();
         }

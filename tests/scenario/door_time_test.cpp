@@ -104,13 +104,13 @@ TEST_F(TimeTest, LocalGameShowsLocalAnd998Minutes) {
 TEST_F(TimeTest, AChangeOfMinutesRedrawsThemAndTurnsTheRestYellow) {
   StartWithMinutes("46");
   door.DrawStatusLine();
-  door.SelectAnswerColour(9);
+  door.SelectAnswerColour(Colour::kLightBlue);
   door.Position(Positioning::kPlain, 5, 1);
   door.EmitLine("same");
   EXPECT_TRUE(ScreenShows(machine.screen, 5, {"same"}, {"9999"}));
 
   machine.clock.Advance(60);
-  door.SelectAnswerColour(9);
+  door.SelectAnswerColour(Colour::kLightBlue);
   door.Position(Positioning::kPlain, 6, 1);
   EXPECT_TRUE(ScreenShows(
       machine.screen, 24,

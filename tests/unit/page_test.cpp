@@ -79,14 +79,14 @@ TEST(Page, EachValueGivesTheCallersBytesAndTheSysopsScreen) {
   clear.push_back("status");
   const Case cases[] = {
       {"text in a colour",
-       Ink{"Alert", 12},
+       Ink{"Alert", Colour::kLightRed},
        "\x1b[1;31;40mAlert",
        "Alert",
        1,
        0,
        {"keys", "keys", "keys", "carrier", "send", "send"}},
       {"an unknown colour sends the text alone",
-       Ink{"Alert", 40},
+       Ink{"Alert", static_cast<Colour>(40)},
        "Alert",
        "Alert",
        1,
