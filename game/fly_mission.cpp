@@ -28,6 +28,7 @@ constexpr double kLongPause = 5 * kShortPause;
 constexpr std::string_view kReadyToDepart = "Ready to depart, Sir!";
 constexpr std::string_view kHeadingFor = "Now heading for ";
 constexpr std::string_view kSirEnd = ", Sir!";
+// "arms" for "arm": the game's own words, kept as the game has always shown them.
 constexpr std::string_view kTimeToArm = "Time to arms weapons, Sir!";
 constexpr std::string_view kWeaponsArmedReport = "Weapons armed, Sir!";
 constexpr std::string_view kFighters = "Incoming Fighters, Sir!";

@@ -38,6 +38,7 @@ Next TitleScreen(Game& game) {
   if (session.dropFileKind == "1") {
     ShowCentred(door, "A door game for Wildcat Version 1.xx/2.xx", Colour::kRed);
   } else if (session.dropFileKind == "2") {
+    // "BBS'" with its apostrophe is the game's own spelling, kept.
     ShowCentred(door, "A door game for Wildcat Version 3.0 & Other BBS'", Colour::kRed);
   }
   door.EndLine();

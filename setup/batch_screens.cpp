@@ -35,6 +35,7 @@ void AskBatchQuestions(SetupConsole& console, SetupAnswers& answers) {
     answers.bbsDrive = Ask(console, {15, "ENTER THE DRIVE FOR THE BBS PROGRAM", 15, 41});
     answers.bbsDir = Ask(console, {17, "ENTER PATH TO THE BBS PROGRAM", 18, 19, "(Ex: WILDCAT)"});
     if (answers.bbsKind == kOtherBbs) {
+      // "EX:" in capitals, where the other examples say "Ex:": the set-up's own text, kept.
       answers.bbsCommand =
           Ask(console, {20, "ENTER THE COMMAND TO CALL BBS", 21, 27, "(EX: CAT for Wildcat)"});
     } else {
