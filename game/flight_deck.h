@@ -28,6 +28,7 @@ inline constexpr PanelItem kBombsKey{8, 26, "B"};
 inline constexpr PanelItem kBombsCommand{8, 29, "Drop Bombs"};
 inline constexpr PanelItem kMissilesKey{10, 26, "M"};
 // Drawn so on the fresh deck; the used entry is written over it correctly spelt.
+// "Missles" as the page is first drawn, "Missiles" once used: the game's own texts, kept.
 inline constexpr PanelItem kMissilesCommand{10, 29, "Launch Missles"};
 inline constexpr PanelItem kMissilesCommandUsed{10, 29, "Launch Missiles"};
 inline constexpr PanelItem kDepartKey{8, 51, "D"};
