@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "door/door.h"
+#include "text/glyphs.h"
 
 namespace zq {
 
@@ -37,11 +38,11 @@ const char* MessageOf(int errorNumber) {
 void Door::CloseDoor(Parting parting) {
   page_.SetLinesOnPage(1);
   page_.EndPending();
-  ShowInColour("\xae ", Colour::kBrightWhite);
+  ShowInColour(Run(glyph::kOpenMark, 1) + " ", Colour::kBrightWhite);
   ShowInColour("Closing Door and Returning to ", Colour::kLightBlue);
   ShowInColour("BBS", Colour::kLightRed);
   ShowInColour(" ....", Colour::kLightBlue);
-  ShowInColour(" \xaf", Colour::kBrightWhite);
+  ShowInColour(" " + Run(glyph::kCloseMark, 1), Colour::kBrightWhite);
   page_.EndPending();
   ReleaseLine(false, parting);
   RestorePortTable();
@@ -88,7 +89,9 @@ void Door::ErrorTrap(int errorNumber, int errorLocation) {
     page_.EndPending();
   });
   steps.push_back([this] {
-    page_.SetPendingText("\xae Closing Door and Returning to your BBS -- Please Wait \xaf");
+    page_.SetPendingText(Run(glyph::kOpenMark, 1) +
+                         " Closing Door and Returning to your BBS -- Please Wait " +
+                         Run(glyph::kCloseMark, 1));
     page_.EmitInColour(Colour::kBrightWhite);
     page_.EndPending();
   });

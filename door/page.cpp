@@ -30,8 +30,6 @@ constexpr ColourPair kColours[33] = {
     {1, 7, "[0;34;47m"},
 };
 
-const std::string kEscapeText(1, static_cast<char>(kEscape));
-
 std::string CursorSequence(std::string_view prefix, int row, int column) {
   return std::string(prefix) + "[" + std::to_string(row) + ";" + std::to_string(column) + "H";
 }
@@ -51,12 +49,12 @@ void Page::Render(const OutputValue& value) {
     EndPending();
   } else if (std::holds_alternative<Clear>(value)) {
     services_.ServiceSysopKeys();
-    pending_.text = std::string(1, static_cast<char>(kFormFeed));
+    pending_.text = kFormFeedText;
     EndPending();
     services_.DrawStatusLine();
   } else {
     services_.ServiceSysopKeys();
-    pending_.control = std::string(1, static_cast<char>(kBell));
+    pending_.control = kBellText;
     pending_.text.clear();
     EndPending();
   }
@@ -118,7 +116,8 @@ void Page::EmitInColour(Colour colour) {
 
 void Page::FillColourTable() {
   escape_ = kEscapeText;
-  for (std::size_t k = 1; k <= 32; ++k) colours_[k] = kEscapeText + kColours[k].sequence;
+  for (std::size_t k = 1; k <= 32; ++k)
+    colours_[k] = std::string(kEscapeText) + kColours[k].sequence;
 }
 
 void Page::ClearColourTable() {
@@ -129,8 +128,9 @@ void Page::ClearColourTable() {
 void Page::Place(const At& at) {
   services_.ServiceSysopKeys();
   // Without colour the table's escape is empty and the caller sees the rest as plain text.
-  pending_.control = CursorSequence(
-      at.positioning == Positioning::kEscapePrefix ? escape_ : kEscapeText, at.row, at.column);
+  const std::string_view prefix =
+      at.positioning == Positioning::kEscapePrefix ? std::string_view(escape_) : kEscapeText;
+  pending_.control = CursorSequence(prefix, at.row, at.column);
   pending_.open = true;
   EndPending();
   screen_.MoveCursor(at.row, at.column);

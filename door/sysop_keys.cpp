@@ -5,6 +5,7 @@
 
 #include "door/door.h"
 #include "text/control_bytes.h"
+#include "text/glyphs.h"
 
 namespace zq {
 
@@ -177,7 +178,9 @@ void Door::ForcedReturn() {
   EmitLine();
   page_.SetLinesOnPage(1);
   EmitLine();
-  page_.SetPendingText("\xae Closing Door and Returning you to your BBS -- Please Wait \xaf");
+  page_.SetPendingText(Run(glyph::kOpenMark, 1) +
+                       " Closing Door and Returning you to your BBS -- Please Wait " +
+                       Run(glyph::kCloseMark, 1));
   page_.EmitInColour(Colour::kBrightWhite);
   EmitLine();
   ReleaseLine();

@@ -5,6 +5,7 @@
 
 #include "door/door.h"
 #include "text/colours.h"
+#include "text/control_bytes.h"
 
 namespace zq {
 
@@ -85,7 +86,7 @@ void Door::WarnTimeLeft() {
   WaitForClearToSend();
   SendToCaller(warning + "\n");
   WaitForClearToSend();
-  SendToCaller("\x07");
+  SendToCaller(kBellText);
   page_.SetPendingText({});
   page_.EndPending();
 }

@@ -3,6 +3,7 @@
 #include "game/screens.h"
 #include "scores/bulletins.h"
 #include "scores/score_file.h"
+#include "text/glyphs.h"
 
 namespace zq {
 
@@ -52,9 +53,9 @@ Next ReturnToBbs(Game& game) {
   Door& door = game.door;
   door.Position(Positioning::kPlain, 12, 15);
   door.ShowInColour("Returning to ", Colour::kBrightWhite);
-  door.ShowInColour("\xAE", Colour::kLightBlue);
+  door.ShowInColour(Run(glyph::kOpenMark, 1), Colour::kLightBlue);
   door.ShowInColour(door.Session().bbsName, Colour::kLightGreen);
-  door.ShowInColour("\xAF", Colour::kLightBlue);
+  door.ShowInColour(Run(glyph::kCloseMark, 1), Colour::kLightBlue);
   door.ShowInColour(" ...", Colour::kBrightWhite);
   door.EndLine();
   door.Position(Positioning::kPlain, 14, 15);

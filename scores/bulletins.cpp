@@ -3,13 +3,12 @@
 
 #include "scores/score_lines.h"
 #include "text/colours.h"
+#include "text/control_bytes.h"
 #include "text/text_helpers.h"
 
 namespace zq {
 
 namespace {
-
-constexpr const char* kLineEnd = "\r\n";
 
 std::string BulletinRule() {
   return std::string(5, ' ') + RuleText();
@@ -18,7 +17,7 @@ std::string BulletinRule() {
 }  // namespace
 
 void ReplaceBulletinColours(std::array<std::string, 33>& colourTable) {
-  const std::string escape = "\x1b";
+  const std::string escape = kEscapeText;
   colourTable[TableIndex(Colour::kLightBlue)] = escape + "[34;40m";
   colourTable[TableIndex(Colour::kLightGreen)] = escape + "[32;40m";
   colourTable[TableIndex(Colour::kLightRed)] = escape + "[31;40m";
@@ -51,7 +50,7 @@ std::string ColourBulletin(const ScoreTable& table,
 
 std::string PlainBulletin(const ScoreTable& table) {
   std::string text;
-  text += std::string("\x0c") + kLineEnd;
+  text += std::string(kFormFeedText) + kLineEnd;
   text += CentreText("Korvanth Top Scorers") + kLineEnd;
   text += kLineEnd;
   text += kLineEnd;

@@ -2,12 +2,11 @@
 
 #include "platform/failures.h"
 #include "text/colours.h"
+#include "text/control_bytes.h"
 #include "text/text_helpers.h"
 
 namespace zq {
 namespace {
-
-constexpr const char* kLineEnd = "\r\n";
 
 void AddLine(std::string& bytes, std::string_view line) {
   bytes += line;
