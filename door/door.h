@@ -80,7 +80,9 @@ enum class Parting {
   kAbrupt,
 };
 
-class Door {
+// The façade the game holds; it is also the rest of the door that its page and its line
+// reader are served by.
+class Door final : private PageServices, private ReaderServices {
  public:
   explicit Door(Platform platform);
   Door(const Door&) = delete;
@@ -108,7 +110,7 @@ class Door {
   // Seconds since the midnight that began the session, counted from the time of day at
   // the first look by the steady clock: equal to SecondsSinceMidnight() during that day
   // while nobody sets the clock, still growing after the next midnight, so deadlines hold.
-  long Now();
+  long Now() override;
 
   // Configuration and drop files (door/drop_files.cpp).
   void ReadConfigFile(std::string_view name);
@@ -121,7 +123,7 @@ class Door {
   // The caller's line (door/line.cpp).
   void OpenCallerLine();
   void WaitForClearToSend();
-  void CheckCarrier();
+  void CheckCarrier() override;
   // readRegisterFirst: the time-limit exit and the error trap read the control
   // register before closing; every other exit reads it after. While the carrier is
   // there, the line first sends everything, and after an end the caller did not answer
@@ -175,14 +177,14 @@ class Door {
   void MorePrompt();
 
   // Time limit and status line (door/time_limit.cpp).
-  void DrawStatusLine();
-  void ShowMinutesLeft();
+  void DrawStatusLine() override;
+  void ShowMinutesLeft() override;
   void CheckTimeLimit();
   void WarnTimeLeft();
   std::string MinutesText();
 
   // The sysop's keys (door/sysop_keys.cpp).
-  void ServiceSysopKeys();
+  void ServiceSysopKeys() override;
   void SysopChat();
   [[noreturn]] void ForcedReturn();
   // The next local key for the line reader, with F7 and F10 serviced on the way.
@@ -197,7 +199,7 @@ class Door {
 
  private:
   // Brings the sysop's view up to date.
-  void Refresh();
+  void Refresh() override;
   // The console's next key that is not F7 or F10, running their handlers on the way.
   std::optional<Key> NextLocalKey();
   // Flushes, then waits for a key from either side, at most until the given moment (in
@@ -218,43 +220,21 @@ class Door {
   // The line's failures leave at the operation that failed, as SendToCaller's do.
   std::optional<std::uint8_t> ReadFromCaller();
 
-  // The page's and the reader's ways into the rest of the door (output.cpp, input.cpp).
-  class PageHooks final : public PageServices {
-   public:
-    explicit PageHooks(Door& door) : door_(door) {}
-    void ServiceSysopKeys() override;
-    void ShowMinutesLeft() override;
-    void ToCaller(std::string_view bytes) override;
-    void CheckCarrier() override;
-    void Refresh() override;
-    double PageLimit() override;
-    void PageFull() override;
-    void AfterLineEnd() override;
-    void DrawStatusLine() override;
-
-   private:
-    Door& door_;
-  };
-  class ReaderHooks final : public ReaderServices {
-   public:
-    explicit ReaderHooks(Door& door) : door_(door) {}
-    bool NextKey(Key& key) override;
-    void WaitForKeys(long until) override;
-    long Now() override;
-    void Echo(std::string_view local, std::string_view remote) override;
-    void CheckCarrier() override;
-    void ReleaseLine() override;
-
-   private:
-    Door& door_;
-  };
+  // The page's and the reader's services (output.cpp, input.cpp); the others are the
+  // door's own operations of the same names.
+  void ToCaller(std::string_view bytes) override;
+  double PageLimit() override;
+  void PageFull() override;
+  void AfterLineEnd() override;
+  bool NextKey(Key& key) override;
+  void WaitForKeysUntil(long until) override;
+  void Echo(std::string_view local, std::string_view remote) override;
+  void ReleaseAfterTimeOut() override;
 
   Platform platform_;
   DoorSession session_;
-  PageHooks pageHooks_{*this};
-  ReaderHooks readerHooks_{*this};
-  Page page_{platform_.screen, pageHooks_};
-  LineReader reader_{page_, readerHooks_};
+  Page page_{platform_.screen, *this};
+  LineReader reader_{page_, *this};
   std::unique_ptr<CallerLine> line_;
   std::deque<Key> localKeys_;
   bool chatActive_ = false;

@@ -86,42 +86,34 @@ void Door::MorePrompt() {
   reader_.ReplaceAnswer(answer);
 }
 
-bool Door::ReaderHooks::NextKey(Key& key) {
-  door_.CheckCarrier();
-  if (const std::optional<Key> local = door_.TakeLocalKey()) {
+bool Door::NextKey(Key& key) {
+  CheckCarrier();
+  if (const std::optional<Key> local = TakeLocalKey()) {
     key = *local;
     return true;
   }
-  if (door_.session_.localMode || !door_.line_) return false;
-  const std::optional<std::uint8_t> byte = door_.ReadFromCaller();
+  if (session_.localMode || !line_) return false;
+  const std::optional<std::uint8_t> byte = ReadFromCaller();
   if (!byte) return false;
   key = Key::Byte(*byte);
   return true;
 }
 
-void Door::ReaderHooks::WaitForKeys(long until) {
-  door_.WaitForKeys(until);
+void Door::WaitForKeysUntil(long until) {
+  WaitForKeys(until);
 }
 
-long Door::ReaderHooks::Now() {
-  return door_.Now();
-}
-
-void Door::ReaderHooks::Echo(std::string_view local, std::string_view remote) {
-  door_.ShowLocal(local);
-  door_.Refresh();
-  if (!door_.session_.localMode) {
-    door_.WaitForClearToSend();
-    door_.SendToCaller(remote);
+void Door::Echo(std::string_view local, std::string_view remote) {
+  ShowLocal(local);
+  Refresh();
+  if (!session_.localMode) {
+    WaitForClearToSend();
+    SendToCaller(remote);
   }
 }
 
-void Door::ReaderHooks::CheckCarrier() {
-  door_.CheckCarrier();
-}
-
-void Door::ReaderHooks::ReleaseLine() {
-  door_.ReleaseLine();
+void Door::ReleaseAfterTimeOut() {
+  ReleaseLine();
 }
 
 }  // namespace zq

@@ -38,7 +38,7 @@ std::string LineReader::Read() {
     }
     if (!got) {
       // One pass per wake-up: a key from either side, or the deadline.
-      services_.WaitForKeys(*deadline_ + 1);
+      services_.WaitForKeysUntil(*deadline_ + 1);
       continue;
     }
     // Cursor and function keys of the local keyboard are ignored here.
@@ -82,7 +82,7 @@ std::string LineReader::Read() {
   const bool open = page_.Pending().open;
   page_.Render(LineEnd{"No input in " + kTimeOutMinutes + " minutes!  Returning to BBS.",
                        open ? Ending::kNone : Ending::kLineEnd});
-  services_.ReleaseLine();
+  services_.ReleaseAfterTimeOut();
   throw SessionEnd{kExitNormal, VisitEnd::kInputTimeOut};
 }
 

@@ -27,14 +27,14 @@ class ReaderServices {
   // costs the stores and loads of building it on the stack, at every key.)
   virtual bool NextKey(Key& key) = 0;
   // Sleeps until a key may be waiting, at most until the given moment.
-  virtual void WaitForKeys(long until) = 0;
+  virtual void WaitForKeysUntil(long until) = 0;
   // The session's seconds (Door::Now).
   virtual long Now() = 0;
   // Shown on the sysop's screen, then sent to the caller after clear-to-send.
   virtual void Echo(std::string_view local, std::string_view remote) = 0;
   virtual void CheckCarrier() = 0;
   // The line released after the time-out's message.
-  virtual void ReleaseLine() = 0;
+  virtual void ReleaseAfterTimeOut() = 0;
 };
 
 class LineReader {

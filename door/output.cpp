@@ -73,44 +73,23 @@ void Door::Refresh() {
   platform_.console.Show(platform_.screen);
 }
 
-void Door::PageHooks::ServiceSysopKeys() {
-  door_.ServiceSysopKeys();
+void Door::ToCaller(std::string_view bytes) {
+  if (session_.localMode) return;
+  WaitForClearToSend();
+  SendToCaller(bytes);
 }
 
-void Door::PageHooks::ShowMinutesLeft() {
-  door_.ShowMinutesLeft();
+double Door::PageLimit() {
+  return session_.localMode ? 21 : TextValue(session_.dropLines[21]) - 2;
 }
 
-void Door::PageHooks::ToCaller(std::string_view bytes) {
-  if (door_.session_.localMode) return;
-  door_.WaitForClearToSend();
-  door_.SendToCaller(bytes);
+void Door::PageFull() {
+  MorePrompt();
 }
 
-void Door::PageHooks::CheckCarrier() {
-  door_.CheckCarrier();
-}
-
-void Door::PageHooks::Refresh() {
-  door_.Refresh();
-}
-
-double Door::PageHooks::PageLimit() {
-  const DoorSession& s = door_.session_;
-  return s.localMode ? 21 : TextValue(s.dropLines[21]) - 2;
-}
-
-void Door::PageHooks::PageFull() {
-  door_.MorePrompt();
-}
-
-void Door::PageHooks::AfterLineEnd() {
-  door_.CheckTimeLimit();
-  door_.WarnTimeLeft();
-}
-
-void Door::PageHooks::DrawStatusLine() {
-  door_.DrawStatusLine();
+void Door::AfterLineEnd() {
+  CheckTimeLimit();
+  WarnTimeLeft();
 }
 
 }  // namespace zq

@@ -35,13 +35,13 @@ struct LoggedServices : PageServices, ReaderServices {
     keys.pop_front();
     return true;
   }
-  void WaitForKeys(long until) override { now = until; }
+  void WaitForKeysUntil(long until) override { now = until; }
   long Now() override { return now; }
   void Echo(std::string_view local, std::string_view remote) override {
     echoedLocal += local;
     sent += remote;
   }
-  void ReleaseLine() override { released = true; }
+  void ReleaseAfterTimeOut() override { released = true; }
 
   std::vector<std::string> log;
   std::string sent;
