@@ -132,7 +132,7 @@ void DrawFlightDeckPage(benchmark::State& state) {
   for (auto _ : state) {
     line.Reset();
     // The prompt that follows every page starts the line count again.
-    session.door.Session().lineCount = 0;
+    session.door.SetLinesOnPage(0);
     const Next next = DrawFlightDeck(session.game);
     session.door.FlushOutput();
     benchmark::DoNotOptimize(next);
@@ -144,15 +144,15 @@ void DrawFlightDeckPage(benchmark::State& state) {
 }
 BENCHMARK(DrawFlightDeckPage);
 
-// A prompt read to its end: 20 keys echoed, then Enter.
+// A prompt read to its end: the prompt, 20 keys echoed, then Enter.
 void ReadAnAnswer(benchmark::State& state) {
   Session session;
   CountingLine& line = session.Line();
   for (auto _ : state) {
     line.typed = "twenty keys typed in\r";
-    session.door.Session().PendingText = "Name? ";
-    session.door.ReadCallerLine();
-    benchmark::DoNotOptimize(session.door.Session().InputText);
+    session.door.EmitLine("Name? ", Ending::kNone);
+    std::string answer = session.door.ReadCallerLine();
+    benchmark::DoNotOptimize(answer);
   }
   state.SetItemsProcessed(state.iterations() * 21);
 }

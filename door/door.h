@@ -17,6 +17,8 @@
 #include "door/door_session.h"
 #include "door/error_locations.h"
 #include "door/host_terminal.h"
+#include "door/line_reader.h"
+#include "door/page.h"
 #include "door/session_end.h"
 #include "door/start_options.h"
 #include "platform/caller_line.h"
@@ -39,10 +41,6 @@ struct Platform {
   LineOpener& lineOpener;
 };
 
-// How a screen positions the cursor for the caller: with a fixed ESC, or with
-// `ansiEscape`, which is empty for a caller without colour.
-enum class Positioning { kPlain, kEscapePrefix };
-
 // How an end leaves the caller: whether the last words still need time to be read.
 enum class Parting {
   // The caller did not answer the last text (the refusal of a second visit, the input
@@ -55,7 +53,9 @@ enum class Parting {
   kAbrupt,
 };
 
-class Door {
+// The façade the game holds; it is also the rest of the door that its page and its line
+// reader are served by.
+class Door final : private PageServices, private ReaderServices {
  public:
   explicit Door(Platform platform);
   Door(const Door&) = delete;
@@ -83,7 +83,7 @@ class Door {
   // Seconds since the midnight that began the session, counted from the time of day at
   // the first look by the steady clock: equal to SecondsSinceMidnight() during that day
   // while nobody sets the clock, still growing after the next midnight, so deadlines hold.
-  long Now();
+  long Now() override;
 
   // Configuration and drop files (door/drop_files.cpp): the configuration file into the
   // session, the drop file of the session's kind into its start information
@@ -94,7 +94,7 @@ class Door {
   // The caller's line (door/line.cpp).
   void OpenCallerLine();
   void WaitForClearToSend();
-  void CheckCarrier();
+  void CheckCarrier() override;
   // Hands the line back to the BBS with DTR raised. While the carrier is there, the line
   // first sends everything, and after an end the caller did not answer stays up for the
   // linger, so that the last words are seen.
@@ -110,42 +110,51 @@ class Door {
   // A pause of the game (the flight's animation): what has been drawn goes out first.
   void Pause(double seconds);
 
-  // Dual output (door/output.cpp).
-  void EmitLine();
-  void EmitPending();
-  void EmitInColour(int k);
+  // Dual output (door/output.cpp): each operation gives the page one output value.
+  // Text in the colour already selected, then the line end, or none (Ending::kNone).
+  void EmitLine(std::string_view text = {}, Ending ending = Ending::kLineEnd);
   void FillColourTable();
   void ClearColourTable();
-  void PlaceCursor(int row, int column);
-  void PlaceCursorPrefixed(int row, int column);
+  // The colour table from here on, as the closing page uses the bulletins' colours.
+  void UseColours(const ColourTable& colours) { page_.SetColours(colours); }
   // Screen steps.
   void ClearScreen();
   void Position(Positioning positioning, int row, int column);
-  void ShowInColour(std::string_view text, int k);
+  void ShowInColour(std::string_view text, Colour colour);
   void EndLine();
-  void SelectAnswerColour(int k);
+  void SelectAnswerColour(Colour colour);
   void SoundBell();
-  void PutItem(Positioning positioning, int row, int column, std::string_view text, int k);
+  void PutItem(Positioning positioning, int row, int column, std::string_view text, Colour colour);
   void BlankColumns(Positioning positioning, int row, int n);
   // The local side only: show text at the cursor, set the local colour.
   void ShowLocal(std::string_view text);
   void LocalLineEnd();
   void SetLocalColour(int foreground, int background);
+  // Paging: a screen that counts its own lines into the page (the instructions viewer),
+  // and one that turns the page prompt off or on.
+  void CountLine() { page_.CountLine(); }
+  int LinesOnPage() const { return page_.LinesOnPage(); }
+  void SetLinesOnPage(int lines) { page_.SetLinesOnPage(lines); }
+  void SetNonStop(bool nonStop) { page_.SetNonStop(nonStop); }
+  // What the page and the reader hold, for the bulletins' colours and for tests.
+  const Page& Paging() const { return page_; }
+  const LineReader& Reader() const { return reader_; }
 
   // Caller input (door/input.cpp).
-  void ReadCallerLine();
+  // The caller's answer, without its line end.
+  std::string ReadCallerLine();
   void WaitForEnter();
   void MorePrompt();
 
   // Time limit and status line (door/time_limit.cpp).
-  void DrawStatusLine();
-  void ShowMinutesLeft();
+  void DrawStatusLine() override;
+  void ShowMinutesLeft() override;
   void CheckTimeLimit();
   void WarnTimeLeft();
   std::string MinutesText();
 
   // The sysop's keys (door/sysop_keys.cpp).
-  void ServiceSysopKeys();
+  void ServiceSysopKeys() override;
   void SysopChat();
   [[noreturn]] void ForcedReturn();
   // The next local key for the line reader, with F7 and F10 serviced on the way.
@@ -160,7 +169,7 @@ class Door {
 
  private:
   // Brings the sysop's view up to date.
-  void Refresh();
+  void Refresh() override;
   // The console's next key that is not F7 or F10, running their handlers on the way.
   std::optional<Key> NextLocalKey();
   // Flushes, then waits for a key from either side, at most until the given moment (in
@@ -181,15 +190,25 @@ class Door {
   // The line's failures leave at the operation that failed, as SendToCaller's do.
   std::optional<std::uint8_t> ReadFromCaller();
 
+  // The page's and the reader's services (output.cpp, input.cpp); the others are the
+  // door's own operations of the same names.
+  void ToCaller(std::string_view bytes) override;
+  double PageLimit() override;
+  void PageFull() override;
+  void AfterLineEnd() override;
+  bool NextKey(Key& key) override;
+  void WaitForKeysUntil(long until) override;
+  void Echo(std::string_view local, std::string_view remote) override;
+  void ReleaseAfterTimeOut() override;
+
   Platform platform_;
   DoorSession session_;
   DoorLine line_;
+  Page page_{platform_.screen, *this};
+  LineReader reader_{page_, *this};
   std::deque<Key> localKeys_;
   bool chatActive_ = false;
   bool errorLogWritten_ = false;
-  // Set while the page prompt runs: no line it writes (its own, the answer's line end, a
-  // warning or a chat meanwhile) raises another prompt inside it, however small the page.
-  bool pagePromptOpen_ = false;
   bool forcedReturnActive_ = false;
   // An end asked from outside arrives while the door sleeps, and wakes the sleep: the
   // console is asked after each wait that its descriptor woke (or that it could not wake),

@@ -35,29 +35,11 @@ struct DoorSession {
   // bytes blanked, or SysOp for LOCAL.
   std::string callerName;
 
-  // Output.
-  std::string PendingText;
-  std::string PendingAnsi;
-  bool NoLineEnd = false;
-  std::string ansiEscape;
-  std::array<std::string, 33> ColourTable{};  // entries 1 to 32, [0] unused
-
-  // Input and paging.
-  int lineCount = 0;
-  bool nonStop = false;
-  std::string InputText;
-  std::string stackedInput;
-  std::optional<long> inputDeadline;
-
   // Time, in seconds since the midnight that began the session (see Door::Now).
   std::optional<long> sessionStart;
   std::optional<long> sessionDeadline;
   std::string shownMinutes;
   long warnedMinutes = 0;
-
-  // Fixed texts.
-  std::string localEraseText = "\x1d \x1d";
-  std::string remoteEraseText = "\b \b";
 };
 
 }  // namespace zq

@@ -7,6 +7,7 @@
 
 #include "door/door.h"
 #include "platform/error_words.h"
+#include "text/glyphs.h"
 
 namespace zq {
 
@@ -21,14 +22,14 @@ std::string SignedText(int number) {
 }  // namespace
 
 void Door::CloseDoor(Parting parting) {
-  session_.lineCount = 1;
-  EmitLine();
-  ShowInColour("\xae ", 15);
-  ShowInColour("Closing Door and Returning to ", 9);
-  ShowInColour("BBS", 12);
-  ShowInColour(" ....", 9);
-  ShowInColour(" \xaf", 15);
-  EmitLine();
+  page_.SetLinesOnPage(1);
+  page_.EndPending();
+  ShowInColour(Run(glyph::kOpenMark, 1) + " ", Colour::kBrightWhite);
+  ShowInColour("Closing Door and Returning to ", Colour::kLightBlue);
+  ShowInColour("BBS", Colour::kLightRed);
+  ShowInColour(" ....", Colour::kLightBlue);
+  ShowInColour(" " + Run(glyph::kCloseMark, 1), Colour::kBrightWhite);
+  page_.EndPending();
   ReleaseLine(parting);
   throw SessionEnd{kExitNormal};
 }
@@ -38,7 +39,7 @@ void Door::ErrorTrap(int errorNumber, int errorLocation) {
   // The messages must go out even when clear-to-send never comes, and never wait at a
   // page prompt: the line may be gone, and the program must end.
   line_.StopWaitingForClearToSend();
-  s.nonStop = true;
+  page_.SetNonStop(true);
 
   bool logWritten = true;
   try {
@@ -53,27 +54,29 @@ void Door::ErrorTrap(int errorNumber, int errorLocation) {
   std::vector<std::function<void()>> steps;
   if (const char* message = WordsOf(errorNumber).trapMessage; *message != '\0') {
     steps.push_back([this, message] {
-      session_.PendingText = message;
-      EmitLine();
+      page_.SetPendingText(message);
+      page_.EndPending();
     });
   }
   steps.push_back([this] {
-    session_.PendingText = "Please notify SYSOP: Pgm failure in " + session_.gameTitle;
-    EmitLine();
+    page_.SetPendingText("Please notify SYSOP: Pgm failure in " + session_.gameTitle);
+    page_.EndPending();
   });
   steps.push_back([this, errorNumber, errorLocation] {
-    session_.PendingText =
-        "Error " + SignedText(errorNumber) + " in line " + SignedText(errorLocation);
-    EmitLine();
+    page_.SetPendingText("Error " + SignedText(errorNumber) + " in line " +
+                         SignedText(errorLocation));
+    page_.EndPending();
   });
   steps.push_back([this] {
-    session_.lineCount = 1;
-    EmitLine();
+    page_.SetLinesOnPage(1);
+    page_.EndPending();
   });
   steps.push_back([this] {
-    session_.PendingText = "\xae Closing Door and Returning to your BBS -- Please Wait \xaf";
-    EmitInColour(15);
-    EmitLine();
+    page_.SetPendingText(Run(glyph::kOpenMark, 1) +
+                         " Closing Door and Returning to your BBS -- Please Wait " +
+                         Run(glyph::kCloseMark, 1));
+    page_.EmitInColour(Colour::kBrightWhite);
+    page_.EndPending();
   });
 
   // A failure inside the trap must not stop it: the line that failed is dropped and the
@@ -96,13 +99,12 @@ void Door::ErrorTrap(int errorNumber, int errorLocation) {
     } catch (const std::exception&) {
       releaseQuietly(Parting::kAbrupt);
     }
-    s.PendingText.clear();
-    s.PendingAnsi.clear();
+    page_.DiscardPending();
   }
 
   errorLogWritten_ = logWritten;
   if (!logWritten) {
-    SetLocalColour(12, 0);
+    SetLocalColour(screen_colour::kLightRed, screen_colour::kBlack);
     ShowLocal("DPERR.LOG could not be written.");
     LocalLineEnd();
     Refresh();

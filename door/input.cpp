@@ -1,5 +1,5 @@
-// Caller input: one line at a time from the local keyboard and the modem at once, with
-// echo on both sides, backspace, type-ahead with ";" and the five-minute time-out.
+// Caller input: the line reader (door/line_reader.h) on the door's keys and line, the
+// waits for a key, and the page prompt.
 #include <algorithm>
 #include <string>
 
@@ -11,98 +11,12 @@ namespace zq {
 
 namespace {
 
-constexpr std::size_t kLongestLine = 255;
-// Held as text because the time-out message shows it.
-const std::string kTimeOutMinutes = "5";
-constexpr long kTimeOutSeconds = 5 * 60;
 constexpr double kLongestWaitSeconds = 1.0;
 
 }  // namespace
 
-void Door::ReadCallerLine() {
-  DoorSession& s = session_;
-  s.NoLineEnd = true;
-  EmitLine();
-  s.InputText.clear();
-  s.lineCount = 0;
-  s.inputDeadline = Now() + kTimeOutSeconds;
-
-  for (;;) {
-    // A chat that interrupted the read moves the deadline, so it is read on every pass.
-    if (Now() > *s.inputDeadline) break;
-
-    std::optional<Key> key;
-    if (!s.stackedInput.empty()) {
-      key = Key::Byte(static_cast<std::uint8_t>(s.stackedInput.front()));
-      s.stackedInput.erase(0, 1);
-    } else {
-      CheckCarrier();
-      key = TakeLocalKey();
-      if (!key && !s.localMode && line_.IsOpen()) {
-        if (auto byte = ReadFromCaller()) key = Key::Byte(*byte);
-      }
-    }
-    if (!key) {
-      // One pass per wake-up: a key from either side, or the deadline.
-      WaitForKeys(*s.inputDeadline + 1);
-      continue;
-    }
-    // Cursor and function keys of the local keyboard are ignored here.
-    if (key->kind != Key::Kind::kByte) continue;
-    const std::uint8_t byte = key->byte;
-
-    if (byte == kCarriageReturn) {
-      s.NoLineEnd = false;
-      s.PendingText.clear();
-      EmitLine();
-      const std::size_t semicolon = s.InputText.find(';');
-      if (semicolon != std::string::npos) {
-        s.stackedInput += s.InputText.substr(semicolon + 1);
-        std::replace(s.stackedInput.begin(), s.stackedInput.end(), ';', '\r');
-        s.stackedInput += '\r';
-        s.InputText.resize(semicolon);
-      }
-      s.NoLineEnd = false;
-      s.PendingText.clear();
-      s.PendingAnsi.clear();
-      return;
-    }
-    if (byte == kBackspace || byte == kBell || byte == kDelete) {
-      if (s.InputText.empty()) continue;
-      s.InputText.pop_back();
-      ShowLocal(s.localEraseText);
-      Refresh();
-      if (!s.localMode) {
-        WaitForClearToSend();
-        SendToCaller(s.remoteEraseText);
-      }
-      continue;
-    }
-    // Other control bytes, the ESC of F8 among them, are ignored.
-    if (byte < 32) continue;
-
-    const std::string typed(1, static_cast<char>(byte));
-    ShowLocal(typed);
-    Refresh();
-    if (!s.localMode) {
-      WaitForClearToSend();
-      SendToCaller(typed);
-    }
-    // A key typed when the line is full is echoed but not kept.
-    if (s.InputText.size() < kLongestLine) {
-      s.InputText += typed;
-      s.PendingText = typed;
-      s.NoLineEnd = true;
-      CheckCarrier();
-    }
-  }
-
-  // The caller is gone: the last line must not wait at a page prompt.
-  s.nonStop = true;
-  s.PendingText = "No input in " + kTimeOutMinutes + " minutes!  Returning to BBS.";
-  EmitLine();
-  ReleaseLine();
-  throw SessionEnd{kExitNormal, VisitEnd::kInputTimeOut};
+std::string Door::ReadCallerLine() {
+  return reader_.Read();
 }
 
 void Door::WaitForKeys(std::optional<long> until) {
@@ -131,40 +45,74 @@ void Door::TellWhatWoke(std::span<const int, 2> descriptors, std::uint32_t woken
   if (descriptors[1] != -1) line_.Waited(Woke(woken, 1));
 }
 
+// The door's own prompts offer their keys in light green, the game's questions in light blue.
 void Door::WaitForEnter() {
-  session_.lineCount = 0;
-  ShowInColour("Press [", 15);
-  ShowInColour("ENTER", 10);
-  ShowInColour("] to continue...", 15);
+  page_.SetLinesOnPage(0);
+  ShowInColour("Press [", Colour::kBrightWhite);
+  ShowInColour("ENTER", Colour::kLightGreen);
+  ShowInColour("] to continue...", Colour::kBrightWhite);
   ReadCallerLine();
 }
 
 void Door::MorePrompt() {
-  DoorSession& s = session_;
-  if (s.nonStop) {
-    s.lineCount = 0;
+  if (page_.NonStop()) {
+    page_.SetLinesOnPage(0);
     return;
   }
-  pagePromptOpen_ = true;
-  s.PendingText.clear();
+  // No line the prompt writes (its own, the answer's line end, a warning or a chat
+  // meanwhile) raises another prompt inside it, however small the page. Every way out of
+  // the prompt but its answer ends the session.
+  page_.HoldPaging();
   EmitLine();
+  std::string answer;
   for (;;) {
-    ShowInColour("More: (", 15);
-    ShowInColour("Enter", 10);
-    ShowInColour(") or (", 15);
-    ShowInColour("C", 10);
-    ShowInColour(")ontinue, or (", 15);
-    ShowInColour("N", 10);
-    ShowInColour(")onstop? ", 15);
-    ReadCallerLine();
-    s.InputText =
-        s.InputText.empty() ? std::string() : Capitals(s.InputText.substr(s.InputText.size() - 1));
-    if (s.InputText.empty() || s.InputText == "C" || s.InputText == "N") break;
+    ShowInColour("More: (", Colour::kBrightWhite);
+    ShowInColour("Enter", Colour::kLightGreen);
+    ShowInColour(") or (", Colour::kBrightWhite);
+    ShowInColour("C", Colour::kLightGreen);
+    ShowInColour(")ontinue, or (", Colour::kBrightWhite);
+    ShowInColour("N", Colour::kLightGreen);
+    ShowInColour(")onstop? ", Colour::kBrightWhite);
+    const std::string typed = ReadCallerLine();
+    answer = typed.empty() ? std::string() : Capitals(typed.substr(typed.size() - 1));
+    if (answer.empty() || answer == "C" || answer == "N") break;
   }
-  if (s.InputText == "N") s.nonStop = true;
-  s.lineCount = 0;
-  // Every other way out of the prompt ends the session.
-  pagePromptOpen_ = false;
+  if (answer == "N") page_.SetNonStop(true);
+  page_.SetLinesOnPage(0);
+  page_.ReleasePaging();
+  // A prompt raised by the line end of an answer (a page of one line) leaves its own
+  // answer as the one that read returns.
+  reader_.ReplaceAnswer(answer);
+}
+
+bool Door::NextKey(Key& key) {
+  CheckCarrier();
+  if (const std::optional<Key> local = TakeLocalKey()) {
+    key = *local;
+    return true;
+  }
+  if (session_.localMode || !line_.IsOpen()) return false;
+  const std::optional<std::uint8_t> byte = ReadFromCaller();
+  if (!byte) return false;
+  key = Key::Byte(*byte);
+  return true;
+}
+
+void Door::WaitForKeysUntil(long until) {
+  WaitForKeys(until);
+}
+
+void Door::Echo(std::string_view local, std::string_view remote) {
+  ShowLocal(local);
+  Refresh();
+  if (!session_.localMode) {
+    WaitForClearToSend();
+    SendToCaller(remote);
+  }
+}
+
+void Door::ReleaseAfterTimeOut() {
+  ReleaseLine();
 }
 
 }  // namespace zq

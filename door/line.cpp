@@ -126,7 +126,7 @@ void Door::CheckCarrier() {
   screen.SetRegion(1, 25);
   screen.ClearRegion();
   for (int i = 0; i < 4; ++i) screen.LineEnd();
-  screen.SetColour(12, 0);
+  screen.SetColour(screen_colour::kLightRed, screen_colour::kBlack);
   const auto centred = FloorToLong((51.0 - static_cast<double>(session_.bbsName.size())) / 2.0);
   screen.TabTo(centred < 1 ? 1 : static_cast<int>(centred));
   screen.Write("Carrier Dropped - Returning to " + session_.bbsName);

@@ -45,7 +45,7 @@ void Door::StartSession(const StartOptions& options) {
   Refresh();
 
   platform_.random.Reseed(platform_.clock.SecondsWithFraction());
-  SetLocalColour(13, 0);
+  SetLocalColour(screen_colour::kLightMagenta, screen_colour::kBlack);
 
   // From here on every run-time failure reaches the error trap through the run loop.
   if (s.commandArgument == "LOCAL") {

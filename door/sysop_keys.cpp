@@ -5,6 +5,7 @@
 
 #include "door/door.h"
 #include "text/control_bytes.h"
+#include "text/glyphs.h"
 
 namespace zq {
 
@@ -55,23 +56,24 @@ std::optional<Key> Door::NextLocalKey() {
 
 void Door::SysopChat() {
   chatActive_ = true;
+  page_.HoldPaging();
   std::string chatWord;
   const bool timed = session_.sessionDeadline.has_value();
   const long secondsLeftAtChat = timed ? *session_.sessionDeadline - Now() : 0;
-  const std::string savedPendingText = session_.PendingText;
+  // What was pending when the chat began (the echo of the caller's last key in an
+  // answer) is shown once more after it.
+  const std::string savedPendingText = page_.Pending().text;
 
-  session_.NoLineEnd = false;
-  session_.PendingText.clear();
   EmitLine();
   EmitLine();
-  session_.PendingText = "Sysop CHAT active...";
-  EmitInColour(10);
+  page_.SetPendingText("Sysop CHAT active...");
+  page_.EmitInColour(Colour::kLightGreen);
   EmitLine();
-  SetLocalColour(15, 0);
+  SetLocalColour(screen_colour::kBrightWhite, screen_colour::kBlack);
   ShowLocal("Sysop, press F8 to exit.");
   LocalLineEnd();
   EmitLine();
-  SetLocalColour(14, 0);
+  SetLocalColour(screen_colour::kYellow, screen_colour::kBlack);
   platform_.screen.MoveCursor(platform_.screen.CursorRow(), 1);
   Refresh();
   CheckCarrier();
@@ -107,15 +109,15 @@ void Door::SysopChat() {
     if (c == ' ') chatWord.clear();
     if (!fromCaller && *character == kEscape) break;
     if (*character == kBackspace) {
-      ShowLocal(session_.localEraseText);
+      ShowLocal(kLocalErase);
       WaitForClearToSend();
-      SendToCaller(session_.remoteEraseText);
+      SendToCaller(kRemoteErase);
       chatWord.pop_back();
       if (!chatWord.empty()) chatWord.pop_back();
       Refresh();
       continue;
     }
-    EmitInColour(fromCaller ? 12 : 9);
+    page_.EmitInColour(fromCaller ? Colour::kLightRed : Colour::kLightBlue);
     ShowLocal(std::string(1, c));
     WaitForClearToSend();
     SendToCaller(std::string(1, c));
@@ -127,9 +129,9 @@ void Door::SysopChat() {
     if (platform_.screen.CursorColumn() > kChatWrapColumn) {
       if (chatWord.size() < kLongestMovedWord) {
         for (std::size_t i = 0; i < chatWord.size(); ++i) {
-          ShowLocal(session_.localEraseText);
+          ShowLocal(kLocalErase);
           WaitForClearToSend();
-          SendToCaller(session_.remoteEraseText);
+          SendToCaller(kRemoteErase);
         }
       } else {
         chatWord.clear();
@@ -147,36 +149,39 @@ void Door::SysopChat() {
   // The chat's time is the caller's own: the deadline moves by the length of the chat,
   // and an interrupted answer gets four minutes from now.
   if (timed) session_.sessionDeadline = Now() + secondsLeftAtChat;
-  session_.inputDeadline = Now() + 240;
+  reader_.MoveDeadline(Now() + 240);
   chatActive_ = false;
+  page_.ReleasePaging();
 
-  session_.PendingText.clear();
   EmitLine();
-  session_.InputText.clear();
-  session_.PendingText = "Sysop CHAT Deactivated.  Press <ENTER> to continue...";
-  EmitInColour(10);
+  reader_.StartAgain();
+  page_.SetPendingText("Sysop CHAT Deactivated.  Press <ENTER> to continue...");
+  page_.EmitInColour(Colour::kLightGreen);
   EmitLine();
   EmitLine();
-  session_.PendingText = savedPendingText;
-  EmitLine();
+  EmitLine(savedPendingText);
 }
 
 void Door::ForcedReturn() {
   forcedReturnActive_ = true;
   // The sysop sends the caller away: nothing may wait for the caller's Enter on the way.
-  session_.nonStop = true;
+  page_.SetNonStop(true);
+  // First what was pending, with or without its line end (the echo of the caller's last
+  // key in an answer leaves the line open).
+  page_.EndPending();
+  EmitLine();
+  page_.SetPendingText("Sysop has requested that you return to ");
+  page_.EmitInColour(Colour::kLightRed);
+  page_.SetPendingText(session_.bbsName);
+  page_.EmitInColour(Colour::kYellow);
   EmitLine();
   EmitLine();
-  session_.PendingText = "Sysop has requested that you return to ";
-  EmitInColour(12);
-  session_.PendingText = session_.bbsName;
-  EmitInColour(14);
+  page_.SetLinesOnPage(1);
   EmitLine();
-  EmitLine();
-  session_.lineCount = 1;
-  EmitLine();
-  session_.PendingText = "\xae Closing Door and Returning you to your BBS -- Please Wait \xaf";
-  EmitInColour(15);
+  page_.SetPendingText(Run(glyph::kOpenMark, 1) +
+                       " Closing Door and Returning you to your BBS -- Please Wait " +
+                       Run(glyph::kCloseMark, 1));
+  page_.EmitInColour(Colour::kBrightWhite);
   EmitLine();
   ReleaseLine();
   throw SessionEnd{kExitNormal, VisitEnd::kForcedReturn};

@@ -4,13 +4,15 @@
 #include <string>
 
 #include "door/door.h"
+#include "text/colours.h"
+#include "text/control_bytes.h"
 
 namespace zq {
 
 namespace {
 
-constexpr int kStatusForeground = 1;
-constexpr int kStatusBackground = 15;
+constexpr int kStatusForeground = screen_colour::kBlue;
+constexpr int kStatusBackground = screen_colour::kBrightWhite;
 constexpr int kMinutesColumn = 76;
 const std::string kStatusBlanks(79, ' ');
 
@@ -49,15 +51,15 @@ void Door::ShowMinutesLeft() {
   screen.MoveCursor(row, column);
   screen.ShowCursor(true);
   session_.shownMinutes = text;
-  // The rest of the running EmitLine shows in yellow.
-  screen.SetColour(14, 0);
+  // The rest of the line end under way shows in yellow.
+  screen.SetColour(screen_colour::kYellow, screen_colour::kBlack);
   Refresh();
 }
 
 void Door::CheckTimeLimit() {
   if (!session_.sessionDeadline || Now() <= *session_.sessionDeadline) return;
-  session_.PendingText.clear();
-  EmitInColour(12);
+  page_.SetPendingText({});
+  page_.EmitInColour(Colour::kLightRed);
   const std::string message = "TIME LIMIT EXCEEDED!";
   ShowLocal(message);
   LocalLineEnd();
@@ -83,9 +85,9 @@ void Door::WarnTimeLeft() {
   WaitForClearToSend();
   SendToCaller(warning + "\n");
   WaitForClearToSend();
-  SendToCaller("\x07");
-  session_.PendingText.clear();
-  EmitLine();
+  SendToCaller(kBellText);
+  page_.SetPendingText({});
+  page_.EndPending();
 }
 
 void Door::DrawStatusLine() {
@@ -98,8 +100,8 @@ void Door::DrawStatusLine() {
   screen.ShowCursor(false);
   screen.MoveCursor(24, 1);
   screen.SetColour(kStatusForeground, kStatusBackground);
-  s.PendingText = kStatusBlanks;
-  screen.Write(s.PendingText);
+  page_.SetPendingText(kStatusBlanks);
+  screen.Write(kStatusBlanks);
   s.shownMinutes = MinutesText();
 
   const std::string title = s.gameTitle + " " + s.versionText;
@@ -120,7 +122,7 @@ void Door::DrawStatusLine() {
 
   screen.MoveCursor(25, 1);
   screen.SetColour(kStatusForeground, kStatusBackground);
-  screen.Write(s.PendingText);
+  screen.Write(kStatusBlanks);
   screen.MoveCursor(25, 2);
   screen.Write("[F7]=Chat On");
   screen.MoveCursor(25, 61);
@@ -130,10 +132,10 @@ void Door::DrawStatusLine() {
 
   screen.SetRegion(1, 23);
   Refresh();
-  // The blanks still in PendingText go out at row 1 in yellow.
-  EmitInColour(14);
-  s.PendingText.clear();
-  EmitLine();
+  // The blanks still pending go out at row 1 in yellow.
+  page_.EmitInColour(Colour::kYellow);
+  page_.SetPendingText({});
+  page_.EndPending();
   screen.MoveCursor(1, 1);
   screen.ShowCursor(true);
   Refresh();

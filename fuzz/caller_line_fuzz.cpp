@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool lingering = l.finishedSending > 0;
     if (lingering && !lingerAt) {
       lingerAt = fuzz.clock.now;
-      Require(l.incoming.empty() && fuzz.door.Session().stackedInput.empty(),
+      Require(l.incoming.empty() && fuzz.door.Reader().TypedAhead().empty(),
               "the session ends only once the caller's bytes are used up");
     }
     const double from = lingering ? *lingerAt : startedAt;
@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(fuzz.clock.now - startedAt <= kTerminalTypeWait + kLeeway,
           "the terminal-type wait ends at its deadline however the caller types");
 
-  const DoorSession& session = fuzz.door.Session();
+  const LineReader& reader = fuzz.door.Reader();
   // What was typed and not read during the wait is not the wait's.
   line.incoming.clear();
   line.Type(input.sent);
@@ -92,12 +92,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool ended = false;
   try {
     do {
-      fuzz.door.ReadCallerLine();
+      const std::string answer = fuzz.door.ReadCallerLine();
       ++reads;
-      Require(session.InputText.size() <= kLongestLine, "InputText within 255 bytes");
-      Require(session.stackedInput.size() <= typed, "type-ahead within what was typed");
+      Require(answer.size() <= kLongestLine, "an answer within 255 bytes");
+      Require(reader.TypedAhead().size() <= typed, "type-ahead within what was typed");
       Require(reads <= typed, "a read for each CR at most");
-    } while (!line.incoming.empty() || !session.stackedInput.empty());
+    } while (!line.incoming.empty() || !reader.TypedAhead().empty());
   } catch (const SessionEnd& end) {
     ended = true;
     Require(lingerAt.has_value(), "the time-out lingers");

@@ -156,7 +156,8 @@ namespace {
 Next FirstPage(Game& game) {
   Door& door = game.door;
   door.DrawStatusLine();
-  door.ShowInColour("Welcome to " + door.Session().bbsName + ", " + door.Session().callerName, 15);
+  door.ShowInColour("Welcome to " + door.Session().bbsName + ", " + door.Session().callerName,
+                    Colour::kBrightWhite);
   door.EndLine();
   door.CloseDoor();
 }

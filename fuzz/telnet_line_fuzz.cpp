@@ -215,7 +215,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.dropFile = "DOOR32.SYS";
     options.terminal = std::nullopt;
     options.lingerSeconds = kLinger;
-    const DoorSession& session = fuzz.door.Session();
     double start = 0;
     std::size_t typed = 0;
     try {
@@ -247,10 +246,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       start = fuzz.clock.now;
       std::size_t reads = 0;
       for (;;) {
-        fuzz.door.ReadCallerLine();
+        const std::string answer = fuzz.door.ReadCallerLine();
         ++reads;
-        Require(session.InputText.size() <= kLongestLine, "InputText within 255 bytes");
-        Require(session.stackedInput.size() <= typed, "type-ahead within what was typed");
+        Require(answer.size() <= kLongestLine, "an answer within 255 bytes");
+        Require(fuzz.door.Reader().TypedAhead().size() <= typed,
+                "type-ahead within what was typed");
         Require(reads <= typed, "a read for each CR at most");
       }
     } catch (const SessionEnd& end) {

@@ -14,10 +14,9 @@ namespace {
 
 constexpr Positioning kPrefixed = Positioning::kEscapePrefix;
 
-constexpr int kTextColour = 15;
-constexpr int kResultColour = 12;
-constexpr int kPointsColour = 10;
-constexpr int kAnswerColour = 9;
+constexpr Colour kTextColour = Colour::kBrightWhite;
+constexpr Colour kResultColour = Colour::kLightRed;
+constexpr Colour kPointsColour = Colour::kLightGreen;
 constexpr int kQuestionRow = 12;
 
 // One result of the bombing, drawn with equal chances; class 1 is a direct hit.
@@ -38,16 +37,15 @@ constexpr std::array<HitClassEntry, 3> kHitClasses{{
 }};
 
 constexpr std::array<Piece, 5> kAnotherMission{{
-    {"Another mission (", 15},
-    {"Y", 9},
-    {"/", 15},
-    {"N", 9},
-    {")? ", 15},
+    {"Another mission (", Colour::kBrightWhite},
+    {"Y", Colour::kLightBlue},
+    {"/", Colour::kBrightWhite},
+    {"N", Colour::kLightBlue},
+    {")? ", Colour::kBrightWhite},
 }};
 
 void EmptyLine(Door& door) {
-  door.Session().PendingText = " ";
-  door.EmitLine();
+  door.EmitLine(" ");
 }
 
 void ShowLine(Door& door, const std::string& text) {
@@ -61,8 +59,8 @@ Next DebriefMission(Game& game) {
   Door& door = game.door;
   const MissionChoice& choice = game.choice;
   door.ClearScreen();
-  door.PutItem(kPrefixed, 2, 31, "MISSION DEBRIEFING", 11);
-  door.PutItem(kPrefixed, 3, 31, Run(glyph::kDoubleHorizontal, 18), 9);
+  door.PutItem(kPrefixed, 2, 31, "MISSION DEBRIEFING", Colour::kLightCyan);
+  door.PutItem(kPrefixed, 3, 31, Run(glyph::kDoubleHorizontal, 18), Colour::kLightBlue);
   EmptyLine(door);
   ShowLine(door, "     A squadron of ZQ-3Gs departed base today for " + choice.cityName + ", " +
                      choice.countryName);

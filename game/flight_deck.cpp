@@ -13,7 +13,7 @@ namespace {
 
 constexpr Positioning kPrefixed = Positioning::kEscapePrefix;
 
-constexpr int kFrameColour = 15;
+constexpr Colour kFrameColour = Colour::kBrightWhite;
 
 enum class FrameRow { kTop, kEntry, kSeparator, kBottom };
 
@@ -44,7 +44,7 @@ std::string FrameText(FrameRow kind, int width) {
          Run(shape.right, 1);
 }
 
-void Put(Door& door, const PanelItem& item, int colour) {
+void Put(Door& door, const PanelItem& item, Colour colour) {
   door.PutItem(kPrefixed, item.row, item.column, item.text, colour);
 }
 
@@ -69,16 +69,17 @@ Next DrawFlightDeck(Game& game) {
   const MissionChoice& choice = game.choice;
   door.ClearScreen();
   door.Position(kPrefixed, 2, 2);
-  door.ShowInColour("Target Area: ", 15);
-  door.ShowInColour(choice.cityName + ", " + choice.countryName, 9);
+  door.ShowInColour("Target Area: ", Colour::kBrightWhite);
+  door.ShowInColour(choice.cityName + ", " + choice.countryName, Colour::kLightBlue);
   door.EndLine();
   door.Position(kPrefixed, 3, 2);
-  door.ShowInColour("Target: ", 15);
-  door.ShowInColour(choice.targetName, 6);
+  door.ShowInColour("Target: ", Colour::kBrightWhite);
+  door.ShowInColour(choice.targetName, Colour::kBrown);
   door.EndLine();
   door.Position(kPrefixed, 4, 2);
-  door.ShowInColour("Target Value: ", 15);
-  door.ShowInColour(InsertCommas(NumberText(choice.targetValue)), 2);
+  door.ShowInColour("Target Value: ", Colour::kBrightWhite);
+  // Green here, cyan in the mission selection: the same value in two colours, as the game has it.
+  door.ShowInColour(InsertCommas(NumberText(choice.targetValue)), Colour::kGreen);
   door.EndLine();
 
   // The heading's line end leaves the cursor on row 7, where the frame follows unpositioned.

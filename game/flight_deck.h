@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "text/colours.h"
+
 namespace zq {
 
 // One entry of a panel: drawn again with the same text at the same place to change state.
@@ -26,6 +28,7 @@ inline constexpr PanelItem kBombsKey{8, 26, "B"};
 inline constexpr PanelItem kBombsCommand{8, 29, "Drop Bombs"};
 inline constexpr PanelItem kMissilesKey{10, 26, "M"};
 // Drawn so on the fresh deck; the used entry is written over it correctly spelt.
+// "Missles" as the page is first drawn, "Missiles" once used: the game's own texts, kept.
 inline constexpr PanelItem kMissilesCommand{10, 29, "Launch Missles"};
 inline constexpr PanelItem kMissilesCommandUsed{10, 29, "Launch Missiles"};
 inline constexpr PanelItem kDepartKey{8, 51, "D"};
@@ -34,12 +37,12 @@ inline constexpr PanelItem kReturnKey{10, 51, "R"};
 inline constexpr PanelItem kReturnCommand{10, 54, "Return to Base"};
 
 // Colours of the entries' states.
-inline constexpr int kLampReady = 2;
-inline constexpr int kLampArmed = 4;
-inline constexpr int kLampDone = 10;
-inline constexpr int kKeyOffered = 2;
-inline constexpr int kKeyChosen = 10;
-inline constexpr int kLabelColour = 7;
-inline constexpr int kUsedColour = 8;
+inline constexpr Colour kLampReady = Colour::kGreen;
+inline constexpr Colour kLampArmed = Colour::kRed;
+inline constexpr Colour kLampDone = Colour::kLightGreen;
+inline constexpr Colour kKeyOffered = Colour::kGreen;
+inline constexpr Colour kKeyChosen = Colour::kLightGreen;
+inline constexpr Colour kLabelColour = Colour::kWhite;
+inline constexpr Colour kUsedColour = Colour::kDarkGrey;
 
 }  // namespace zq

@@ -17,8 +17,7 @@ constexpr Positioning kPrefixed = Positioning::kEscapePrefix;
 
 constexpr int kMessageRow = 16;
 constexpr int kPromptRow = 17;
-constexpr int kMessageColour = 15;
-constexpr int kAnswerColour = 9;
+constexpr Colour kMessageColour = Colour::kBrightWhite;
 constexpr int kNarrow = 40;
 // The overhead prompt is the longest, so its refusal clears further.
 constexpr int kWide = 60;
@@ -29,6 +28,7 @@ constexpr double kLongPause = 5 * kShortPause;
 constexpr std::string_view kReadyToDepart = "Ready to depart, Sir!";
 constexpr std::string_view kHeadingFor = "Now heading for ";
 constexpr std::string_view kSirEnd = ", Sir!";
+// "arms" for "arm": the game's own words, kept as the game has always shown them.
 constexpr std::string_view kTimeToArm = "Time to arms weapons, Sir!";
 constexpr std::string_view kWeaponsArmedReport = "Weapons armed, Sir!";
 constexpr std::string_view kFighters = "Incoming Fighters, Sir!";
@@ -38,19 +38,27 @@ constexpr std::string_view kBombsAwayReport = "Bombs away, Sir!";
 constexpr std::string_view kGetHome = "Let's get home, Sir!";
 constexpr std::string_view kMadeItBack = "We've made it back, Sir!";
 
-constexpr std::array<Piece, 5> kReadyPrompt{
-    {{"(Enter [", 15}, {"D", 9}, {"]epart or [", 15}, {"R", 9}, {"]eturn to Base). ", 15}}};
-constexpr std::array<Piece, 5> kArmingPrompt{
-    {{"(Enter [", 15}, {"A", 9}, {"]rm) or [", 15}, {"R", 9}, {"]eturn to Base). ", 15}}};
-constexpr std::array<Piece, 3> kFightersPrompt{
-    {{"(Enter [", 15}, {"M", 9}, {"] to fire missiles). ", 15}}};
-constexpr std::array<Piece, 5> kOverheadPrompt{{{"(Enter [", 15},
-                                                {"B", 9},
-                                                {"] to drop bombs or [", 15},
-                                                {"R", 9},
-                                                {"]eturn to Base). ", 15}}};
-constexpr std::array<Piece, 3> kHomewardPrompt{
-    {{"(Enter [", 15}, {"R", 9}, {"]eturn to Base). ", 15}}};
+constexpr std::array<Piece, 5> kReadyPrompt{{{"(Enter [", Colour::kBrightWhite},
+                                             {"D", Colour::kLightBlue},
+                                             {"]epart or [", Colour::kBrightWhite},
+                                             {"R", Colour::kLightBlue},
+                                             {"]eturn to Base). ", Colour::kBrightWhite}}};
+constexpr std::array<Piece, 5> kArmingPrompt{{{"(Enter [", Colour::kBrightWhite},
+                                              {"A", Colour::kLightBlue},
+                                              {"]rm) or [", Colour::kBrightWhite},
+                                              {"R", Colour::kLightBlue},
+                                              {"]eturn to Base). ", Colour::kBrightWhite}}};
+constexpr std::array<Piece, 3> kFightersPrompt{{{"(Enter [", Colour::kBrightWhite},
+                                                {"M", Colour::kLightBlue},
+                                                {"] to fire missiles). ", Colour::kBrightWhite}}};
+constexpr std::array<Piece, 5> kOverheadPrompt{{{"(Enter [", Colour::kBrightWhite},
+                                                {"B", Colour::kLightBlue},
+                                                {"] to drop bombs or [", Colour::kBrightWhite},
+                                                {"R", Colour::kLightBlue},
+                                                {"]eturn to Base). ", Colour::kBrightWhite}}};
+constexpr std::array<Piece, 3> kHomewardPrompt{{{"(Enter [", Colour::kBrightWhite},
+                                                {"R", Colour::kLightBlue},
+                                                {"]eturn to Base). ", Colour::kBrightWhite}}};
 
 // The states of a mission; the last two are where it ends.
 enum class Leg {
@@ -70,7 +78,7 @@ enum class Leg {
   kAbandoned,
 };
 
-void Put(Door& door, const PanelItem& item, int colour) {
+void Put(Door& door, const PanelItem& item, Colour colour) {
   door.PutItem(kPrefixed, item.row, item.column, item.text, colour);
 }
 
@@ -80,12 +88,9 @@ void ClearMessageRow(Door& door) {
 
 // The first line end carries the second line of blanks on to row 17.
 void ClearMessageArea(Door& door, int width) {
-  DoorSession& session = door.Session();
   door.Position(kPrefixed, kMessageRow, 1);
-  session.PendingText = std::string(static_cast<std::size_t>(width), ' ');
-  door.EmitLine();
-  session.PendingText = std::string(static_cast<std::size_t>(width), ' ');
-  door.EmitLine();
+  door.EmitLine(Blanks(width));
+  door.EmitLine(Blanks(width));
 }
 
 void ShowMessage(Door& door, std::string_view message) {
@@ -259,8 +264,7 @@ Leg Back(Game& game) {
   Door& door = game.door;
   ClearMessageArea(door, kNarrow);
   ShowMessage(door, kMadeItBack);
-  door.Session().PendingText = " ";
-  door.EmitLine();
+  door.EmitLine(" ");
   door.WaitForEnter();
   return Leg::kDebrief;
 }

@@ -18,8 +18,7 @@ constexpr std::size_t kConfigLineRoom = 10;
 constexpr std::size_t kMostConfigLineBytes = 4096;
 
 void ShowPlainLine(Door& door, std::string_view text) {
-  door.Session().PendingText = std::string(text);
-  door.EmitLine();
+  door.EmitLine(text);
 }
 
 // The bulletin writer needs lines 7 and 8; only the first ten lines have room.
@@ -42,7 +41,7 @@ Next AddNewPlayer(Game& game) {
 
   // The screen was cleared by the title page just before the score file was loaded.
   door.Position(Positioning::kPlain, 9, 11);
-  door.ShowInColour("Since your total score was zero, one of two things has", 9);
+  door.ShowInColour("Since your total score was zero, one of two things has", Colour::kLightBlue);
   door.EndLine();
   ShowPlainLine(door,
                 std::string(10, ' ') + "happened.  A new month has started, or this is your first");
@@ -59,10 +58,10 @@ Next AlreadyPlayedToday(Game& game) {
   door.ClearScreen();
   door.Position(Positioning::kEscapePrefix, 11, 1);
   door.ShowInColour(CentreText("You have already played " + door.Session().gameTitle + " today!"),
-                    15);
+                    Colour::kBrightWhite);
   door.EndLine();
   ShowPlainLine(door, " ");
-  door.ShowInColour(CentreText("See you again tomorrow!"), 10);
+  door.ShowInColour(CentreText("See you again tomorrow!"), Colour::kLightGreen);
   door.EndLine();
   // Nobody answers the refusal: the line stays up a while so that it is read.
   door.CloseDoor(Parting::kUnanswered);

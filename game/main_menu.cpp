@@ -14,9 +14,10 @@ namespace {
 
 constexpr Positioning kPlain = Positioning::kPlain;
 
-constexpr int kFrameColour = 9;
-constexpr int kItemColour = 15;
-constexpr int kAnswerColour = 10;
+constexpr Colour kFrameColour = Colour::kLightBlue;
+constexpr Colour kItemColour = Colour::kBrightWhite;
+// The menu's answers are light green, where every other question's are light blue.
+constexpr Colour kMenuAnswerColour = Colour::kLightGreen;
 constexpr int kItemWidth = 27;
 
 struct MenuEntry {
@@ -35,16 +36,17 @@ const std::array<MenuEntry, 4> kMenu{{
 }};
 
 constexpr std::string_view kMenuPrompt = "Enter your selection ==> ";
+// The one question in light blue with its keys in bright white, the other way round from
+// every other question's.
 constexpr std::array<Piece, 2> kQuitQuestion{{
-    {"Do you really want to quit ", 9},
-    {"<Y/N>? ", 15},
+    {"Do you really want to quit ", Colour::kLightBlue},
+    {"<Y/N>? ", Colour::kBrightWhite},
 }};
 
 }  // namespace
 
 Next MainMenu(Game& game) {
   Door& door = game.door;
-  DoorSession& session = door.Session();
   door.ClearScreen();
   door.Position(kPlain, 8, 26);
   door.ShowInColour(Run(glyph::kDoubleTopLeft, 1) + Run(glyph::kDoubleHorizontal, 28) +
@@ -58,17 +60,16 @@ Next MainMenu(Game& game) {
     door.EndLine();
   }
   // The bottom rule keeps the frame colour still selected from the last item row.
-  session.PendingText = Blanks(25) + Run(glyph::kDoubleBottomLeft, 1) +
-                        Run(glyph::kDoubleHorizontal, 28) + Run(glyph::kDoubleBottomRight, 1);
-  door.EmitLine();
+  door.EmitLine(Blanks(25) + Run(glyph::kDoubleBottomLeft, 1) + Run(glyph::kDoubleHorizontal, 28) +
+                Run(glyph::kDoubleBottomRight, 1));
   door.EmitLine();
   door.EmitLine();
   door.ShowInColour(Blanks(26) + std::string(kMenuPrompt), kItemColour);
-  door.SelectAnswerColour(kAnswerColour);
-  door.ReadCallerLine();
+  door.SelectAnswerColour(kMenuAnswerColour);
+  const std::string answer = door.ReadCallerLine();
   // Menu keys are compared exactly: no trimming, no change of case.
   for (const MenuEntry& entry : kMenu) {
-    if (session.InputText != entry.key) continue;
+    if (answer != entry.key) continue;
     if (entry.before != nullptr) entry.before(game);
     return {entry.next};
   }
@@ -81,9 +82,8 @@ Next QuitConfirmation(Game& game) {
   door.ClearScreen();
   door.Position(kPlain, 12, 20);
   ShowPieces(door, kQuitQuestion);
-  door.SelectAnswerColour(kAnswerColour);
-  door.ReadCallerLine();
-  const std::string& answer = door.Session().InputText;
+  door.SelectAnswerColour(kMenuAnswerColour);
+  const std::string answer = door.ReadCallerLine();
   // Leaving from here records no game: the score file stays as it is.
   if (answer == "Y" || answer == "y") door.CloseDoor();
   if (answer == "N" || answer == "n") return {MainMenu};

@@ -16,16 +16,15 @@ namespace {
 constexpr Positioning kPrefixed = Positioning::kEscapePrefix;
 
 constexpr std::string_view kTitle = "KORVANTH MISSION SELECTION";
-constexpr int kTitleColour = 11;
-constexpr int kTitleRuleColour = 9;
-constexpr int kBoxColour = 15;
-constexpr int kActiveHeader = 10;
-constexpr int kIdleHeader = 2;
-constexpr int kBulletColour = 2;
-constexpr int kEntryColour = 6;
-constexpr int kChosenBullet = 10;
-constexpr int kChosenEntry = 14;
-constexpr int kAnswerColour = 9;
+constexpr Colour kTitleColour = Colour::kLightCyan;
+constexpr Colour kTitleRuleColour = Colour::kLightBlue;
+constexpr Colour kBoxColour = Colour::kBrightWhite;
+constexpr Colour kActiveHeader = Colour::kLightGreen;
+constexpr Colour kIdleHeader = Colour::kGreen;
+constexpr Colour kBulletColour = Colour::kGreen;
+constexpr Colour kEntryColour = Colour::kBrown;
+constexpr Colour kChosenBullet = Colour::kLightGreen;
+constexpr Colour kChosenEntry = Colour::kYellow;
 
 // One column of boxes on the screen.
 struct BoxColumn {
@@ -57,8 +56,6 @@ constexpr StepPrompt kCountryPrompt{"Select a country.", "3"};
 constexpr StepPrompt kCityPrompt{"Select a city.", "3"};
 constexpr StepPrompt kTargetPrompt{"Select a target.", "5"};
 
-constexpr int kPromptColour = 15;
-constexpr int kKeyColour = 9;
 constexpr int kPromptRow = 16;
 constexpr int kPromptWidth = 30;
 constexpr int kWaitRow = 19;
@@ -66,11 +63,11 @@ constexpr int kValueRow = 15;
 constexpr int kConfirmWidth = 40;
 
 constexpr std::array<Piece, 5> kConfirmQuestion{{
-    {"Is this the mission you want (", 15},
-    {"Y", 9},
-    {"/", 15},
-    {"N", 9},
-    {")? ", 15},
+    {"Is this the mission you want (", Colour::kBrightWhite},
+    {"Y", Colour::kLightBlue},
+    {"/", Colour::kBrightWhite},
+    {"N", Colour::kLightBlue},
+    {")? ", Colour::kBrightWhite},
 }};
 
 std::string BoxRow(unsigned char left, unsigned char fill, unsigned char divider,
@@ -118,8 +115,7 @@ void DrawEntry(Door& door, const BoxColumn& column, int m, std::string_view text
 // Rows 16 and 17: the second line end carries the blanks on to row 17.
 void BlankPromptArea(Door& door) {
   door.BlankColumns(kPrefixed, kPromptRow, kPromptWidth);
-  door.Session().PendingText = Blanks(kPromptWidth);
-  door.EmitLine();
+  door.EmitLine(Blanks(kPromptWidth));
 }
 
 // Asks a step's question until the answer is Q or one that `valid` accepts.
@@ -148,8 +144,7 @@ std::string AskStep(Door& door, const StepPrompt& prompt, bool blankFirst, Valid
 void MarkChoice(Door& door, const BoxColumn& column, int m, std::string_view listText) {
   for (int row : column.middleRows) {
     door.Position(kPrefixed, row, column.labelColumn);
-    door.Session().PendingText = "  ";
-    door.EmitLine();
+    door.EmitLine("  ");
   }
   door.PutItem(kPrefixed, m, column.bulletColumn, Run(glyph::kSquare, 1), kChosenBullet);
   door.PutItem(kPrefixed, m, column.nameColumn, Capitals(listText), kChosenEntry);
@@ -172,10 +167,9 @@ int CityIndexOfKey(std::string_view answer) {
 }
 
 void SetUpScreen(Door& door) {
-  DoorSession& session = door.Session();
   door.ClearScreen();
   // Nothing turns paging back on for the rest of the run.
-  session.nonStop = true;
+  door.SetNonStop(true);
   door.MorePrompt();
   door.PutItem(kPrefixed, 1, 24, kTitle, kTitleColour);
   door.PutItem(kPrefixed, 2, 24, Run(glyph::kDoubleHorizontal, static_cast<int>(kTitle.size())),
@@ -250,8 +244,9 @@ Next MissionSelection(Game& game) {
   door.BlankColumns(kPrefixed, kPromptRow + 1, kPromptWidth);
   door.BlankColumns(kPrefixed, kWaitRow, kPromptWidth);
   door.Position(kPrefixed, kValueRow, 1);
-  door.ShowInColour("Target Value: ", 15);
-  door.ShowInColour(InsertCommas(NumberText(choice.targetValue)), 3);
+  door.ShowInColour("Target Value: ", Colour::kBrightWhite);
+  // Cyan here, green on the flight deck: the same value in two colours, as the game has it.
+  door.ShowInColour(InsertCommas(NumberText(choice.targetValue)), Colour::kCyan);
   door.EndLine();
   for (;;) {
     door.Position(kPrefixed, kPromptRow, 1);

@@ -8,11 +8,10 @@ void ShowPieces(Door& door, std::span<const Piece> pieces) {
   for (const Piece& piece : pieces) door.ShowInColour(piece.text, piece.colour);
 }
 
-std::string AskInCapitals(Door& door, std::span<const Piece> prompt, int answerColour) {
+std::string AskInCapitals(Door& door, std::span<const Piece> prompt, Colour answerColour) {
   ShowPieces(door, prompt);
   door.SelectAnswerColour(answerColour);
-  door.ReadCallerLine();
-  return Capitals(door.Session().InputText);
+  return Capitals(door.ReadCallerLine());
 }
 
 }  // namespace zq

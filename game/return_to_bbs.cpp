@@ -3,6 +3,7 @@
 #include "game/screens.h"
 #include "scores/bulletins.h"
 #include "scores/score_file.h"
+#include "text/glyphs.h"
 
 namespace zq {
 
@@ -28,11 +29,13 @@ void RefuseGameFile(Game& game, std::string_view bulletin, int location) {
 
 Next WriteScoreBulletins(Game& game) {
   Door& door = game.door;
-  DoorSession& session = door.Session();
+  const DoorSession& session = door.Session();
   door.ClearScreen();
   // Made in local play and for callers without colour too: the closing page uses them.
-  ReplaceBulletinColours(session.ColourTable);
-  const std::string colour = ColourBulletin(game.scores, session.ColourTable);
+  ColourTable colours = door.Paging().Colours();
+  ReplaceBulletinColours(colours);
+  door.UseColours(colours);
+  const std::string colour = ColourBulletin(game.scores, colours);
   const std::string plain = PlainBulletin(game.scores);
   if (!session.localMode && !game.configLines[7].empty()) {
     Files& files = door.Machine().files;
@@ -49,11 +52,11 @@ Next WriteScoreBulletins(Game& game) {
 Next ReturnToBbs(Game& game) {
   Door& door = game.door;
   door.Position(Positioning::kPlain, 12, 15);
-  door.ShowInColour("Returning to ", 15);
-  door.ShowInColour("\xAE", 9);
-  door.ShowInColour(door.Session().bbsName, 10);
-  door.ShowInColour("\xAF", 9);
-  door.ShowInColour(" ...", 15);
+  door.ShowInColour("Returning to ", Colour::kBrightWhite);
+  door.ShowInColour(Run(glyph::kOpenMark, 1), Colour::kLightBlue);
+  door.ShowInColour(door.Session().bbsName, Colour::kLightGreen);
+  door.ShowInColour(Run(glyph::kCloseMark, 1), Colour::kLightBlue);
+  door.ShowInColour(" ...", Colour::kBrightWhite);
   door.EndLine();
   door.Position(Positioning::kPlain, 14, 15);
   door.WaitForEnter();

@@ -4,6 +4,7 @@
 
 #include "game/screens.h"
 #include "scores/score_lines.h"
+#include "text/glyphs.h"
 #include "text/text_helpers.h"
 
 namespace zq {
@@ -15,25 +16,25 @@ void DrawScoreTable(Game& game) {
   const ScoreTable& table = game.scores;
   door.ClearScreen();
   door.Position(Positioning::kEscapePrefix, 1, 1);
-  door.ShowInColour(CentreText("Korvanth Scores"), 15);
+  door.ShowInColour(CentreText("Korvanth Scores"), Colour::kBrightWhite);
   door.EndLine();
-  door.ShowInColour(CentreText("Last Month's Korvanth High Scorer"), 10);
+  door.ShowInColour(CentreText("Last Month's Korvanth High Scorer"), Colour::kLightGreen);
   door.EndLine();
   door.ShowInColour(CentreText(table.lastMonthName + " with " + ScoreText(table.lastMonthScore)),
-                    9);
+                    Colour::kLightBlue);
   door.EndLine();
   door.Position(Positioning::kPlain, 4, 5);
-  door.ShowInColour(RuleText(), 4);
+  door.ShowInColour(RuleText(), Colour::kRed);
   door.EndLine();
   door.Position(Positioning::kPlain, 5, 10);
-  door.ShowInColour("Player Name              Score               Last Played", 9);
+  door.ShowInColour("Player Name              Score               Last Played", Colour::kLightBlue);
   door.EndLine();
   door.Position(Positioning::kPlain, 6, 5);
-  door.ShowInColour(RuleText(), 4);
+  door.ShowInColour(RuleText(), Colour::kRed);
   door.EndLine();
   // A table longer than the screen is paged by the door's line counting.
   for (const PlayerRecord& row : table.rows) {
-    door.ShowInColour(PlayerLine(row), 15);
+    door.ShowInColour(PlayerLine(row), Colour::kBrightWhite);
     door.EndLine();
   }
   door.Position(Positioning::kPlain, 20, 1);
@@ -49,13 +50,12 @@ Next ShowScores(Game& game) {
 
 Next GameCompleteQuestion(Game& game) {
   Door& door = game.door;
-  DoorSession& session = door.Session();
   door.ClearScreen();
   for (;;) {
     door.Position(Positioning::kPlain, 12, 15);
-    door.ShowInColour("Game complete.  Do you wish to see the scores (Y/N)? ", 15);
-    door.ReadCallerLine();
-    const std::string answer = Capitals(session.InputText);
+    door.ShowInColour("Game complete.  Do you wish to see the scores (Y/N)? ",
+                      Colour::kBrightWhite);
+    const std::string answer = Capitals(door.ReadCallerLine());
     if (answer == "Y") {
       DrawScoreTable(game);
       return {WriteScoreBulletins};
@@ -64,9 +64,7 @@ Next GameCompleteQuestion(Game& game) {
     door.SoundBell();
     // Wipe the wrong answer behind the question.
     door.Position(Positioning::kEscapePrefix, 12, 68);
-    session.PendingText = std::string(11, ' ');
-    session.NoLineEnd = true;
-    door.EmitLine();
+    door.EmitLine(Blanks(11), Ending::kNone);
   }
 }
 

@@ -14,8 +14,8 @@ constexpr const char* kInstructionsFileName = "ZQ-3.TXT";
 // The viewer's own page break, counted in its steps and the door's line ends together.
 constexpr int kViewerPageCount = 22;
 
-void ShowCentred(Door& door, std::string_view text, int k) {
-  door.ShowInColour(CentreText(text), k);
+void ShowCentred(Door& door, std::string_view text, Colour colour) {
+  door.ShowInColour(CentreText(text), colour);
   door.EndLine();
 }
 
@@ -27,18 +27,19 @@ Next TitleScreen(Game& game) {
   CheckResultCanBeKept(game);
   door.ClearScreen();
   door.Position(Positioning::kPlain, 5, 1);
-  ShowCentred(door, "Quillmere Systems International", 9);
+  ShowCentred(door, "Quillmere Systems International", Colour::kLightBlue);
   door.EndLine();
-  ShowCentred(door, "presents...", 15);
+  ShowCentred(door, "presents...", Colour::kBrightWhite);
   door.EndLine();
-  ShowCentred(door, Capitals(session.gameTitle), 10);
+  ShowCentred(door, Capitals(session.gameTitle), Colour::kLightGreen);
   door.EndLine();
-  ShowCentred(door, session.versionText, 9);
+  ShowCentred(door, session.versionText, Colour::kLightBlue);
   door.EndLine();
   if (session.dropKind == DropKind::kCallInfo) {
-    ShowCentred(door, "A door game for Wildcat Version 1.xx/2.xx", 4);
+    ShowCentred(door, "A door game for Wildcat Version 1.xx/2.xx", Colour::kRed);
   } else if (session.dropKind == DropKind::kDoorSys || session.dropKind == DropKind::kDoor32) {
-    ShowCentred(door, "A door game for Wildcat Version 3.0 & Other BBS'", 4);
+    // "BBS'" with its apostrophe is the game's own spelling, kept.
+    ShowCentred(door, "A door game for Wildcat Version 3.0 & Other BBS'", Colour::kRed);
   }
   door.EndLine();
   door.Position(Positioning::kPlain, 22, 1);
@@ -49,20 +50,19 @@ Next TitleScreen(Game& game) {
 
 Next ShowInstructions(Game& game) {
   Door& door = game.door;
-  DoorSession& session = door.Session();
   door.ClearScreen();
   const std::vector<std::string> lines =
       SplitLines(door.Machine().files.ReadAll(kInstructionsFileName, kAtShowInstructions));
-  session.lineCount = 0;
+  door.SetLinesOnPage(0);
   for (const std::string& line : lines) {
     // Counted here and again by the line end, so the count rises by two per line.
-    ++session.lineCount;
-    door.ShowInColour(line, 15);
+    door.CountLine();
+    door.ShowInColour(line, Colour::kBrightWhite);
     door.EndLine();
-    if (session.lineCount > kViewerPageCount) {
-      session.nonStop = false;
+    if (door.LinesOnPage() > kViewerPageCount) {
+      door.SetNonStop(false);
       door.MorePrompt();
-      session.lineCount = 0;
+      door.SetLinesOnPage(0);
     }
   }
   door.Position(Positioning::kPlain, 22, 1);

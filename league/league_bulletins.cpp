@@ -5,13 +5,12 @@
 
 #include "scores/bulletins.h"
 #include "scores/score_lines.h"
+#include "text/control_bytes.h"
 #include "text/text_helpers.h"
 
 namespace zq::league {
 
 namespace {
-
-constexpr const char* kLineEnd = "\r\n";
 
 // The colours of the game's bulletins, by their numbers in the game's colour table.
 struct Colours {
@@ -134,7 +133,7 @@ std::string ColourLeagueBulletin(const LeagueTable& table, const std::string& le
 }
 
 std::string PlainLeagueBulletin(const LeagueTable& table, const std::string& league) {
-  std::string text = std::string("\x0c") + kLineEnd;
+  std::string text = std::string(kFormFeedText) + kLineEnd;
   for (const Line& line : BulletinLines(table, league, BulletinColours())) {
     text += line.text + kLineEnd;
   }

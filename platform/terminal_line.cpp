@@ -11,7 +11,7 @@ namespace {
 
 // ED (erase the whole display) leaves the cursor where it was; CUP without parameters
 // homes it, as the form feed does on an ANSI-BBS terminal.
-constexpr std::string_view kClearAndHome = "\x1b[2J\x1b[H";
+const std::string kClearAndHome = std::string(kEscapeText) + "[2J" + kEscapeText + "[H";
 
 // The bytes below 32 that stay controls for a UTF-8 terminal; every other one is a glyph
 // on the PC screen (the form feed is the clear).

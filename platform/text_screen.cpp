@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "text/control_bytes.h"
+
 namespace zq {
 namespace {
 
-constexpr std::uint8_t kClearRegion = 12;
-constexpr std::uint8_t kLineEnd = 13;
-constexpr std::uint8_t kLeft = 29;
 // The status area: a wrap at column 80 never scrolls these rows.
 constexpr int kStatusTop = 24;
 
@@ -26,11 +25,11 @@ void TextScreen::Write(std::string_view bytes) {
   if (bytes.empty()) return;
   for (char c : bytes) {
     const auto byte = static_cast<std::uint8_t>(c);
-    if (byte == kClearRegion) {
+    if (byte == kFormFeed) {
       ClearRegion();
-    } else if (byte == kLineEnd) {
+    } else if (byte == kCarriageReturn) {
       LineEnd();
-    } else if (byte == kLeft) {
+    } else if (byte == kCursorLeft) {
       column_ = std::max(1, column_ - 1);
     } else {
       cells_[row_ - 1][column_ - 1] = {byte, static_cast<std::uint8_t>(foreground_),

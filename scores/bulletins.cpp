@@ -2,13 +2,13 @@
 #include "scores/bulletins.h"
 
 #include "scores/score_lines.h"
+#include "text/colours.h"
+#include "text/control_bytes.h"
 #include "text/text_helpers.h"
 
 namespace zq {
 
 namespace {
-
-constexpr const char* kLineEnd = "\r\n";
 
 std::string BulletinRule() {
   return std::string(5, ' ') + RuleText();
@@ -17,20 +17,20 @@ std::string BulletinRule() {
 }  // namespace
 
 void ReplaceBulletinColours(std::array<std::string, 33>& colourTable) {
-  const std::string escape = "\x1b";
-  colourTable[9] = escape + "[34;40m";
-  colourTable[10] = escape + "[32;40m";
-  colourTable[12] = escape + "[31;40m";
-  colourTable[15] = escape + "[37;40m";
-  colourTable[14] = escape + "[33;40m";
+  const std::string escape = kEscapeText;
+  colourTable[TableIndex(Colour::kLightBlue)] = escape + "[34;40m";
+  colourTable[TableIndex(Colour::kLightGreen)] = escape + "[32;40m";
+  colourTable[TableIndex(Colour::kLightRed)] = escape + "[31;40m";
+  colourTable[TableIndex(Colour::kBrightWhite)] = escape + "[37;40m";
+  colourTable[TableIndex(Colour::kYellow)] = escape + "[33;40m";
 }
 
 std::string ColourBulletin(const ScoreTable& table,
                            const std::array<std::string, 33>& colourTable) {
-  const std::string& e9 = colourTable[9];
-  const std::string& e10 = colourTable[10];
-  const std::string& e12 = colourTable[12];
-  const std::string& e15 = colourTable[15];
+  const std::string& e9 = colourTable[TableIndex(Colour::kLightBlue)];
+  const std::string& e10 = colourTable[TableIndex(Colour::kLightGreen)];
+  const std::string& e12 = colourTable[TableIndex(Colour::kLightRed)];
+  const std::string& e15 = colourTable[TableIndex(Colour::kBrightWhite)];
   std::string text;
   text += kLineEnd;
   text += kLineEnd;
@@ -50,7 +50,7 @@ std::string ColourBulletin(const ScoreTable& table,
 
 std::string PlainBulletin(const ScoreTable& table) {
   std::string text;
-  text += std::string("\x0c") + kLineEnd;
+  text += std::string(kFormFeedText) + kLineEnd;
   text += CentreText("Korvanth Top Scorers") + kLineEnd;
   text += kLineEnd;
   text += kLineEnd;

@@ -10,6 +10,7 @@
 
 #include "platform/failures.h"
 #include "scores/player_record.h"
+#include "text/glyphs.h"
 #include "text/text_helpers.h"
 
 namespace zq {
@@ -17,7 +18,7 @@ namespace zq {
 namespace {
 
 constexpr char kQuote = '"';
-constexpr char kStoredQuote = '\xAE';
+constexpr char kStoredQuote = static_cast<char>(glyph::kOpenMark);
 
 bool IsLineEnd(char c) {
   return c == '\r' || c == '\n';

@@ -3,6 +3,7 @@
 #include "setup/file_writers.h"
 #include "setup/form.h"
 #include "setup/setup_screens.h"
+#include "text/colours.h"
 #include "text/text_helpers.h"
 
 namespace zq {
@@ -34,6 +35,7 @@ void AskBatchQuestions(SetupConsole& console, SetupAnswers& answers) {
     answers.bbsDrive = Ask(console, {15, "ENTER THE DRIVE FOR THE BBS PROGRAM", 15, 41});
     answers.bbsDir = Ask(console, {17, "ENTER PATH TO THE BBS PROGRAM", 18, 19, "(Ex: WILDCAT)"});
     if (answers.bbsKind == kOtherBbs) {
+      // "EX:" in capitals, where the other examples say "Ex:": the set-up's own text, kept.
       answers.bbsCommand =
           Ask(console, {20, "ENTER THE COMMAND TO CALL BBS", 21, 27, "(EX: CAT for Wildcat)"});
     } else {
@@ -49,8 +51,8 @@ bool ReviewBatchFile(SetupConsole& console, const SetupAnswers& answers) {
   // Linux answers are shown as they were given: a path is not a DOS one to capitalise.
   const bool onLinux = answers.LinuxAnswers();
   console.Clear();
-  console.Put(2, 27, "INFORMATION FOR " + BatchFileName(answers), 9);
-  console.Put(3, 27, Run(glyph::kDoubleHorizontal, 26), 15);
+  console.Put(2, 27, "INFORMATION FOR " + BatchFileName(answers), screen_colour::kLightBlue);
+  console.Put(3, 27, Run(glyph::kDoubleHorizontal, 26), screen_colour::kBrightWhite);
   ShowValue(console, 6, "PATH TO ZQ-3.EXE", 26,
             onLinux ? answers.gameDir : DriveAndDirectory(answers.gameDrive, answers.gameDir));
   ShowValue(console, 8, "PATH TO THE BBS PROGRAM", 29,

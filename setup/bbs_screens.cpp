@@ -5,6 +5,7 @@
 #include "setup/form.h"
 #include "setup/line_editor.h"
 #include "setup/setup_screens.h"
+#include "text/colours.h"
 #include "text/text_helpers.h"
 
 namespace zq {
@@ -31,7 +32,7 @@ std::string BoxRow(unsigned char left, unsigned char fill, unsigned char divider
 
 void DrawMenu(SetupConsole& console) {
   constexpr int kBoxColumn = 22;
-  constexpr int kBoxColour = 1;
+  constexpr int kBoxColour = screen_colour::kBlue;
   console.Clear();
   console.Put(8, kBoxColumn,
               Run(glyph::kDoubleTopLeft, 1) + Run(glyph::kDoubleHorizontal, 34) +
@@ -60,19 +61,19 @@ void DrawMenu(SetupConsole& console) {
                      glyph::kDoubleBottomRight),
               kBoxColour);
 
-  console.Put(9, 32, "BBS CONFIGURATION", 10);
-  console.Put(11, 24, "1", 12);
-  console.Put(13, 24, "2", 12);
-  console.Put(15, 24, "3", 12);
-  console.Put(11, 28, "Wildcat Version 1.xx or 2.xx", 11);
-  console.Put(13, 28, "Wildcat Version 3.xx", 11);
-  console.Put(15, 28, "Other BBS Than Wildcat", 11);
-  console.Put(18, 30, "Enter Your Choice: ", 15);
+  console.Put(9, 32, "BBS CONFIGURATION", screen_colour::kLightGreen);
+  console.Put(11, 24, "1", screen_colour::kLightRed);
+  console.Put(13, 24, "2", screen_colour::kLightRed);
+  console.Put(15, 24, "3", screen_colour::kLightRed);
+  console.Put(11, 28, "Wildcat Version 1.xx or 2.xx", screen_colour::kLightCyan);
+  console.Put(13, 28, "Wildcat Version 3.xx", screen_colour::kLightCyan);
+  console.Put(15, 28, "Other BBS Than Wildcat", screen_colour::kLightCyan);
+  console.Put(18, 30, "Enter Your Choice: ", screen_colour::kBrightWhite);
 }
 
 void DrawBbsHeading(SetupConsole& console) {
-  console.Put(2, 36, "BBS INFO", 9);
-  console.Put(3, 36, Run(glyph::kDoubleHorizontal, 8), 15);
+  console.Put(2, 36, "BBS INFO", screen_colour::kLightBlue);
+  console.Put(3, 36, Run(glyph::kDoubleHorizontal, 8), screen_colour::kBrightWhite);
 }
 
 // Only the four exact answers count here, unlike the reviews, which take any case.
@@ -84,8 +85,10 @@ bool IsExactly(const std::string& answer, std::string_view capital, std::string_
 
 void ShowTitle(SetupConsole& console) {
   console.Clear();
-  console.Put(11, 1, CentreText("Set-up Program for Korvanth door game."), 9);
-  console.Put(13, 1, CentreText("Used to create ZQ-3.CFG and DOORxx or LIVExx.BAT files"), 15);
+  console.Put(11, 1, CentreText("Set-up Program for Korvanth door game."),
+              screen_colour::kLightBlue);
+  console.Put(13, 1, CentreText("Used to create ZQ-3.CFG and DOORxx or LIVExx.BAT files"),
+              screen_colour::kBrightWhite);
   WaitAnyKey(console);
 }
 
@@ -93,7 +96,7 @@ void ChooseBbsKind(SetupConsole& console, SetupAnswers& answers) {
   for (;;) {
     DrawMenu(console);
     console.Screen().MoveCursor(18, 49);
-    console.SelectColour(12);
+    console.SelectColour(screen_colour::kLightRed);
     const std::string answer = ReadAnswer(console);
     for (const BbsChoice& choice : kBbsChoices) {
       if (answer == choice.key) {

@@ -5,6 +5,8 @@
 #include "setup/line_editor.h"
 #include "setup/setup_screens.h"
 
+#include "text/colours.h"
+
 namespace zq {
 namespace {
 
@@ -41,7 +43,8 @@ void DrawGlass(SetupConsole& console) {
            Run(glyph::kUpperHalfBlock, 1) + Run(glyph::kLowerHalfBlock, 1)},
       {16, 34, Run(glyph::kUpperHalfBlock, 13)},
   };
-  for (const FigureRow& row : rows) console.Put(row.row, row.column, row.glyphs, 9);
+  for (const FigureRow& row : rows)
+    console.Put(row.row, row.column, row.glyphs, screen_colour::kLightBlue);
 }
 
 }  // namespace
@@ -52,15 +55,20 @@ namespace {
 void ShowNodeScriptNotes(SetupConsole& console, const SetupAnswers& answers) {
   const std::string script = BatchFileName(answers);
   console.Clear();
-  console.Put(6, 5, "Set up of ZQ-3.CFG and the node script " + script + " is complete.", 10);
-  console.Put(7, 5, "Both belong in the game directory " + answers.gameDir + ";", 10);
-  console.Put(8, 5, "move them there if they were written elsewhere.", 10);
-  console.Put(10, 5, "The door command to give the BBS, with the node's drop file:", 15);
-  console.Put(11, 5, NodeScriptPath(answers) + " DROP-FILE", 11);
+  console.Put(6, 5, "Set up of ZQ-3.CFG and the node script " + script + " is complete.",
+              screen_colour::kLightGreen);
+  console.Put(7, 5, "Both belong in the game directory " + answers.gameDir + ";",
+              screen_colour::kLightGreen);
+  console.Put(8, 5, "move them there if they were written elsewhere.", screen_colour::kLightGreen);
+  console.Put(10, 5, "The door command to give the BBS, with the node's drop file:",
+              screen_colour::kBrightWhite);
+  console.Put(11, 5, NodeScriptPath(answers) + " DROP-FILE", screen_colour::kLightCyan);
   console.Put(
       13, 5,
-      "It runs " + console.Machine().doorWrapper + " with " + GameDirConfigFile(answers) + ";", 15);
-  console.Put(14, 5, "without a drop file it takes " + AnsweredDropFile(answers) + ".", 15);
+      "It runs " + console.Machine().doorWrapper + " with " + GameDirConfigFile(answers) + ";",
+      screen_colour::kBrightWhite);
+  console.Put(14, 5, "without a drop file it takes " + AnsweredDropFile(answers) + ".",
+              screen_colour::kBrightWhite);
   WaitAnyKey(console);
 }
 
@@ -73,27 +81,33 @@ void ShowCompletionNotes(SetupConsole& console, const SetupAnswers& answers) {
   }
   const std::string batchFile = BatchFileName(answers);
   console.Clear();
-  console.Put(6, 5, "Set up of ZQ-3.CFG and " + batchFile + " files is complete.  You must", 10);
-  console.Put(7, 5, "now move the file " + batchFile + " to the same directory as Wildcat and", 10);
-  console.Put(8, 5, "move the file ZQ-3.CFG into the same directory as ZQ-3.EXE.", 10);
+  console.Put(6, 5, "Set up of ZQ-3.CFG and " + batchFile + " files is complete.  You must",
+              screen_colour::kLightGreen);
+  console.Put(7, 5, "now move the file " + batchFile + " to the same directory as Wildcat and",
+              screen_colour::kLightGreen);
+  console.Put(8, 5, "move the file ZQ-3.CFG into the same directory as ZQ-3.EXE.",
+              screen_colour::kLightGreen);
   console.Put(10, 5, "Please note that if you are using a BBS OTHER THAN Wildcat, you may have",
-              15);
-  console.Put(11, 5, "to make some minor, cosmetic changes to " + batchFile + ", in order for", 15);
-  console.Put(12, 5, "it to work properly with your BBS.", 15);
+              screen_colour::kBrightWhite);
+  console.Put(11, 5, "to make some minor, cosmetic changes to " + batchFile + ", in order for",
+              screen_colour::kBrightWhite);
+  console.Put(12, 5, "it to work properly with your BBS.", screen_colour::kBrightWhite);
   WaitAnyKey(console);
 }
 
 void ShowClosingScreen(SetupConsole& console) {
   console.Clear();
   DrawGlass(console);
-  console.Put(3, 13, "Thank you for choosing a Quillmere Systems door product!", 15);
-  console.Put(18, 5, "Once you've compared us to the competition...", 15);
-  console.Put(19, 5, "The choice becomes ", 15);
-  console.Put(19, 24, "QUILLMERE", 9);
+  console.Put(3, 13, "Thank you for choosing a Quillmere Systems door product!",
+              screen_colour::kBrightWhite);
+  console.Put(18, 5, "Once you've compared us to the competition...", screen_colour::kBrightWhite);
+  console.Put(19, 5, "The choice becomes ", screen_colour::kBrightWhite);
+  console.Put(19, 24, "QUILLMERE", screen_colour::kLightBlue);
   // One blank column after the name.
-  console.Put(19, 34, "clear!  Quillmere Systems International!", 15);
-  console.Put(22, 1, "Press any key to continue...", 31, 1);
-  console.SelectColour(3);
+  console.Put(19, 34, "clear!  Quillmere Systems International!", screen_colour::kBrightWhite);
+  console.Put(22, 1, "Press any key to continue...",
+              screen_colour::kBlinking + screen_colour::kBrightWhite, screen_colour::kBlue);
+  console.SelectColour(screen_colour::kCyan);
   WaitForKey(console);
   console.Clear();
   console.Refresh();

@@ -1,12 +1,12 @@
 #include "setup/file_writers.h"
 
 #include "platform/failures.h"
+#include "text/colours.h"
+#include "text/control_bytes.h"
 #include "text/text_helpers.h"
 
 namespace zq {
 namespace {
-
-constexpr const char* kLineEnd = "\r\n";
 
 void AddLine(std::string& bytes, std::string_view line) {
   bytes += line;
@@ -22,9 +22,9 @@ bool StaysInCurrentDirectory(std::string_view name) {
 
 void ShowProgress(SetupConsole& console, int creatingColumn, std::string_view name) {
   console.Clear();
-  console.Put(10, creatingColumn, "CREATING", 15);
-  console.Put(10, creatingColumn + 9, name, 9);
-  console.Put(12, 32, "One moment please", 10);
+  console.Put(10, creatingColumn, "CREATING", screen_colour::kBrightWhite);
+  console.Put(10, creatingColumn + 9, name, screen_colour::kLightBlue);
+  console.Put(12, 32, "One moment please", screen_colour::kLightGreen);
   console.Refresh();
 }
 

@@ -1,15 +1,16 @@
 #include "setup/form.h"
 
 #include "setup/line_editor.h"
+#include "text/colours.h"
 #include "text/text_helpers.h"
 
 namespace zq {
 namespace {
 
 constexpr int kLabelColumn = 5;
-constexpr int kLabelColour = 10;
-constexpr int kArrowColour = 15;
-constexpr int kAnswerColour = 9;
+constexpr int kLabelColour = screen_colour::kLightGreen;
+constexpr int kArrowColour = screen_colour::kBrightWhite;
+constexpr int kAnswerColour = screen_colour::kLightBlue;
 constexpr std::string_view kArrow = "===>";
 constexpr int kAnswerOffset = 5;
 
@@ -35,7 +36,7 @@ void ShowValue(SetupConsole& console, int row, std::string_view label, int arrow
 
 bool ConfirmAnswers(SetupConsole& console, int row) {
   for (;;) {
-    console.Put(row, kLabelColumn, "ARE THESE CORRECT (Y/N)?", 15);
+    console.Put(row, kLabelColumn, "ARE THESE CORRECT (Y/N)?", screen_colour::kBrightWhite);
     console.Screen().MoveCursor(row, 30);
     console.SelectColour(kAnswerColour);
     const std::string answer = Capitals(ReadAnswer(console));
@@ -47,10 +48,10 @@ bool ConfirmAnswers(SetupConsole& console, int row) {
 }
 
 void WaitAnyKey(SetupConsole& console) {
-  console.Put(22, 1, "Press ", 15);
-  console.Put(22, 7, "any key ", 10);
-  console.Put(22, 15, "to continue", 15);
-  console.Put(22, 26, "...", 9);
+  console.Put(22, 1, "Press ", screen_colour::kBrightWhite);
+  console.Put(22, 7, "any key ", screen_colour::kLightGreen);
+  console.Put(22, 15, "to continue", screen_colour::kBrightWhite);
+  console.Put(22, 26, "...", screen_colour::kLightBlue);
   WaitForKey(console);
 }
 

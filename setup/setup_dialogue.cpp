@@ -6,6 +6,8 @@
 #include "setup/form.h"
 #include "setup/setup_screens.h"
 
+#include "text/colours.h"
+
 namespace zq {
 namespace {
 
@@ -34,8 +36,8 @@ std::string WrittenSoFar(const Progress& progress) {
 SetupOutcome Stop(SetupConsole& console, int status, const std::string& what,
                   const std::string& after, bool waitForKey) {
   console.Clear();
-  console.Put(10, 5, what, 12);
-  console.Put(12, 5, after, 15);
+  console.Put(10, 5, what, screen_colour::kLightRed);
+  console.Put(12, 5, after, screen_colour::kBrightWhite);
   if (waitForKey) {
     try {
       WaitAnyKey(console);

@@ -171,7 +171,7 @@ TEST(BbsDropFiles, DropFilesAsTodaysBbsProgramsWriteThem) {
     EXPECT_EQ(s.localMode, c.localMode);
     EXPECT_EQ(door.LineOpen(), !c.localMode);
     EXPECT_EQ(s.callerName, c.callerName);
-    EXPECT_EQ(s.ansiEscape, c.colour ? "\x1b" : "");
+    EXPECT_EQ(door.Paging().Escape(), c.colour ? "\x1b" : "");
     EXPECT_EQ(*s.sessionDeadline, *s.sessionStart + (c.minutes - 1) * 60);
     EXPECT_EQ(door.Line().StatusRate(), c.statusRate);
     EXPECT_EQ(s.dropKind,

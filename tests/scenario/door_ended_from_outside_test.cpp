@@ -37,8 +37,8 @@ TEST(DoorEndedFromOutside, AtAPromptEndsAsALostCarrier) {
     ShortStart().WriteInto(machine.dir);
     door.StartSession(Arg(c.argument));
     machine.screen.MoveCursor(5, 1);
-    door.Session().PendingText = "Name? ";
     machine.Line().sent.clear();
+    door.EmitLine("Name? ", Ending::kNone);
     const double start = machine.clock.now;
     machine.clock.At(start + 30, [&console] { console.ended = true; });
 

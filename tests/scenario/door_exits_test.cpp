@@ -89,10 +89,7 @@ TEST_F(ExitsTest, ClearToSendThatNeverComesEndsInTheTrapWhichSendsWithoutWaiting
   StartRemote();
   machine.Line().clearToSend = false;
   const double start = machine.clock.now;
-  const int status = Run([&] {
-    S().PendingText = "stuck";
-    door.EmitLine();
-  });
+  const int status = Run([&] { door.EmitLine("stuck"); });
   EXPECT_EQ(status, kExitErrorTrap);
   EXPECT_GE(machine.clock.now, start + 60);
   EXPECT_LT(machine.clock.now, start + 63);
@@ -128,11 +125,7 @@ TEST_F(ExitsTest, CarrierLostShowsTheMessageLocallyOnly) {
     fresh.Line().sent.clear();
     fresh.Line().carrier = false;
 
-    EXPECT_EQ(ExitStatusOf([&] {
-                remote.Session().PendingText = "hello";
-                remote.EmitLine();
-              }),
-              kExitNormal);
+    EXPECT_EQ(ExitStatusOf([&] { remote.EmitLine("hello"); }), kExitNormal);
     EXPECT_CALLER_BYTES(fresh.Line().sent, "hello\r\n");
     // The status line went with the rest of the screen.
     EXPECT_TRUE(ScreenShows(fresh.screen, 1,
@@ -205,10 +198,7 @@ TEST_F(ExitsTest, ALineFailingInsideTheTrapLeavesTheRestToTheLocalScreen) {
   StartRemote();
   machine.Line().failSends = true;
   machine.screen.MoveCursor(1, 1);
-  const int status = Run([&] {
-    S().PendingText = "lost";
-    door.EmitLine();
-  });
+  const int status = Run([&] { door.EmitLine("lost"); });
   EXPECT_EQ(status, kExitErrorTrap);
   EXPECT_TRUE(ScreenShows(machine.screen, 1,
                           Stacked({{"lost", "Comm Port I/O Error", kTrapNotice,
@@ -223,7 +213,7 @@ TEST_F(ExitsTest, TheTrapNeverStopsAtAPagePrompt) {
   // The trap's first message reaches the page limit (drop line 21 "24"); nobody may be
   // left to answer a page prompt, and the program must end.
   StartRemote();
-  S().lineCount = 21;
+  door.SetLinesOnPage(21);
   const double before = machine.clock.now;
   const int status = Run([&] { door.ErrorTrap(kFileNotFound, kAtLoadScoreFile); });
   EXPECT_EQ(status, kExitErrorTrap);

@@ -109,9 +109,9 @@ TEST(DoorFlood, TheTerminalTypeWaitEndsAtItsDeadlineAndKeepsAtMost256Bytes) {
     m.Line().Type("END\r");
     int lines = 0;
     for (;;) {
-      m.door.ReadCallerLine();
-      if (m.door.Session().InputText == "END") break;
-      ASSERT_EQ(m.door.Session().InputText, "x");
+      const std::string answer = m.door.ReadCallerLine();
+      if (answer == "END") break;
+      ASSERT_EQ(answer, "x");
       ASSERT_LE(++lines, 200);
     }
     if (c.keptLines == 128) {
@@ -192,10 +192,10 @@ TEST(DoorFlood, ACallerWhoKeepsTypingCannotKeepTheSysopFromEndingAChat) {
       }
       if (!chatEnded) typing(line);
     };
-    m.door.ReadCallerLine();
+    const std::string answer = m.door.ReadCallerLine();
     ASSERT_TRUE(chatEnded.has_value());
     EXPECT_LE(*chatEnded - before, 0.1);
-    EXPECT_EQ(m.door.Session().InputText, "");
+    EXPECT_EQ(answer, "");
   }
 }
 
@@ -207,7 +207,7 @@ TEST(DoorFlood, TheReadOfAnAnswerKeepsItsTimeOutAnd255Bytes) {
   KeepTyping(m.fake, "abcdefgh", 1e-2, 600);
   const double before = m.fake.clock.now;
   std::size_t longest = 0;
-  m.fake.clock.At(before + 299, [&] { longest = m.door.Session().InputText.size(); });
+  m.fake.clock.At(before + 299, [&] { longest = m.door.Reader().Answer().size(); });
   EXPECT_EQ(ExitStatusOf([&] { m.door.ReadCallerLine(); }), kExitNormal);
   EXPECT_GE(m.fake.clock.now - before, 300);
   EXPECT_LE(m.fake.clock.now - before, 302);

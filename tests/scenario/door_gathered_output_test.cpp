@@ -66,12 +66,12 @@ TEST(GatheredOutput, APageGoesOutInOneWriteAndEachEchoBeforeTheNextWait) {
   t.CallerTypes(start + 12, "\r");
 
   door.ClearScreen();
-  door.PutItem(Positioning::kEscapePrefix, 5, 10, "Target Area: Baghdad", 14);
-  door.ShowInColour("Your orders? ", 15);
+  door.PutItem(Positioning::kEscapePrefix, 5, 10, "Target Area: Baghdad", Colour::kYellow);
+  door.ShowInColour("Your orders? ", Colour::kBrightWhite);
   const std::string page = t.Sent();
-  door.ReadCallerLine();
+  const std::string answer = door.ReadCallerLine();
 
-  EXPECT_EQ(door.Session().InputText, "ab");
+  EXPECT_EQ(answer, "ab");
   ASSERT_GE(machine.Line().writes.size(), 3u);
   // The page, up to and with the prompt, is the first write; each echo is a write of its
   // own, made before the wait for the next key.
@@ -87,7 +87,7 @@ TEST(GatheredOutput, APageGoesOutInOneWriteAndEachEchoBeforeTheNextWait) {
 TEST(GatheredOutput, APauseShowsWhatWasDrawnBeforeIt) {
   Rig t;
   t.RecordGatheredAtWaits();
-  t.door.ShowInColour("Bombs away!", 12);
+  t.door.ShowInColour("Bombs away!", Colour::kLightRed);
   t.door.Pause(0.3);
   EXPECT_EQ(t.machine.clock.pausedSeconds, 0.3);
   ASSERT_EQ(t.gatheredAtWaits.size(), 1u);

@@ -13,10 +13,7 @@ namespace {
 
 class InputTest : public DoorScenario {
  protected:
-  std::string Read() {
-    door.ReadCallerLine();
-    return S().InputText;
-  }
+  std::string Read() { return door.ReadCallerLine(); }
   // Stops a read that would never end, so a missing time-out fails instead of hanging.
   void FailAfter(double seconds) {
     machine.clock.At(machine.clock.now + seconds,
@@ -28,19 +25,19 @@ TEST_F(InputTest, TypeAheadServesTheFollowingReads) {
   StartRemote();
   machine.Line().Type("2;1;Y\r");
   EXPECT_EQ(Read(), "2");
-  EXPECT_EQ(S().stackedInput, "1\rY\r");
+  EXPECT_EQ(door.Reader().TypedAhead(), "1\rY\r");
   EXPECT_CALLER_BYTES(Sent(), "2;1;Y\r\n");
   Sent().clear();
   const double before = machine.clock.now;
   EXPECT_EQ(Read(), "1");
   EXPECT_EQ(Read(), "Y");
   EXPECT_CALLER_BYTES(Sent(), "1\r\nY\r\n");
-  EXPECT_EQ(S().stackedInput, "");
+  EXPECT_EQ(door.Reader().TypedAhead(), "");
   EXPECT_EQ(machine.clock.now, before);
 
   machine.Line().Type("2;\r");
   EXPECT_EQ(Read(), "2");
-  EXPECT_EQ(S().stackedInput, "\r");
+  EXPECT_EQ(door.Reader().TypedAhead(), "\r");
   EXPECT_EQ(Read(), "");
   EXPECT_EQ(machine.clock.now, before);
 }
@@ -72,8 +69,7 @@ TEST_F(InputTest, KeysOfALine) {
     fresh.Line().sent.clear();
     fresh.screen.MoveCursor(5, 1);
     fresh.Line().Type(c.typed);
-    remote.ReadCallerLine();
-    EXPECT_EQ(remote.Session().InputText, c.line);
+    EXPECT_EQ(remote.ReadCallerLine(), c.line);
     EXPECT_CALLER_BYTES(fresh.Line().sent, c.sent);
     EXPECT_TRUE(ScreenShows(fresh.screen, 1, Stacked({BlankRows(4), {c.line}, BlankRows(18)})));
   }
@@ -96,13 +92,13 @@ TEST_F(InputTest, LocalKeysComeFirstAndSpecialKeysAreIgnored) {
   EXPECT_EQ(Read(), "R");
 }
 
-TEST_F(InputTest, PromptGoesOutFirstWithoutALineEnd) {
+TEST_F(InputTest, APromptWithoutALineEndIsNotCountedTheAnswerIs) {
   StartRemote();
-  S().PendingText = "Your choice? ";
+  door.EmitLine("Your choice? ", Ending::kNone);
   machine.Line().Type("3\r");
   EXPECT_EQ(Read(), "3");
   EXPECT_CALLER_BYTES(Sent(), "Your choice? 3\r\n");
-  EXPECT_EQ(S().lineCount, 1);
+  EXPECT_EQ(door.LinesOnPage(), 1);
 }
 
 TEST_F(InputTest, WaitingForAKeySleepsInsteadOfSpinning) {
@@ -171,7 +167,7 @@ TEST_F(InputTest, MorePromptAnswers) {
     remote.StartSession(Arg("ZQ-3.CFG"));
     fresh.Line().sent.clear();
     fresh.Line().Type(c.typed);
-    remote.Session().lineCount = 7;
+    remote.SetLinesOnPage(7);
     remote.MorePrompt();
     const std::string& sent = fresh.Line().sent;
     int prompts = 0;
@@ -180,18 +176,18 @@ TEST_F(InputTest, MorePromptAnswers) {
       ++prompts;
     }
     EXPECT_EQ(prompts, c.prompts);
-    EXPECT_EQ(remote.Session().nonStop, c.nonStop);
-    EXPECT_EQ(remote.Session().lineCount, 0);
+    EXPECT_EQ(remote.Paging().NonStop(), c.nonStop);
+    EXPECT_EQ(remote.LinesOnPage(), 0);
     EXPECT_TRUE(fresh.Line().incoming.empty());
   }
 }
 
 TEST_F(InputTest, MorePromptInNonStopReturnsAtOnce) {
   StartRemote();
-  S().nonStop = true;
-  S().lineCount = 22;
+  door.SetNonStop(true);
+  door.SetLinesOnPage(22);
   door.MorePrompt();
-  EXPECT_EQ(S().lineCount, 0);
+  EXPECT_EQ(door.LinesOnPage(), 0);
   EXPECT_CALLER_BYTES(Sent(), "");
 }
 

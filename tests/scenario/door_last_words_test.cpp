@@ -230,8 +230,7 @@ TEST(DoorLastWords, AutoTakesTheKindTheClientNames) {
     if (c.mostWait > 0) {
       EXPECT_GE(machine.clock.now - before, 1);
     }
-    door.ReadCallerLine();
-    EXPECT_EQ(door.Session().InputText, "2");
+    EXPECT_EQ(door.ReadCallerLine(), "2");
   }
 }
 

@@ -17,19 +17,20 @@ class OutputTest : public DoorScenario {
   }
 };
 
-TEST_F(OutputTest, PlaceCursorSendsOnlyTheSequenceAndMovesTheLocalCursor) {
+TEST_F(OutputTest, APositionSendsOnlyTheSequenceAndMovesTheLocalCursor) {
   StartRemote();
-  const int lines = S().lineCount;
-  door.PlaceCursor(20, 1);
+  const int lines = door.LinesOnPage();
+  door.Position(Positioning::kPlain, 20, 1);
   EXPECT_CALLER_BYTES(Sent(), kEsc + "[20;1H");
   EXPECT_EQ(machine.screen.CursorRow(), 20);
   EXPECT_EQ(machine.screen.CursorColumn(), 1);
-  EXPECT_EQ(S().lineCount, lines);
-  EXPECT_EQ(S().PendingAnsi, "");
-  EXPECT_FALSE(S().NoLineEnd);
+  EXPECT_EQ(door.LinesOnPage(), lines);
+  // Nothing is left pending for the next line end.
+  EXPECT_EQ(door.Paging().Pending().control, "");
+  EXPECT_FALSE(door.Paging().Pending().open);
 }
 
-TEST_F(OutputTest, PlaceCursorPrefixedUsesTheTablesEscape) {
+TEST_F(OutputTest, APrefixedPositionUsesTheTablesEscape) {
   for (const char* mode : {"GR", "NG"}) {
     SCOPED_TRACE(mode);
     FakeMachine fresh;
@@ -40,11 +41,11 @@ TEST_F(OutputTest, PlaceCursorPrefixedUsesTheTablesEscape) {
     remote.StartSession(Arg("ZQ-3.CFG"));
     fresh.Line().sent.clear();
 
-    remote.PlaceCursorPrefixed(5, 12);
-    remote.PlaceCursor(6, 1);
+    remote.Position(Positioning::kEscapePrefix, 5, 12);
+    remote.Position(Positioning::kPlain, 6, 1);
     const std::string prefix = std::string(mode) == "GR" ? kEsc : "";
     EXPECT_CALLER_BYTES(fresh.Line().sent, prefix + "[5;12H" + kEsc + "[6;1H");
-    remote.PlaceCursorPrefixed(7, 3);
+    remote.Position(Positioning::kEscapePrefix, 7, 3);
     EXPECT_EQ(fresh.screen.CursorRow(), 7);
     EXPECT_EQ(fresh.screen.CursorColumn(), 3);
   }
@@ -52,7 +53,7 @@ TEST_F(OutputTest, PlaceCursorPrefixedUsesTheTablesEscape) {
 
 TEST_F(OutputTest, SoundBellRingsTheCallerAndEndsTheLocalLine) {
   StartRemote();
-  door.PlaceCursor(10, 30);
+  door.Position(Positioning::kPlain, 10, 30);
   Sent().clear();
   door.SoundBell();
   EXPECT_CALLER_BYTES(Sent(), "\x07\r\n");
@@ -61,19 +62,17 @@ TEST_F(OutputTest, SoundBellRingsTheCallerAndEndsTheLocalLine) {
   EXPECT_EQ(machine.screen.CursorColumn(), 1);
 }
 
-TEST_F(OutputTest, EmitInColourSetsTheLocalPairAndSendsTheSequence) {
+TEST_F(OutputTest, TextInAColourSetsTheLocalPairAndSendsTheSequence) {
   StartRemote();
-  door.PlaceCursor(3, 1);
+  door.Position(Positioning::kPlain, 3, 1);
   Sent().clear();
-  S().PendingAnsi = kEsc + "[9;9H";  // lost: colour replaces it
-  S().PendingText = "Alert";
-  door.EmitInColour(25);
+  door.ShowInColour("Alert", Colour::kBlinkingRed);
   EXPECT_CALLER_BYTES(Sent(), kEsc + "[5;31;40mAlert");
   EXPECT_TRUE(ScreenShows(machine.screen, 1, Stacked({{"", "", "Alert"}, BlankRows(20)})));
   // Pair 25 is red blinking (20) on black, a colour no letter names.
   EXPECT_TRUE(CellsColoured(machine.screen, 3, 1, 5, 20, 0));
-  EXPECT_EQ(S().PendingText, "");
-  EXPECT_EQ(S().PendingAnsi, "");
+  EXPECT_EQ(door.Paging().Pending().text, "");
+  EXPECT_EQ(door.Paging().Pending().control, "");
 
   // Every row of the table: local pair and sequence.
   struct Row {
@@ -87,8 +86,7 @@ TEST_F(OutputTest, EmitInColourSetsTheLocalPairAndSendsTheSequence) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.k);
     Sent().clear();
-    S().PendingText = "x";
-    door.EmitInColour(row.k);
+    door.ShowInColour("x", static_cast<Colour>(row.k));
     EXPECT_CALLER_BYTES(Sent(), kEsc + row.sequence + "x");
     EXPECT_EQ(machine.screen.Foreground(), row.foreground);
     EXPECT_EQ(machine.screen.Background(), row.background);
@@ -99,8 +97,7 @@ TEST_F(OutputTest, WithAClearedTableOnlyTheTextIsSent) {
   StartFiles files = ScenarioStart();
   files.drop.graphics = "NG";
   StartWith(files);
-  S().PendingText = "plain";
-  door.EmitInColour(12);
+  door.ShowInColour("plain", Colour::kLightRed);
   EXPECT_CALLER_BYTES(Sent(), "plain");
   EXPECT_EQ(machine.screen.Foreground(), 12);
 }
@@ -108,39 +105,30 @@ TEST_F(OutputTest, WithAClearedTableOnlyTheTextIsSent) {
 TEST_F(OutputTest, OrderOfSendsAndRegisterReads) {
   StartRemote();
   MarkStatusReads();
-  // Each "|" is a status read: a wait for clear-to-send before each send, a carrier
-  // check after the output.
-  S().PendingAnsi = "A";
-  S().PendingText = "Text";
-  door.EmitLine();
-  EXPECT_CALLER_BYTES(Sent(), "|A|Text\r|\n|");
-  EXPECT_EQ(S().PendingText, "");
-  EXPECT_EQ(S().PendingAnsi, "");
+  // Each "|" is a status read: a wait for clear-to-send before each send (the control
+  // bytes, empty here, then the text), a carrier check after the output.
+  door.EmitLine("Text");
+  EXPECT_CALLER_BYTES(Sent(), "||Text\r|\n|");
+  EXPECT_EQ(door.Paging().Pending().text, "");
 
   Sent().clear();
-  S().PendingAnsi = "A";
-  S().PendingText = "Text";
-  S().NoLineEnd = true;
-  door.EmitLine();
-  EXPECT_CALLER_BYTES(Sent(), "|A|Text|");
-  EXPECT_FALSE(S().NoLineEnd);
+  door.EmitLine("Text", Ending::kNone);
+  EXPECT_CALLER_BYTES(Sent(), "||Text|");
+  EXPECT_FALSE(door.Paging().Pending().open);
 
-  // EmitPending checks the carrier first and sends after.
+  // Text in a colour checks the carrier first and sends after.
   Sent().clear();
-  S().PendingAnsi = "A";
-  S().PendingText = "Text";
-  door.EmitPending();
-  EXPECT_CALLER_BYTES(Sent(), "||A|Text");
+  door.ShowInColour("Text", Colour::kLightRed);
+  EXPECT_CALLER_BYTES(Sent(), "||" + kColour12 + "|Text");
 }
 
-TEST_F(OutputTest, EmitLineCountsLinesUnlessNoLineEnd) {
+TEST_F(OutputTest, EmitLineCountsLinesUnlessTheLineStaysOpen) {
   StartRemote();
-  S().lineCount = 0;
+  door.SetLinesOnPage(0);
   door.EndLine();
   door.EndLine();
-  S().NoLineEnd = true;
-  door.EmitLine();
-  EXPECT_EQ(S().lineCount, 2);
+  door.EmitLine({}, Ending::kNone);
+  EXPECT_EQ(door.LinesOnPage(), 2);
 }
 
 TEST_F(OutputTest, ASendWaitsForClearToSend) {
@@ -151,8 +139,7 @@ TEST_F(OutputTest, ASendWaitsForClearToSend) {
     if (++reads == 5) line.clearToSend = true;
   };
   const int waitsBefore = machine.clock.waits;
-  S().PendingText = "go";
-  door.EmitPending();
+  door.EmitLine("go", Ending::kNone);
   EXPECT_CALLER_BYTES(Sent(), "go");
   // It waited between reads rather than spinning.
   EXPECT_GE(machine.clock.waits - waitsBefore, 3);
@@ -162,11 +149,11 @@ TEST_F(OutputTest, LocalModeSendsNothingAndPagesAt21) {
   StartLocal();
   machine.console.Type("\r");
   for (int i = 0; i < 20; ++i) door.EndLine();
-  EXPECT_EQ(S().lineCount, 20);
+  EXPECT_EQ(door.LinesOnPage(), 20);
   door.EndLine();
   // The page prompt came and took the Enter.
-  EXPECT_EQ(S().lineCount, 0);
-  EXPECT_EQ(S().InputText, "");
+  EXPECT_EQ(door.LinesOnPage(), 0);
+  EXPECT_EQ(door.Reader().Answer(), "");
   EXPECT_TRUE(
       ScreenShows(machine.screen, 1,
                   Stacked({BlankRows(21), {"More: (Enter) or (C)ontinue, or (N)onstop?", ""}})));
@@ -176,22 +163,18 @@ TEST_F(OutputTest, LocalModeSendsNothingAndPagesAt21) {
 
 TEST_F(OutputTest, PagingWithScreenLengthOf24PromptsAfterThe22ndLine) {
   StartRemote();
-  S().lineCount = 0;
+  door.SetLinesOnPage(0);
   machine.Line().Type("\r");
-  for (int i = 1; i <= 21; ++i) {
-    S().PendingText = "line " + std::to_string(i);
-    door.EmitLine();
-  }
+  for (int i = 1; i <= 21; ++i) door.EmitLine("line " + std::to_string(i));
   EXPECT_EQ(Sent().find("More"), std::string::npos);
-  EXPECT_EQ(S().lineCount, 21);
+  EXPECT_EQ(door.LinesOnPage(), 21);
   Sent().clear();
-  S().PendingText = "line 22";
-  door.EmitLine();
+  door.EmitLine("line 22");
   const std::string prompt = "\r\n" + kColour15 + "More: (" + kColour10 + "Enter" + kColour15 +
                              ") or (" + kColour10 + "C" + kColour15 + ")ontinue, or (" + kColour10 +
                              "N" + kColour15 + ")onstop? ";
   EXPECT_CALLER_BYTES(Sent(), "line 22\r\n" + prompt + "\r\n");
-  EXPECT_EQ(S().lineCount, 0);
+  EXPECT_EQ(door.LinesOnPage(), 0);
   EXPECT_TRUE(machine.Line().incoming.empty());
 }
 
@@ -211,7 +194,7 @@ TEST_F(OutputTest, NoScreenLengthNeverPages) {
 
 TEST_F(OutputTest, ScreenSteps) {
   StartRemote();
-  door.PutItem(Positioning::kPlain, 4, 10, "Item", 14);
+  door.PutItem(Positioning::kPlain, 4, 10, "Item", Colour::kYellow);
   EXPECT_CALLER_BYTES(Sent(), kEsc + "[4;10H" + kColour14 + "Item\r\n");
   EXPECT_TRUE(ScreenShows(machine.screen, 1,
                           Stacked({{"", "", "", "         Item"}, BlankRows(19)}),
@@ -224,14 +207,14 @@ TEST_F(OutputTest, ScreenSteps) {
       ScreenShows(machine.screen, 1, Stacked({{"", "", "", "            m"}, BlankRows(19)})));
 
   Sent().clear();
-  door.SelectAnswerColour(11);
+  door.SelectAnswerColour(Colour::kLightCyan);
   EXPECT_CALLER_BYTES(Sent(), kColour11);
   EXPECT_EQ(machine.screen.Foreground(), 11);
 }
 
 TEST_F(OutputTest, ClearScreenSendsFormFeedAndDrawsTheStatusLine) {
   StartRemote();
-  door.ShowInColour("old text", 7);
+  door.ShowInColour("old text", Colour::kWhite);
   Sent().clear();
   door.ClearScreen();
   EXPECT_CALLER_BYTES(Sent(), "\x0c\r\n" + kColour14 + std::string(79, ' ') + "\r\n");

@@ -117,9 +117,9 @@ Flood FloodOfEnters(const std::string& length, std::size_t enters, double second
     try {
       flood.status = ExitStatusOf([&] {
         for (;;) {
-          door.ShowInColour("Orders received.", 15);
+          door.ShowInColour("Orders received.", Colour::kBrightWhite);
           door.EndLine();
-          door.ShowInColour("Your orders? ", 14);
+          door.ShowInColour("Your orders? ", Colour::kYellow);
           door.ReadCallerLine();
           door.WaitForEnter();
         }
@@ -205,14 +205,24 @@ TEST_F(SmallPageTest, ThePromptsOwnLinesNeverRaiseAnotherPrompt) {
     FakeMachine& fresh = session.machine;
     Door& remote = session.door;
     fresh.Line().Type("\r\r");
-    remote.Session().lineCount = c.lineCount;
+    remote.SetLinesOnPage(c.lineCount);
     remote.MorePrompt();
     // One prompt, answered by one Enter; the second Enter is the next read's.
     EXPECT_CALLER_BYTES(fresh.Line().sent, "\r\n" + kPrompt + "\r\n");
     EXPECT_EQ(fresh.Line().incoming.size(), 1u);
-    EXPECT_EQ(remote.Session().lineCount, 0);
-    EXPECT_FALSE(remote.Session().nonStop);
+    EXPECT_EQ(remote.LinesOnPage(), 0);
+    EXPECT_FALSE(remote.Paging().NonStop());
   }
+}
+
+TEST_F(SmallPageTest, APromptRaisedByAnAnswersLineEndAnswersForThatRead) {
+  // A page of one line: the answer's own line end fills it, and the prompt's answer is
+  // what the read returns.
+  PagedSession session("3");
+  session.machine.Line().Type("ab\rn\r");
+  EXPECT_EQ(session.door.ReadCallerLine(), "N");
+  EXPECT_TRUE(session.door.Paging().NonStop());
+  EXPECT_CALLER_BYTES(session.machine.Line().sent, "ab\r\n\r\n" + kPrompt + "n\r\n");
 }
 
 TEST_F(SmallPageTest, AWarningAtThePromptsAnswerRaisesNoPrompt) {
@@ -226,11 +236,11 @@ TEST_F(SmallPageTest, AWarningAtThePromptsAnswerRaisesNoPrompt) {
     const double deadline = static_cast<double>(*remote.Session().sessionDeadline);
     fresh.clock.now = deadline - 200;
     fresh.clock.At(deadline - 170, [&fresh] { fresh.Line().Type("\r"); });
-    remote.Session().lineCount = 0;
+    remote.SetLinesOnPage(0);
     remote.MorePrompt();
     EXPECT_CALLER_BYTES(fresh.Line().sent,
                         "\r\n" + kPrompt + "\r\n** You have 2 minutes remaining! **\n\x07\r\n");
-    EXPECT_EQ(remote.Session().lineCount, 0);
+    EXPECT_EQ(remote.LinesOnPage(), 0);
   }
 }
 
@@ -251,7 +261,7 @@ TEST_F(SmallPageTest, AnIdleCallerIsSentBackAtTheFirstTimeOut) {
       Door& remote = session.door;
       fresh.Line().Type(c.typed);
       // Clear of every limit, so that the read's own prompt raises no page.
-      remote.Session().lineCount = 5;
+      remote.SetLinesOnPage(5);
       const double start = fresh.clock.now;
       EXPECT_EQ(ExitStatusOf([&] { remote.ReadCallerLine(); }), kExitNormal);
       EXPECT_CALLER_BYTES(fresh.Line().sent, c.sent);
@@ -276,7 +286,7 @@ TEST_F(SmallPageTest, AChatRaisesNoPromptInsideIt) {
       }
     });
     fresh.clock.At(fresh.clock.now + 2, [&fresh] { fresh.Line().Type("\r\r\r"); });
-    remote.Session().lineCount = 5;
+    remote.SetLinesOnPage(5);
     remote.ReadCallerLine();
     const std::string& sent = fresh.Line().sent;
     const std::size_t chatEnd = sent.find("Sysop CHAT Deactivated.");
@@ -310,14 +320,14 @@ TEST_F(SmallPageTest, NoExitStopsAtAPagePrompt) {
        [](FakeMachine& m, Door& d) {
          m.clock.At(m.clock.now + 1, [&m] { m.console.keys.push_back(Key::F10()); });
          // Clear of every limit, so that the read's own prompt raises no page.
-         d.Session().lineCount = 5;
+         d.SetLinesOnPage(5);
          d.ReadCallerLine();
        },
        kExitNormal, forcedReturn, true},
       {"forced return at a page prompt",
        [](FakeMachine& m, Door& d) {
          m.clock.At(m.clock.now + 1, [&m] { m.console.keys.push_back(Key::F10()); });
-         d.Session().lineCount = 0;
+         d.SetLinesOnPage(0);
          d.MorePrompt();
        },
        kExitNormal, "\r\n" + kPrompt + forcedReturn, true},
@@ -327,20 +337,20 @@ TEST_F(SmallPageTest, NoExitStopsAtAPagePrompt) {
          // to for a warning (under a minute left).
          d.Session().sessionDeadline = d.Now();
          m.clock.At(m.clock.now + 1, [&m] { m.Line().Type("\r"); });
-         d.Session().lineCount = 5;
+         d.SetLinesOnPage(5);
          d.ReadCallerLine();
        },
        kExitNormal, kTimeLimit, false},
       {"lost carrier at a page prompt",
        [](FakeMachine& m, Door& d) {
          m.clock.At(m.clock.now + 1, [&m] { m.Line().carrier = false; });
-         d.Session().lineCount = 0;
+         d.SetLinesOnPage(0);
          d.MorePrompt();
        },
        kExitNormal, "\r\n" + kPrompt, true},
       {"error trap",
        [](FakeMachine&, Door& d) {
-         d.Session().lineCount = 0;
+         d.SetLinesOnPage(0);
          d.ErrorTrap(kFileNotFound, 0);
        },
        kExitErrorTrap, errorTrap, true},

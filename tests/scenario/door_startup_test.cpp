@@ -29,8 +29,8 @@ TEST_F(StartupTest, LocalInAnyCaseStartsALocalGameWithoutFiles) {
     EXPECT_EQ(local.Line().StatusRate(), "Local");
     EXPECT_EQ(s.bbsName, "Your Computer");
     EXPECT_EQ(s.start.minutesLeft, 999);
-    EXPECT_EQ(s.ColourTable[25], kEsc + "[5;31;40m");
-    EXPECT_EQ(s.ansiEscape, kEsc);
+    EXPECT_EQ(local.Paging().Colours()[25], kEsc + "[5;31;40m");
+    EXPECT_EQ(local.Paging().Escape(), kEsc);
     EXPECT_TRUE(fresh.opener.openTexts.empty());
     // One minute less than the 999 granted.
     EXPECT_EQ(*s.sessionDeadline, *s.sessionStart + 998 * 60);
@@ -86,8 +86,8 @@ TEST_F(StartupTest, OnlyGrGivesTheColourTable) {
     files.WriteInto(fresh.dir);
     remote.StartSession(Arg("ZQ-3.CFG"));
     const bool colour = std::string(mode) == "GR";
-    EXPECT_EQ(remote.Session().ColourTable[1], colour ? kColour1 : "");
-    EXPECT_EQ(remote.Session().ansiEscape, colour ? kEsc : "");
+    EXPECT_EQ(remote.Paging().Colours()[1], colour ? kColour1 : "");
+    EXPECT_EQ(remote.Paging().Escape(), colour ? kEsc : "");
   }
 }
 
@@ -102,7 +102,7 @@ TEST_F(StartupTest, Com0GivesALocalGameWithTheCallersName) {
   EXPECT_TRUE(machine.opener.openTexts.empty());
   EXPECT_FALSE(door.LineOpen());
   // Graphics mode "GR" notwithstanding, a local drop-file game has no colour sequences.
-  EXPECT_EQ(S().ColourTable[15], "");
+  EXPECT_EQ(door.Paging().Colours()[15], "");
 }
 
 TEST_F(StartupTest, CallInfoIsConvertedAndOpensCom2) {
@@ -131,7 +131,7 @@ TEST_F(StartupTest, CallInfoIsConvertedAndOpensCom2) {
   EXPECT_TRUE(start.ansi);
   EXPECT_EQ(start.screenLength, 0);
   EXPECT_EQ(machine.opener.openTexts, std::vector<std::string>{"COM2:300,N,8,1,CS,DS,CD"});
-  EXPECT_EQ(S().ColourTable[10], kColour10);
+  EXPECT_EQ(door.Paging().Colours()[10], kColour10);
 }
 
 TEST(ConvertCallInfo, TranslatesRateAndGraphics) {

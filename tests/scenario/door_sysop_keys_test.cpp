@@ -52,9 +52,9 @@ TEST_F(SysopKeysTest, ChatDuringAnAnswerEmptiesItAndGivesFourMinutes) {
   CallerTypes(start + 200, "1\r");
   const long secondsBefore = *door.Session().sessionDeadline - door.Now();
 
-  door.ReadCallerLine();
+  const std::string answer = door.ReadCallerLine();
 
-  EXPECT_EQ(door.Session().InputText, "1");
+  EXPECT_EQ(answer, "1");
   const std::string& sent = machine.Line().sent;
   const std::string chatText = "\r\n\r\n" + kColour10 + "Sysop CHAT active...\r\n\r\n" + kColour9 +
                                "h" + kColour9 + "i" + "\r\n" + kColour10 +
@@ -63,7 +63,7 @@ TEST_F(SysopKeysTest, ChatDuringAnAnswerEmptiesItAndGivesFourMinutes) {
   EXPECT_NE(sent.find("ab" + chatText + "1\r\n"), std::string::npos) << sent;
   // The chat took no time on the fake clock, so only the wait for the answer counts.
   EXPECT_EQ(*door.Session().sessionDeadline - door.Now(), secondsBefore - 200);
-  EXPECT_EQ(*door.Session().inputDeadline, static_cast<long>(start) + 5 + 240);
+  EXPECT_EQ(*door.Reader().Deadline(), static_cast<long>(start) + 5 + 240);
 }
 
 TEST_F(SysopKeysTest, AnAnswerInterruptedByAChatTimesOutAfterFourMinutes) {
@@ -170,8 +170,7 @@ TEST_F(SysopKeysTest, ForcedReturnShowsTheKeyTypedSoFar) {
 TEST_F(SysopKeysTest, LocalGameIgnoresF7AndLeavesOnF10) {
   door.StartSession({"local"});
   machine.console.keys = {Key::F7(), Key::Byte('1'), Key::Byte('\r')};
-  door.ReadCallerLine();
-  EXPECT_EQ(door.Session().InputText, "1");
+  EXPECT_EQ(door.ReadCallerLine(), "1");
   // The key typed and nothing of a chat.
   EXPECT_TRUE(ScreenShows(machine.screen, 1, Stacked({{"1"}, BlankRows(22)})));
 

@@ -71,13 +71,11 @@ TEST_F(TimeTest, ALongNamePushesTheTitleRight) {
 TEST_F(TimeTest, TheStatusAreaMovesNoRow) {
   StartWithMinutes("46");
   door.DrawStatusLine();
-  door.PlaceCursor(23, 1);
-  S().PendingText = "The region's last row";
-  door.EmitPending();
+  door.Position(Positioning::kPlain, 23, 1);
+  door.EmitLine("The region's last row", Ending::kNone);
   machine.clock.Advance(60);
-  door.PlaceCursor(2, 1);
-  S().PendingText = "A minute later";
-  door.EmitLine();
+  door.Position(Positioning::kPlain, 2, 1);
+  door.EmitLine("A minute later");
 
   EXPECT_TRUE(ScreenShows(machine.screen, 1, {"", "A minute later", ""},
                           {std::string(79, 'E'), "EEEEEEEEEEEEEE"}));
@@ -106,15 +104,14 @@ TEST_F(TimeTest, LocalGameShowsLocalAnd998Minutes) {
 TEST_F(TimeTest, AChangeOfMinutesRedrawsThemAndTurnsTheRestYellow) {
   StartWithMinutes("46");
   door.DrawStatusLine();
-  door.SelectAnswerColour(9);
-  door.PlaceCursor(5, 1);
-  S().PendingText = "same";
-  door.EmitLine();
+  door.SelectAnswerColour(Colour::kLightBlue);
+  door.Position(Positioning::kPlain, 5, 1);
+  door.EmitLine("same");
   EXPECT_TRUE(ScreenShows(machine.screen, 5, {"same"}, {"9999"}));
 
   machine.clock.Advance(60);
-  door.SelectAnswerColour(9);
-  door.PlaceCursor(6, 1);
+  door.SelectAnswerColour(Colour::kLightBlue);
+  door.Position(Positioning::kPlain, 6, 1);
   EXPECT_TRUE(ScreenShows(
       machine.screen, 24,
       {" Joe Caller                 Korvanth Version 2.0           (2400)           44"}));
@@ -122,9 +119,8 @@ TEST_F(TimeTest, AChangeOfMinutesRedrawsThemAndTurnsTheRestYellow) {
   EXPECT_EQ(machine.screen.CursorRow(), 6);
   EXPECT_EQ(machine.screen.CursorColumn(), 1);
   EXPECT_EQ(machine.screen.RegionBottom(), 23);
-  S().PendingText = "changed";
   machine.clock.Advance(60);
-  door.EmitLine();
+  door.EmitLine("changed");
   EXPECT_TRUE(ScreenShows(machine.screen, 5, {"same", "changed"}, {"9999", "EEEEEEE"}));
   EXPECT_TRUE(ScreenShows(
       machine.screen, 24,
@@ -192,11 +188,7 @@ TEST_F(TimeTest, NoTimeLeftEndsAtTheFirstOutput) {
     fresh.Line().sent.clear();
     fresh.screen.MoveCursor(3, 1);
 
-    EXPECT_EQ(ExitStatusOf([&] {
-                remote.Session().PendingText = "hello";
-                remote.EmitLine();
-              }),
-              kExitNormal);
+    EXPECT_EQ(ExitStatusOf([&] { remote.EmitLine("hello"); }), kExitNormal);
     EXPECT_CALLER_BYTES(fresh.Line().sent, "hello\r\n" + kColour12 + "TIME LIMIT EXCEEDED!\r");
     EXPECT_TRUE(ScreenShows(fresh.screen, 3, {"hello", "TIME LIMIT EXCEEDED!"},
                             {"EEEEE", "CCCCCCCCCCCCCCCCCCCC"}));

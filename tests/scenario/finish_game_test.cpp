@@ -310,7 +310,7 @@ TEST(BulletinTest, BothBulletinsAreWrittenAndTheClosingPageUsesTheirColours) {
     const bool colour = std::string(graphics) == "GR";
     RemoteEnd end(VisitConfig(), {.graphics = graphics});
     EXPECT_EQ(end.status, kExitNormal);
-    std::array<std::string, 33> colours = end.visit.door.Session().ColourTable;
+    std::array<std::string, 33> colours = end.visit.door.Paging().Colours();
     const std::string colourBulletin = end.visit.machine.dir.Read("ZQ3BULL.SCR");
     EXPECT_EQ(colourBulletin, ColourBulletin(kSaved, colours));
     EXPECT_TRUE(colourBulletin.starts_with("\r\n\r\n" + e15 + "\r\n")) << colourBulletin;
@@ -336,7 +336,7 @@ TEST(BulletinTest, DosStylePathsAreResolvedWithoutRegardToCase) {
   const std::string base = Capitals(bbs.Path().string()) + "\\GEN\\";
   RemoteEnd end(Config(base + "TOP.SCR", base + "TOP.BBS"));
   EXPECT_EQ(end.status, kExitNormal);
-  EXPECT_EQ(bbs.Read("gen/TOP.SCR"), ColourBulletin(kSaved, end.visit.door.Session().ColourTable));
+  EXPECT_EQ(bbs.Read("gen/TOP.SCR"), ColourBulletin(kSaved, end.visit.door.Paging().Colours()));
   EXPECT_EQ(bbs.Read("gen/TOP.BBS"), PlainBulletin(kSaved));
 }
 
@@ -504,7 +504,7 @@ TEST(BulletinTest, ABulletinThatIsASymbolicLinkIsWrittenWhereItLeadsAndStaysALin
   EXPECT_EQ(end.status, kExitNormal);
   EXPECT_TRUE(fs::is_symlink(end.dir.Path() / "TOP.SCR"));
   EXPECT_TRUE(fs::is_symlink(end.dir.Path() / "TOP.BBS"));
-  EXPECT_EQ(bbs.Read("text/top.scr"), ColourBulletin(kSaved, end.visit.door.Session().ColourTable));
+  EXPECT_EQ(bbs.Read("text/top.scr"), ColourBulletin(kSaved, end.visit.door.Paging().Colours()));
   EXPECT_EQ(bbs.Read("text/top.bbs"), PlainBulletin(kSaved));
   EXPECT_EQ(Listing(bbs.Path() / "text"), (std::set<std::string>{"top.bbs", "top.scr"}));
 }

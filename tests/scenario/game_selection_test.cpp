@@ -106,7 +106,7 @@ TEST_F(SelectionTest, SetsUpTheScreenWithTheCountryStepActive) {
   EXPECT_NE(sent.find(countries), std::string::npos);
   const std::string ending = PromptBytes("Select a country.", "3") + "q\r\n";
   EXPECT_EQ(sent.substr(sent.size() - ending.size()), ending);
-  EXPECT_TRUE(visit.door.Session().nonStop);
+  EXPECT_TRUE(visit.door.Paging().NonStop());
 
   EXPECT_TRUE(ScreenShows(Screen(), 1, kCountryStep, kCountryStepColours));
 }

@@ -37,7 +37,7 @@ TEST(WholeVisitTest, TitleGreetingPagesQuitFromTheSelectionAndTheClosingPage) {
   EXPECT_TRUE(machine.Line().incoming.empty());
   EXPECT_EQ(machine.dir.Read("ZQ-3.SCO"), "\"\",0\r\n\"John Doe\",0,\"05-14-1992\"\r\n");
   const ScoreTable saved{"", 0, {{"John Doe", 0, "05-14-1992"}}};
-  EXPECT_EQ(machine.dir.Read("ZQ3BULL.SCR"), ColourBulletin(saved, door.Session().ColourTable));
+  EXPECT_EQ(machine.dir.Read("ZQ3BULL.SCR"), ColourBulletin(saved, door.Paging().Colours()));
   EXPECT_EQ(machine.dir.Read("ZQ3BULL.BBS"), PlainBulletin(saved));
   const std::string& sent = machine.Line().sent;
   EXPECT_NE(sent.find("Returning to \x1b[34;40m\xAE\x1b[32;40mTest BBS"), std::string::npos);

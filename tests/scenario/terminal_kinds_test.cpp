@@ -211,8 +211,7 @@ TEST(TerminalKinds, KeysAtAPrompt) {
     visit.door.StartSession(options);
     visit.machine.Line().sent.clear();
     visit.machine.Line().Type(c.typed);
-    visit.door.ReadCallerLine();
-    EXPECT_EQ(visit.door.Session().InputText, c.kept);
+    EXPECT_EQ(visit.door.ReadCallerLine(), c.kept);
     EXPECT_CALLER_BYTES(visit.machine.Line().sent, c.echoed + "\r\n");
   }
 }
