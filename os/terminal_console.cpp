@@ -151,8 +151,10 @@ void ScreenPainter::Resize(int rows, int columns) {
 
 void ScreenPainter::Clear(std::string& out) {
   out += "\x1b[0m\x1b[H\x1b[2J";
-  // The terminal's own colours now, which no cell has: the first cell sends its own.
+  // The terminal's own colours now, which no cell has: the first cell sends its own. The
+  // cursor's visibility is sent again too, as what came before may have changed it.
   attributes_ = -1;
+  cursorShown_ = -1;
   row_ = 1;
   column_ = 1;
   drawn_ = false;
@@ -216,12 +218,9 @@ void ScreenPainter::Paint(const TextScreen& screen, std::string& out) {
       MoveTo(row, column, out);
       Attributes(cell, out);
       AppendUtf8(out, Cp437ToUnicode(cell.glyph));
-      // A glyph in the last column leaves the cursor where terminals differ.
-      if (column == columns_) {
-        row_ = 0;
-      } else {
-        ++column_;
-      }
+      // After the last column the cursor stands where terminals differ; the column past
+      // it is no cell's, so the next cell is addressed.
+      ++column_;
     }
   }
   drawn_ = true;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "os/unique_fd.h"
 
@@ -58,63 +59,57 @@ std::optional<std::string> ReadSmallFile(const std::string& path) {
 
 }  // namespace
 
-std::optional<TerminfoEntry> TerminfoEntry::Parse(std::string_view bytes) {
+std::optional<TerminfoEntry> TerminfoEntry::Parse(std::string bytes) {
   if (bytes.size() < kHeaderSize) return std::nullopt;
   const int magic = Short(bytes, 0);
   if (magic != kLegacyMagic && magic != kWideMagic) return std::nullopt;
-  const std::size_t numberSize = magic == kWideMagic ? 4 : 2;
+  TerminfoEntry entry;
+  entry.numberSize_ = magic == kWideMagic ? 4 : 2;
   const int nameSize = Short(bytes, 2);
   const int boolCount = Short(bytes, 4);
-  const int numberCount = Short(bytes, 6);
-  const int stringCount = Short(bytes, 8);
+  entry.numberCount_ = Short(bytes, 6);
+  entry.stringCount_ = Short(bytes, 8);
   const int tableSize = Short(bytes, 10);
-  if (nameSize < 0 || boolCount < 0 || numberCount < 0 || stringCount < 0 || tableSize < 0) {
+  if (nameSize < 0 || boolCount < 0 || entry.numberCount_ < 0 || entry.stringCount_ < 0 ||
+      tableSize < 0) {
     return std::nullopt;
   }
   std::size_t at = kHeaderSize + static_cast<std::size_t>(nameSize + boolCount);
   // The numbers begin on an even byte.
   if (at % 2 != 0) ++at;
-  const std::size_t numbersAt = at;
-  const std::size_t offsetsAt = numbersAt + numberSize * static_cast<std::size_t>(numberCount);
-  const std::size_t tableAt = offsetsAt + 2 * static_cast<std::size_t>(stringCount);
-  if (tableAt + static_cast<std::size_t>(tableSize) > bytes.size()) return std::nullopt;
-  const std::string_view table = bytes.substr(tableAt, static_cast<std::size_t>(tableSize));
-
-  TerminfoEntry entry;
-  entry.numbers_.reserve(static_cast<std::size_t>(numberCount));
-  for (int i = 0; i < numberCount; ++i) {
-    const std::size_t place = numbersAt + numberSize * static_cast<std::size_t>(i);
-    entry.numbers_.push_back(numberSize == 4 ? Long(bytes, place) : Short(bytes, place));
-  }
-  entry.strings_.reserve(static_cast<std::size_t>(stringCount));
-  for (int i = 0; i < stringCount; ++i) {
-    const int offset = Short(bytes, offsetsAt + 2 * static_cast<std::size_t>(i));
-    // -1 is absent, -2 cancelled.
-    if (offset < 0) {
-      entry.strings_.emplace_back();
-      continue;
-    }
-    const std::size_t end = table.find('\0', static_cast<std::size_t>(offset));
-    if (static_cast<std::size_t>(offset) >= table.size() || end == std::string_view::npos) {
+  entry.numbersAt_ = at;
+  entry.offsetsAt_ =
+      entry.numbersAt_ + entry.numberSize_ * static_cast<std::size_t>(entry.numberCount_);
+  entry.tableAt_ = entry.offsetsAt_ + 2 * static_cast<std::size_t>(entry.stringCount_);
+  entry.tableSize_ = static_cast<std::size_t>(tableSize);
+  if (entry.tableAt_ + entry.tableSize_ > bytes.size()) return std::nullopt;
+  // Every string present ends inside the table.
+  const std::string_view table(bytes.data() + entry.tableAt_, entry.tableSize_);
+  for (int i = 0; i < entry.stringCount_; ++i) {
+    const int offset = Short(bytes, entry.offsetsAt_ + 2 * static_cast<std::size_t>(i));
+    if (offset >= 0 && table.find('\0', static_cast<std::size_t>(offset)) == table.npos) {
       return std::nullopt;
     }
-    entry.strings_.emplace_back(
-        std::string(table.substr(static_cast<std::size_t>(offset), end - offset)));
   }
+  entry.bytes_ = std::move(bytes);
   return entry;
 }
 
 std::optional<int> TerminfoEntry::Number(int index) const {
-  if (index < 0 || index >= static_cast<int>(numbers_.size())) return std::nullopt;
-  const std::int32_t value = numbers_[static_cast<std::size_t>(index)];
+  if (index < 0 || index >= numberCount_) return std::nullopt;
+  const std::size_t at = numbersAt_ + numberSize_ * static_cast<std::size_t>(index);
+  const std::int32_t value = numberSize_ == 4 ? Long(bytes_, at) : Short(bytes_, at);
   // Negative numbers are absent or cancelled ones.
   if (value < 0) return std::nullopt;
   return value;
 }
 
 std::optional<std::string> TerminfoEntry::String(int index) const {
-  if (index < 0 || index >= static_cast<int>(strings_.size())) return std::nullopt;
-  return strings_[static_cast<std::size_t>(index)];
+  if (index < 0 || index >= stringCount_) return std::nullopt;
+  const int offset = Short(bytes_, offsetsAt_ + 2 * static_cast<std::size_t>(index));
+  // -1 is absent, -2 cancelled.
+  if (offset < 0) return std::nullopt;
+  return std::string(bytes_.c_str() + tableAt_ + offset);
 }
 
 std::optional<TerminfoEntry> FindTerminfoEntry(const std::string& name) {
@@ -143,8 +138,10 @@ std::optional<TerminfoEntry> FindTerminfoEntry(const std::string& name) {
   }
   for (const std::string& directory : directories) {
     const std::string path = directory + "/" + name[0] + "/" + name;
-    if (const std::optional<std::string> bytes = ReadSmallFile(path)) {
-      if (std::optional<TerminfoEntry> entry = TerminfoEntry::Parse(*bytes)) return entry;
+    if (std::optional<std::string> bytes = ReadSmallFile(path)) {
+      if (std::optional<TerminfoEntry> entry = TerminfoEntry::Parse(std::move(*bytes))) {
+        return entry;
+      }
     }
   }
   return std::nullopt;

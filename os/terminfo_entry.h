@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace zq {
 
@@ -43,17 +42,24 @@ bool IsKey(int index);
 class TerminfoEntry {
  public:
   // Nothing when `bytes` is not a whole compiled entry.
-  static std::optional<TerminfoEntry> Parse(std::string_view bytes);
+  static std::optional<TerminfoEntry> Parse(std::string bytes);
 
   // The number at `index`; nothing when the entry lacks it.
   std::optional<int> Number(int index) const;
   // The string at `index` as the terminal takes it; nothing when the entry lacks it.
   std::optional<std::string> String(int index) const;
-  int StringCount() const { return static_cast<int>(strings_.size()); }
+  int StringCount() const { return stringCount_; }
 
  private:
-  std::vector<std::int32_t> numbers_;
-  std::vector<std::optional<std::string>> strings_;
+  // The file itself, and where its parts begin in it.
+  std::string bytes_;
+  std::size_t numberSize_ = 2;
+  std::size_t numbersAt_ = 0;
+  int numberCount_ = 0;
+  std::size_t offsetsAt_ = 0;
+  int stringCount_ = 0;
+  std::size_t tableAt_ = 0;
+  std::size_t tableSize_ = 0;
 };
 
 // The entry of the terminal type `name`, looked for where terminfo looks: $TERMINFO,
