@@ -41,7 +41,7 @@ std::optional<std::string> ReadSmallFile(const std::string& path) {
   if (!fd.Valid()) return std::nullopt;
   std::string bytes;
   std::size_t size = 0;
-  std::size_t want = 8192;
+  std::size_t want = 4096;
   for (;;) {
     bytes.resize(size + want);
     const ssize_t got =
