@@ -310,6 +310,8 @@ struct TerminalConsole::State {
   std::string enter;
   std::string leave;
   bool entered = false;
+  // Whether a write to the terminal failed.
+  bool lost = false;
   // Whether the bottom line is blanked on the way out, so that no colour of the screen
   // stays under what the shell writes next.
   bool clearsLastLine = false;
@@ -363,8 +365,9 @@ struct TerminalConsole::State {
   void ReleaseSignals();
   void LearnSize();
   void Send() {
-    // A terminal that cannot be written to has gone: its hang-up ends the program.
-    if (!WriteAll(out)) active = false;
+    // A terminal that cannot be written to has gone (its hang-up ends the program): nothing
+    // more is drawn on it.
+    if (!lost && !WriteAll(out)) lost = true;
     out.clear();
   }
   // Draws the model afresh: after a continue, with the terminal set up again.
@@ -566,8 +569,7 @@ void TerminalConsole::Restore() {
   s.active = false;
   if (s.entered) {
     s.AddLeaving();
-    WriteAll(s.out);
-    s.out.clear();
+    s.Send();
   }
   ::tcsetattr(s.modesFd, TCSADRAIN, &s.saved);
   s.ReleaseSignals();
@@ -586,7 +588,7 @@ void TerminalConsole::Present() {
   if (!s.active) return;
   // Without keys read here nothing waits on the signals: they are looked at now.
   if (!s.keys) s.LookAtSignals();
-  if (s.screen == nullptr || !s.active) return;
+  if (s.screen == nullptr || s.lost) return;
   const TextScreen& screen = *s.screen;
   if (s.entered && s.lastScreen == &screen && s.lastGeneration == screen.Generation()) return;
   if (!s.entered) {
