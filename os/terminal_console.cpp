@@ -336,9 +336,9 @@ struct TerminalConsole::State {
   std::string typed;
   // When the keyboard is next read. Between two waits the game only computes, so a key
   // read then or at the next wait is read at the same moment as far as anyone can tell;
-  // every read of the keyboard is a system call, so it is read after each wait on the
-  // console's descriptor until a read finds less than it could take, and otherwise at
-  // most every kKeyboardLook.
+  // every look at the keyboard is a system call, so it is looked at after each wait that
+  // the console's descriptor woke until what it had is taken, and otherwise at most every
+  // kKeyboardLook.
   bool lookAtKeyboard = true;
   std::chrono::steady_clock::time_point nextKeyboardLook{};
 
@@ -407,7 +407,10 @@ void TerminalConsole::State::TakeSignals() {
     }
   }
   stopSignals.Reset(::signalfd(-1, &wanted, SFD_NONBLOCK | SFD_CLOEXEC));
-  if (!stopSignals.Valid()) throw std::runtime_error("The terminal's signals cannot be watched");
+  if (!stopSignals.Valid()) {
+    ::sigprocmask(SIG_UNBLOCK, &blockedHere, nullptr);
+    throw std::runtime_error("The terminal's signals cannot be watched");
+  }
 }
 
 void TerminalConsole::State::ReleaseSignals() {
