@@ -190,6 +190,9 @@ Ending Watch(int socket, SignalWatch* signals) {
   TextScreen screen;
   std::string buffer;
   std::array<char, 16384> chunk;
+  // The keyboard and the signals are looked at only when their descriptor woke the wait: a
+  // screen from the game costs its wait, its read and its drawing.
+  bool consoleWoke = true;
   for (;;) {
     while (auto key = console.PollKey()) {
       if (key->kind == Key::Kind::kByte && key->byte == kDetachKey) return Ending::kDetached;
@@ -198,10 +201,13 @@ Ending Watch(int socket, SignalWatch* signals) {
         return Ending::kGameEnded;
       }
     }
-    if (console.EndRequested()) return Ending::kSignal;
+    if (consoleWoke && console.EndRequested()) return Ending::kSignal;
     std::array<pollfd, 2> waiting{pollfd{console.WaitDescriptor(), POLLIN, 0},
                                   pollfd{socket, POLLIN, 0}};
+    consoleWoke = true;
     if (::poll(waiting.data(), waiting.size(), -1) < 0) continue;
+    consoleWoke = waiting[0].revents != 0;
+    console.Waited(consoleWoke);
     if (waiting[1].revents == 0) continue;
     const ssize_t got =
         RetryOnInterrupt([&] { return ::recv(socket, chunk.data(), chunk.size(), 0); });

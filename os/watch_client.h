@@ -1,7 +1,7 @@
 // `ZQ-3 --watch`: the sysop's side of the watch sockets of the games running in a game
 // directory (os/watch_console.h). It lists the games, asking each socket for its
 // node, caller and start time and removing those whose game is gone, and attaches to one:
-// the game's 80 x 25 screen drawn in this terminal through ncurses, live, and this
+// the game's 80 x 25 screen drawn in this terminal (os/terminal_console.h), live, and this
 // terminal's keys sent to the game as the sysop's, F7, F8 and F10 among them. Ctrl-]
 // detaches and leaves the game running.
 #pragma once

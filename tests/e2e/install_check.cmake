@@ -273,13 +273,17 @@ if(DPKG_DEB)
   endif()
   run(${DPKG_DEB} --field ${deb} Package Version Architecture Depends Maintainer Section)
   foreach(field "Package: korvanth" "Version: ${version}" "Architecture: ${DEB_ARCH}\n"
-          "Depends: [^\n]*libc6 \\(>= " "Depends: [^\n]*libncursesw6 \\(>= "
+          "Depends: [^\n]*libc6 \\(>= "
           "Depends: [^\n]*libsodium23 \\(>= " "Maintainer: [^\n]+ <[^\n]+@"
           "Section: games")
     if(NOT output MATCHES "${field}")
       fail("${deb} lacks ${field}:\n${output}")
     endif()
   endforeach()
+  # The sysop's screen is drawn without a screen library.
+  if(output MATCHES "Depends: [^\n]*(ncurses|tinfo)")
+    fail("${deb} depends on a screen library:\n${output}")
+  endif()
 endif()
 
 # The .deb's own parts of a sysop's system: the log's rotation, a conffile, and the

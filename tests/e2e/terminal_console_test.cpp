@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <ostream>
 #include <string>
 
 #include "os/terminal_console.h"
+#include "tests/support/fakes.h"
 #include "tests/support/required_program.h"
 #include "tests/support/tmux.h"
 
@@ -161,6 +163,52 @@ INSTANTIATE_TEST_SUITE_P(
                     TerminalCase{"WithoutLocale", "TERM=screen LC_ALL=C",
                                  "\x1b[0;1m\x1b[33m\x1b[40m", "\x1b[34m\x1b[47m"}),
     [](const testing::TestParamInfo<TerminalCase>& terminal) { return terminal.param.name; });
+
+// Stopped by SIGTSTP, the terminal is put back (the main screen, the cursor shown) for the
+// shell; `fg` sets it up again and draws the whole screen on the alternate screen, which
+// the terminal cleared. A window that changes size is drawn again.
+TEST(TerminalConsole, AStopPutsTheTerminalBackAndTheContinueDrawsItAllAgain) {
+  ZQ_REQUIRE_PROGRAM("tmux");
+  Tmux tmux(Tmux::Pane::kPlain);
+  test::TempDir dir;
+  // A shell with job control, at which the sysop stops the program and brings it back.
+  ASSERT_TRUE(tmux.Start("sh"));
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string pidFile = (dir.Path() / "pid").string();
+  tmux.Type("sh -c 'echo $$ >" + pidFile + "; exec env TERM=screen LANG=C.UTF-8 " ZQ_EMULATOR "\"" +
+            self + "\" --console-demo'");
+  tmux.Keys({"Enter"});
+  ASSERT_TRUE(tmux.WaitFor("Keys:")) << tmux.Capture();
+  const pid_t demo = static_cast<pid_t>(std::stol(dir.Read("pid")));
+  EXPECT_EQ(tmux.Format("#{alternate_on} #{cursor_flag}"), "1 0\n");
+
+  ASSERT_EQ(::kill(demo, SIGTSTP), 0);
+  bool putBack = false;
+  for (int i = 0; i < 200 && !putBack; ++i) {
+    putBack = tmux.Format("#{alternate_on} #{cursor_flag}") == "0 1\n";
+    if (!putBack) ::usleep(10000);
+  }
+  EXPECT_TRUE(putBack) << tmux.Format("#{alternate_on} #{cursor_flag}");
+  EXPECT_EQ(tmux.Capture().find("Keys:"), std::string::npos) << tmux.Capture();
+
+  tmux.Type("fg");
+  tmux.Keys({"Enter"});
+  ASSERT_TRUE(tmux.WaitFor("Keys:")) << tmux.Capture();
+  EXPECT_EQ(tmux.Capture().rfind("╔══╗ «» ░▒▓█ ☺⌂ ┌─┬┐\nBLINKING YELLOW\nKeys:\n", 0), 0u)
+      << tmux.Capture();
+  EXPECT_EQ(tmux.Format("#{alternate_on} #{cursor_flag} #{cursor_x},#{cursor_y}"), "1 0 5,2\n");
+
+  // Keys still come. A window made too short to show the status line loses it, and once
+  // it is tall again the status line is drawn in again.
+  tmux.Keys({"F7"});
+  ASSERT_TRUE(tmux.WaitFor("Keys: F7\n")) << tmux.Capture();
+  ASSERT_TRUE(tmux.Resize(80, 10));
+  ASSERT_TRUE(tmux.Resize(80, 25));
+  ASSERT_TRUE(tmux.WaitFor("[F10]=Return to BBS")) << tmux.Capture();
+  EXPECT_EQ(tmux.Format("#{cursor_x},#{cursor_y}"), "8,2\n");
+  tmux.Keys({"q"});
+  ASSERT_TRUE(tmux.WaitFor("modes restored\n")) << tmux.Capture();
+}
 
 TEST(TerminalConsole, UnknownTerminalTypeFallsBackToHeadless) {
   ZQ_REQUIRE_PROGRAM("tmux");

@@ -51,6 +51,12 @@ std::string Tmux::Format(const std::string& format) const {
   return Run({"display-message", "-p", "-t", "zq", format}).output;
 }
 
+bool Tmux::Resize(int columns, int rows) const {
+  return Run({"resize-window", "-t", "zq", "-x", std::to_string(columns), "-y",
+              std::to_string(rows)})
+             .status == 0;
+}
+
 void Tmux::Type(const std::string& text) const {
   Run({"send-keys", "-t", "zq", "-l", text});
 }

@@ -48,6 +48,9 @@ class Tmux {
   void Keys(std::initializer_list<std::string> names) const;
   // The text, if any, then Enter.
   void Answer(const std::string& text) const;
+  // The window made `columns` x `rows`, as a terminal window resized; false when tmux
+  // refused.
+  bool Resize(int columns, int rows) const;
   // From now on, everything the program writes to the pane is also appended to `file`.
   void Record(const std::filesystem::path& file) const;
 
