@@ -35,26 +35,26 @@ std::string_view FileName(std::string_view path) {
 
 namespace {
 
-// The directory's names, listed once. Read straight from the kernel into a buffer of a
-// page: opendir would take a buffer of 32 KiB from the heap, whose far end alone costs a
-// page of memory for as long as the program runs.
+// The directory's names, listed once. Read straight from the kernel into a small buffer on
+// the stack (a game directory's names take one read): opendir would take 32 KiB from the
+// heap, and whatever the heap once held stays in memory for as long as the program runs.
 std::optional<std::vector<std::string>> ListOnce(const std::string& directory) {
   const int fd = ::open(directory.empty() ? "." : directory.c_str(),
                         O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
-  constexpr std::size_t kBufferBytes = 4096;
-  const auto buffer = std::make_unique_for_overwrite<char[]>(kBufferBytes);
+  constexpr std::size_t kBufferBytes = 2048;
+  alignas(dirent64) char data[kBufferBytes];
   std::vector<std::string> names;
   int failure = 0;
   for (;;) {
-    const ssize_t got = ::getdents64(fd, buffer.get(), kBufferBytes);
+    const ssize_t got = ::getdents64(fd, data, kBufferBytes);
     if (got < 0) failure = errno;
     if (got <= 0) break;
     for (ssize_t at = 0; at < got;) {
       dirent64 entry;
       // Each record starts with the fixed part of a dirent64, its name after it.
-      std::memcpy(&entry, buffer.get() + at, offsetof(dirent64, d_name));
-      const char* name = buffer.get() + at + offsetof(dirent64, d_name);
+      std::memcpy(&entry, data + at, offsetof(dirent64, d_name));
+      const char* name = data + at + offsetof(dirent64, d_name);
       if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) names.emplace_back(name);
       if (entry.d_reclen == 0) break;
       at += entry.d_reclen;
