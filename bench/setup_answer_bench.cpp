@@ -39,6 +39,7 @@ void ReadLongAnswer(benchmark::State& state) {
   for (auto _ : state) {
     TextScreen screen;
     TypedKeys keys(line);
+    // Reading an answer makes nothing executable.
     SetupMachine machine{screen, keys, clock, files, [&bells] { ++bells; }, {}};
     SetupConsole console(machine);
     benchmark::DoNotOptimize(ReadAnswer(console));

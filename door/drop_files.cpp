@@ -39,10 +39,12 @@ constexpr std::size_t kCallInfoPort = 29;
 // Node numbers beyond any BBS's count as none.
 constexpr double kMostNode = 99999;
 
+// Both files are read as they stand: set-up replaces the configuration file whole, and
+// the BBS writes its drop file without a lock.
 std::vector<std::string> ReadLines(Files& files, std::string_view name, std::size_t count,
                                    int location) {
   if (name.empty()) throw RuntimeFailure{kBadFileName, location};
-  return files.ReadLines(name, location, count, kMostLineBytes);
+  return files.ReadLines(name, location, count, kMostLineBytes, Files::ReadLock::kNone);
 }
 
 int DataBits(const std::string& text) {

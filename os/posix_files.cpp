@@ -542,18 +542,52 @@ std::optional<Identity> IdentityOf(std::string_view name, const std::string& bas
 PosixFiles::PosixFiles(std::string workingDirectory, int stopDescriptor, LockWaits waits)
     : base_(std::move(workingDirectory)), stop_(stopDescriptor), waits_(waits) {}
 
+namespace {
+
+// Opens the named file for reading; `path` gets the path it was opened by.
+UniqueFd OpenNamed(std::string_view name, const std::string& base, int location,
+                   struct stat& opened, std::string& path) {
+  // The name as written first: its directories are listed only when that is not there.
+  path = DosPathAsWritten(name, base);
+  if (path.empty()) Fail(kBadFileName, location);
+  UniqueFd file = OpenRegular(path, O_RDONLY, location, 0, opened);
+  if (!file.Valid()) {
+    const int error = errno;
+    std::string matched =
+        error == ENOENT ? ResolveMissingDosPath(name, base) : Resolve(name, base, location);
+    if (matched != path) {
+      path = std::move(matched);
+      file = OpenRegular(path, O_RDONLY, location, 0, opened);
+    } else {
+      errno = error;
+    }
+  }
+  if (!file.Valid()) FailWithErrno(Intent::kRead, location);
+  return file;
+}
+
+}  // namespace
+
 void PosixFiles::Read(std::string_view name, int location,
                       const std::function<bool(std::string_view)>& take) {
-  const std::string path = Resolve(name, base_, location);
   for (;;) {
     struct stat opened {};
-    UniqueFd file = OpenForReading(path, location, opened);
+    std::string path;
+    UniqueFd file = OpenNamed(name, base_, location, opened, path);
     if (LockWithWait(file.Get(), F_RDLCK, {waits_.lock, stop_}, location) &&
         StillNamed(file.Get(), path, Intent::kRead, location, &opened)) {
       ReadPieces(file.Get(), take, location, opened.st_size);
       return;
     }
   }
+}
+
+void PosixFiles::ReadAsItStands(std::string_view name, int location,
+                                const std::function<bool(std::string_view)>& take) {
+  struct stat opened {};
+  std::string path;
+  const UniqueFd file = OpenNamed(name, base_, location, opened, path);
+  ReadPieces(file.Get(), take, location, opened.st_size);
 }
 
 Files::WithPending PosixFiles::ReadWithPending(std::string_view name, std::string_view pendingName,

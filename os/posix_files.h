@@ -47,6 +47,8 @@ class PosixFiles : public Files {
 
   void Read(std::string_view name, int location,
             const std::function<bool(std::string_view)>& take) override;
+  void ReadAsItStands(std::string_view name, int location,
+                      const std::function<bool(std::string_view)>& take) override;
   void Replace(std::string_view name, std::string_view bytes, int location,
                NewFileReaders readers = NewFileReaders::kAsCreated) override;
   void Update(std::string_view name, const std::function<std::string(const std::string&)>& change,

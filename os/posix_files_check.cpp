@@ -37,72 +37,96 @@ Files::Unwritable Refusal(std::string path, bool directory, std::string missing)
 }
 
 // The directory's write and search permission for the effective user and groups, as the
-// kernel decides them (access control lists and read-only mounts included).
-std::optional<Files::Unwritable> DirectoryRefusal(const std::string& directory) {
-  struct stat info {};
+// kernel decides them (access control lists and read-only mounts included). `directory` is
+// as the calls reach it; a refusal names it from the root. `info` gets what it is.
+std::optional<Files::Unwritable> DirectoryRefusal(const std::string& directory, struct stat& info) {
+  const auto refusal = [&](std::string missing) {
+    return Refusal(CanonicalPath(directory), true, std::move(missing));
+  };
   if (::stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-    return Refusal(directory, true, "does not exist");
+    return refusal("does not exist");
   }
+  // Both at once; which one is missing is asked only when one is.
+  if (::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return std::nullopt;
   const bool writable = ::faccessat(AT_FDCWD, directory.c_str(), W_OK, AT_EACCESS) == 0;
   const bool searchable = ::faccessat(AT_FDCWD, directory.c_str(), X_OK, AT_EACCESS) == 0;
-  if (!writable && !searchable)
-    return Refusal(directory, true, "is neither writable nor searchable");
-  if (!writable) return Refusal(directory, true, "is not writable");
-  if (!searchable) return Refusal(directory, true, "cannot be searched");
+  if (!writable && !searchable) return refusal("is neither writable nor searchable");
+  if (!writable) return refusal("is not writable");
+  if (!searchable) return refusal("cannot be searched");
   return std::nullopt;
 }
 
 // In a sticky directory only the owner of a file, of the directory, or a privileged user
 // may rename a file over it.
-bool StickyBars(const std::string& directory, const struct stat& file) {
-  struct stat info {};
-  if (::stat(directory.c_str(), &info) != 0 || (info.st_mode & S_ISVTX) == 0) return false;
+bool StickyBars(const struct stat& directory, const struct stat& file) {
+  if ((directory.st_mode & S_ISVTX) == 0) return false;
   const uid_t user = ::geteuid();
-  return user != 0 && user != file.st_uid && user != info.st_uid;
+  return user != 0 && user != file.st_uid && user != directory.st_uid;
 }
 
 }  // namespace
 
 std::optional<Files::Unwritable> PosixFiles::CheckWritable(std::string_view name, bool replace) {
-  const std::string named = ResolveDosPath(name, base_);
+  // The name as written first: its directories are listed only when that is not there.
+  std::string named = DosPathAsWritten(name, base_);
   if (named.empty()) return std::nullopt;
   struct stat info {};
-  if (::stat(named.c_str(), &info) != 0) {
+  int found = ::lstat(named.c_str(), &info);
+  if (found != 0) {
+    const int error = errno;
+    std::string matched =
+        error == ENOENT ? ResolveMissingDosPath(name, base_) : ResolveDosPath(name, base_);
+    if (matched != named) {
+      named = std::move(matched);
+      found = ::lstat(named.c_str(), &info);
+    } else {
+      errno = error;
+    }
+  }
+  // A symbolic link is followed to its end: a replace writes its new file beside the file
+  // itself, so that is where the directory and the file are looked at.
+  const bool link = found == 0 && S_ISLNK(info.st_mode);
+  if (link) found = ::stat(named.c_str(), &info);
+  if (found != 0) {
     const int error = errno;
     if (error != ENOENT && error != EACCES) return std::nullopt;
     // Not there yet, it is created in the directory the name gives; or that directory
     // cannot be searched.
     std::string directory = ParentPath(named);
-    directory = CanonicalPath(directory.empty() ? "." : directory);
-    std::optional<Unwritable> refused = DirectoryRefusal(directory);
+    if (directory.empty()) directory = ".";
+    struct stat directoryInfo {};
+    std::optional<Unwritable> refused = DirectoryRefusal(directory, directoryInfo);
     if (!refused && error == EACCES) refused = Refusal(named, false, "cannot be reached");
     return refused;
   }
-  // Every link followed: a replace writes its new file beside the file itself.
-  const std::string path = CanonicalPath(named);
+  const std::string path = link ? CanonicalPath(named) : named;
   // A FIFO or a device is refused by the change itself, as a bad file name.
   if (!S_ISREG(info.st_mode)) return std::nullopt;
   // The directory first: where the sysop forgot to give the game its directory, that is
   // what to mend (its files are then the user's to mend too).
-  const std::string directory = ParentPath(path);
   if (replace) {
-    if (std::optional<Unwritable> refused = DirectoryRefusal(directory)) return refused;
-    if (StickyBars(directory, info)) {
-      return Refusal(path, false, "cannot be replaced in its sticky directory");
+    std::string directory = ParentPath(path);
+    if (directory.empty()) directory = ".";
+    struct stat directoryInfo {};
+    if (std::optional<Unwritable> refused = DirectoryRefusal(directory, directoryInfo)) {
+      return refused;
+    }
+    if (StickyBars(directoryInfo, info)) {
+      return Refusal(CanonicalPath(path), false, "cannot be replaced in its sticky directory");
     }
   }
   UniqueFd fd(RetryOnInterrupt(
       [&] { return ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); }));
-  if (!fd.Valid()) return Refusal(path, false, "is not writable");
+  if (!fd.Valid()) return Refusal(CanonicalPath(path), false, "is not writable");
   struct flock request {};
   request.l_type = F_WRLCK;
   request.l_whence = SEEK_SET;
-  if (RetryOnInterrupt([&] { return ::fcntl(fd.Get(), F_SETLK, &request); }) != 0) {
-    // Held by another program: the lock works, and the change waits for it as always.
-    if (errno != EAGAIN && errno != EACCES) return Refusal(path, false, "cannot be locked");
-  } else {
-    request.l_type = F_UNLCK;
-    ::fcntl(fd.Get(), F_SETLK, &request);
+  // The lock, when taken, ends with the descriptor.
+  if (RetryOnInterrupt([&] { return ::fcntl(fd.Get(), F_SETLK, &request); }) != 0 &&
+      errno != EAGAIN && errno != EACCES) {
+    // Held by another program (EAGAIN, EACCES) the lock works, and the change waits for it
+    // as always.
+    return Refusal(CanonicalPath(path), false, "cannot be locked");
   }
   return std::nullopt;
 }

@@ -107,9 +107,77 @@ std::uint32_t SystemClock::WaitForInput(std::span<const int> descriptors, double
   return woken;
 }
 
+namespace {
+
+// std::seed_seq's algorithm for a seed of two words, step for step, so that an engine seeded
+// by it is in the state std::seed_seq gives it: without the heap that std::seed_seq keeps its
+// words on, and with its positions in the state stepped on rather than found by dividing,
+// which made seeding the engine a noticeable part of a start-up.
+class TwoWordSeeds {
+ public:
+  using result_type = std::uint32_t;
+
+  TwoWordSeeds(std::uint32_t first, std::uint32_t second) : words_{first, second} {}
+
+  std::size_t size() const { return words_.size(); }
+
+  template <typename Out>
+  void param(Out out) const {
+    std::copy(words_.begin(), words_.end(), out);
+  }
+
+  template <typename RandomIt>
+  void generate(RandomIt begin, RandomIt end) const {
+    if (begin == end) return;
+    std::fill(begin, end, 0x8b8b8b8bu);
+    const auto n = static_cast<std::size_t>(end - begin);
+    const std::size_t s = words_.size();
+    const std::size_t t = n >= 623 ? 11 : n >= 68 ? 7 : n >= 39 ? 5 : n >= 7 ? 3 : (n - 1) / 2;
+    const std::size_t p = (n - t) / 2;
+    const std::size_t q = p + t;
+    const std::size_t m = std::max(s + 1, n);
+    // k, k + p, k + q and k - 1, each modulo n.
+    std::size_t kn = 0;
+    std::size_t kpn = p % n;
+    std::size_t kqn = q % n;
+    std::size_t before = n - 1;
+    const auto step = [n](std::size_t& at) { at = at + 1 == n ? 0 : at + 1; };
+    const auto stepAll = [&] {
+      step(kn);
+      step(kpn);
+      step(kqn);
+      step(before);
+    };
+    for (std::size_t k = 0; k < m; ++k) {
+      const std::uint32_t arg = static_cast<std::uint32_t>(begin[kn] ^ begin[kpn] ^ begin[before]);
+      const std::uint32_t r1 = 1664525u * (arg ^ (arg >> 27));
+      std::uint32_t r2 = r1 + static_cast<std::uint32_t>(k == 0 ? s : kn);
+      if (k >= 1 && k <= s) r2 += words_[k - 1];
+      begin[kpn] = static_cast<std::uint32_t>(begin[kpn] + r1);
+      begin[kqn] = static_cast<std::uint32_t>(begin[kqn] + r2);
+      begin[kn] = r2;
+      stepAll();
+    }
+    for (std::size_t k = m; k < m + n; ++k) {
+      const std::uint32_t arg = static_cast<std::uint32_t>(begin[kn] + begin[kpn] + begin[before]);
+      const std::uint32_t r3 = 1566083941u * (arg ^ (arg >> 27));
+      const std::uint32_t r4 = r3 - static_cast<std::uint32_t>(kn);
+      begin[kpn] = static_cast<std::uint32_t>(begin[kpn] ^ r3);
+      begin[kqn] = static_cast<std::uint32_t>(begin[kqn] ^ r4);
+      begin[kn] = r4;
+      stepAll();
+    }
+  }
+
+ private:
+  std::array<std::uint32_t, 2> words_;
+};
+
+}  // namespace
+
 void StdRandom::Reseed(double seed) {
   const auto bits = std::bit_cast<std::uint64_t>(seed);
-  std::seed_seq sequence{static_cast<std::uint32_t>(bits), static_cast<std::uint32_t>(bits >> 32)};
+  TwoWordSeeds sequence(static_cast<std::uint32_t>(bits), static_cast<std::uint32_t>(bits >> 32));
   engine_.seed(sequence);
 }
 

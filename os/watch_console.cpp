@@ -132,7 +132,7 @@ bool WatchConsole::OfferOnce(bool lastAttempt) {
   }
   struct stat watch {};
   if (::fstat(dir.Get(), &watch) != 0) return Complain(dirPath + ": " + ErrorText());
-  if (watch.st_uid != ::geteuid() && watch.st_uid != 0 && watch.st_uid != game.st_uid) {
+  if (watch.st_uid != 0 && watch.st_uid != game.st_uid && watch.st_uid != ::geteuid()) {
     return Complain(dirPath + " belongs to " + UserName(watch.st_uid));
   }
   if ((watch.st_mode & S_IRWXO) != 0) return Complain(dirPath + " is open to every user");
@@ -149,22 +149,30 @@ bool WatchConsole::OfferOnce(bool lastAttempt) {
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
   UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
   if (!listener.Valid()) return Complain("no socket: " + ErrorText());
+  const auto bound = [&] {
+    return ::bind(listener.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  };
+  bool isBound = bound();
   // A socket of an earlier game with this process id is that game's no longer.
   struct stat old {};
-  if (::fstatat(dir.Get(), name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISSOCK(old.st_mode)) {
+  if (!isBound && errno == EADDRINUSE &&
+      ::fstatat(dir.Get(), name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISSOCK(old.st_mode)) {
     ::unlinkat(dir.Get(), name.c_str(), 0);
+    isBound = bound();
   }
-  if (::bind(listener.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+  if (!isBound) {
     if (errno == ENOENT && !lastAttempt) return true;
     return Complain(path + " cannot be made: " + ErrorText());
   }
   socketName_ = name;
   watchDir_ = std::move(dir);
-  // The game directory's group reaches the socket through it; in a directory that passes
-  // its group on (set-group-ID) the socket has that group already, so a user outside it
-  // failing to give it changes nothing.
-  [[maybe_unused]] const int grouped = ::fchownat(
-      watchDir_.Get(), name.c_str(), static_cast<uid_t>(-1), gameGroup_, AT_SYMLINK_NOFOLLOW);
+  // The game directory's group reaches the socket through it; in a directory of that
+  // group that passes its group on (set-group-ID) the socket has it already, and a user
+  // outside it failing to give it changes nothing.
+  if ((watch.st_mode & S_ISGID) == 0 || watch.st_gid != gameGroup_) {
+    [[maybe_unused]] const int grouped = ::fchownat(
+        watchDir_.Get(), name.c_str(), static_cast<uid_t>(-1), gameGroup_, AT_SYMLINK_NOFOLLOW);
+  }
   if (::fchmodat(watchDir_.Get(), name.c_str(), 0660, 0) != 0 ||
       ::listen(listener.Get(), kMostWatchers) != 0) {
     return Complain(path + ": " + ErrorText());

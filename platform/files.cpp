@@ -15,13 +15,14 @@ std::string Files::ReadAll(std::string_view name, int location, std::size_t limi
 }
 
 std::vector<std::string> Files::ReadLines(std::string_view name, int location,
-                                          std::size_t mostLines, std::size_t mostLineBytes) {
+                                          std::size_t mostLines, std::size_t mostLineBytes,
+                                          ReadLock lock) {
   std::vector<std::string> lines;
   if (mostLines == 0) return lines;
   std::string line;
   // A CR at the end of one piece may have its LF at the start of the next.
   bool afterCr = false;
-  Read(name, location, [&](std::string_view piece) {
+  const auto take = [&](std::string_view piece) {
     for (const char c : piece) {
       if (afterCr && c == '\n') {
         afterCr = false;
@@ -38,7 +39,12 @@ std::vector<std::string> Files::ReadLines(std::string_view name, int location,
       }
     }
     return true;
-  });
+  };
+  if (lock == ReadLock::kTaken) {
+    Read(name, location, take);
+  } else {
+    ReadAsItStands(name, location, take);
+  }
   // Text after the last line end is a last line.
   if (!line.empty() && lines.size() < mostLines) lines.push_back(std::move(line));
   return lines;

@@ -24,6 +24,15 @@ class Files {
   // returns false.
   virtual void Read(std::string_view name, int location,
                     const std::function<bool(std::string_view)>& take) = 0;
+  // Read for a file that every writer replaces whole (as Replace does: a new file renamed
+  // over the name) or writes without taking a lock (a BBS writing its drop file): the
+  // file is read as it stands when it is opened, with no lock taken, since a lock would
+  // keep out no writer that changes it in place. A file replaced meanwhile is read whole
+  // as it was.
+  virtual void ReadAsItStands(std::string_view name, int location,
+                              const std::function<bool(std::string_view)>& take) {
+    Read(name, location, take);
+  }
   // Replaces the file whole while nobody else may read or write it: the new bytes go
   // into a file beside it, reach the disk, and are renamed over the old one, so a crash
   // at any moment leaves the old file or the new one. A name that is a symbolic link is
@@ -93,8 +102,11 @@ class Files {
   // The file's first `mostLines` lines, split as SplitLines splits them, each cut to
   // `mostLineBytes`. The file is read piece by piece only as far as those lines reach,
   // so memory stays bounded however long the file or one of its lines is.
+  // `lock` says whether it is read under its read lock (Read) or as it stands
+  // (ReadAsItStands).
+  enum class ReadLock { kTaken, kNone };
   std::vector<std::string> ReadLines(std::string_view name, int location, std::size_t mostLines,
-                                     std::size_t mostLineBytes);
+                                     std::size_t mostLineBytes, ReadLock lock = ReadLock::kTaken);
 
   static constexpr std::size_t kDefaultLimit = 16 * 1024 * 1024;
   static constexpr std::size_t kWholeFile = SIZE_MAX;
@@ -111,5 +123,12 @@ class Files {
 // `base`. An empty path comes back for a name that names nothing (empty, a drive alone,
 // or holding a NUL byte); callers treat it as a bad file name.
 std::string ResolveDosPath(std::string_view name, const std::string& base);
+// The same path with every part kept as written, as ResolveDosPath gives it when each part
+// is there as written: the one to try first, so that no directory is looked at for a
+// name that is right as it stands.
+std::string DosPathAsWritten(std::string_view name, const std::string& base);
+// ResolveDosPath for a name whose path as written (DosPathAsWritten) was just found not to
+// be there: the same path, with one look fewer.
+std::string ResolveMissingDosPath(std::string_view name, const std::string& base);
 
 }  // namespace zq

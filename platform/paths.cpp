@@ -1,9 +1,11 @@
 #include "platform/paths.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -33,20 +35,32 @@ std::string_view FileName(std::string_view path) {
 
 namespace {
 
-// The directory's names, listed once.
+// The directory's names, listed once. Read straight from the kernel into a small buffer on
+// the stack (a game directory's names take one read): opendir would take 32 KiB from the
+// heap, and whatever the heap once held stays in memory for as long as the program runs.
 std::optional<std::vector<std::string>> ListOnce(const std::string& directory) {
-  DIR* listing = ::opendir(directory.empty() ? "." : directory.c_str());
-  if (listing == nullptr) return std::nullopt;
+  const int fd = ::open(directory.empty() ? "." : directory.c_str(),
+                        O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  constexpr std::size_t kBufferBytes = 2048;
+  alignas(dirent64) char data[kBufferBytes];
   std::vector<std::string> names;
-  errno = 0;
-  while (const dirent* entry = ::readdir(listing)) {
-    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-      names.emplace_back(entry->d_name);
+  int failure = 0;
+  for (;;) {
+    const ssize_t got = ::getdents64(fd, data, kBufferBytes);
+    if (got < 0) failure = errno;
+    if (got <= 0) break;
+    for (ssize_t at = 0; at < got;) {
+      dirent64 entry;
+      // Each record starts with the fixed part of a dirent64, its name after it.
+      std::memcpy(&entry, data + at, offsetof(dirent64, d_name));
+      const char* name = data + at + offsetof(dirent64, d_name);
+      if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) names.emplace_back(name);
+      if (entry.d_reclen == 0) break;
+      at += entry.d_reclen;
     }
-    errno = 0;
   }
-  const int failure = errno;
-  ::closedir(listing);
+  ::close(fd);
   if (failure != 0) {
     errno = failure;
     return std::nullopt;

@@ -46,7 +46,16 @@ bool ExistsAsWritten(const std::string& path) {
 
 }  // namespace
 
-std::string ResolveDosPath(std::string_view name, const std::string& base) {
+namespace {
+
+enum class Match {
+  kNone,       // every part as written
+  kMissing,    // as kEveryPart, with the whole path as written known not to be there
+  kEveryPart,  // each part not there as written matched in its directory
+};
+
+// The path of `name` from `base`, its parts matched as `match` says.
+std::string DosPath(std::string_view name, const std::string& base, Match match) {
   if (name.find('\0') != std::string_view::npos) return {};
   if (name.size() >= 2 && name[1] == ':' &&
       ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
@@ -68,12 +77,18 @@ std::string ResolveDosPath(std::string_view name, const std::string& base) {
 
   std::string result = IsSeparator(name.front()) ? std::string("/") : base;
   // Once a part is not found, nothing below it can exist: the rest is kept as written.
-  bool searching = true;
-  for (std::string_view part : parts) {
+  bool searching = match != Match::kNone;
+  // Whether every part so far was kept as written: then, for a path known missing as
+  // written, the last part needs no look of its own.
+  bool asWritten = true;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const std::string_view part = parts[i];
     std::string exact = JoinPath(result, part);
-    if (searching && part != "." && part != ".." && !ExistsAsWritten(exact)) {
-      if (auto match = MatchInDirectory(result, part)) {
-        result = JoinPath(result, *match);
+    const bool knownMissing = match == Match::kMissing && asWritten && i + 1 == parts.size();
+    if (searching && part != "." && part != ".." && (knownMissing || !ExistsAsWritten(exact))) {
+      if (auto found = MatchInDirectory(result, part)) {
+        result = JoinPath(result, *found);
+        asWritten = asWritten && *found == part;
         continue;
       }
       searching = false;
@@ -82,6 +97,20 @@ std::string ResolveDosPath(std::string_view name, const std::string& base) {
   }
   if (trailingSeparator && !parts.empty()) result = JoinPath(result, "");
   return result;
+}
+
+}  // namespace
+
+std::string ResolveDosPath(std::string_view name, const std::string& base) {
+  return DosPath(name, base, Match::kEveryPart);
+}
+
+std::string DosPathAsWritten(std::string_view name, const std::string& base) {
+  return DosPath(name, base, Match::kNone);
+}
+
+std::string ResolveMissingDosPath(std::string_view name, const std::string& base) {
+  return DosPath(name, base, Match::kMissing);
 }
 
 }  // namespace zq

@@ -451,6 +451,22 @@ TEST_F(PosixFilesTest, LocksHeldElsewhereAreWaitedForThenRefused) {
   EXPECT_EQ(Listing(dir.Path()), (std::set<std::string>{"log.txt", "loop", "scores.txt", "sub"}));
 }
 
+TEST_F(PosixFilesTest, AFileReadAsItStandsIsReadThoughAWriterHoldsItsLock) {
+  dir.Write("sub/Door.Sys", "COM1:\r\n19200\r\n");
+  LockHolder holder(dir.Path() / "scores.txt", F_WRLCK);
+  LockHolder drop(dir.Path() / "sub/Door.Sys", F_WRLCK);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(files.ReadLines("SCORES.TXT", kLocation, 5, 100, Files::ReadLock::kNone),
+            (std::vector<std::string>{"\"\",0"}));
+  EXPECT_EQ(files.ReadLines("SUB\\DOOR.SYS", kLocation, 5, 100, Files::ReadLock::kNone),
+            (std::vector<std::string>{"COM1:", "19200"}));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_RUNTIME_FAILURE(files.ReadLines("MISSING.SYS", kLocation, 5, 100, Files::ReadLock::kNone),
+                         kFileNotFound, kLocation);
+  EXPECT_RUNTIME_FAILURE(files.ReadLines("SUB", kLocation, 5, 100, Files::ReadLock::kNone),
+                         kBadFileName, kLocation);
+}
+
 TEST_F(PosixFilesTest, ReadersShareAndALockLetGoWithinTheWaitIsTaken) {
   {
     LockHolder reader(dir.Path() / "scores.txt", F_RDLCK);

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "tests/support/fakes.h"
 
 namespace zq {
@@ -78,6 +79,40 @@ TEST_F(ResolveDosPathTest, NamesThatNameNothingGiveAnEmptyPath) {
 TEST_F(ResolveDosPathTest, TrailingSeparatorIsKept) {
   EXPECT_EQ(ResolveDosPath("BBS\\", dir.Path()), In("bbs/"));
   EXPECT_EQ(ResolveDosPath("ZQ-3.CFG\\", dir.Path()), In("zq-3.cfg/"));
+}
+
+TEST_F(ResolveDosPathTest, TheNameAsWrittenAndTheLookForAMissingOne) {
+  EXPECT_EQ(DosPathAsWritten("C:BBS\\NODE1\\DOOR.SYS", dir.Path()), In("BBS/NODE1/DOOR.SYS"));
+  EXPECT_EQ(DosPathAsWritten("\\ETC\\X", dir.Path()), fs::path("/ETC/X"));
+  EXPECT_EQ(DosPathAsWritten("BBS\\", dir.Path()), In("BBS/"));
+  EXPECT_TRUE(DosPathAsWritten("C:", dir.Path()).empty());
+  // Where the name as written is not there, the look that skips it finds what the full
+  // one finds: an exact name in a directory that was matched is still preferred.
+  dir.Write("Game/SCORE.TXT", "1");
+  dir.Write("Game/Score.txt", "2");
+  for (const char* name : {"ZQ-3.CFG", "BBS\\NODE1\\DOOR.SYS", "GAME\\Score.txt", "GAME\\score.TXT",
+                           "NOWHERE\\X", "BBS\\NEW.TXT", "C:BBS\\..\\ZQ-3.CFG"}) {
+    ASSERT_FALSE(fs::exists(DosPathAsWritten(name, dir.Path()))) << name;
+    EXPECT_EQ(ResolveMissingDosPath(name, dir.Path()), ResolveDosPath(name, dir.Path())) << name;
+  }
+  EXPECT_EQ(ResolveMissingDosPath("GAME\\Score.txt", dir.Path()), In("Game/Score.txt"));
+}
+
+TEST_F(ResolveDosPathTest, ADirectoryOfManyEntriesIsListedWhole) {
+  // Far more than one read of the directory returns.
+  constexpr int kFiles = 400;
+  const std::string padding(60, 'x');
+  fs::create_directory(In("many"));
+  for (int i = 0; i < kFiles; ++i) dir.Write("many/file-" + std::to_string(i) + padding, "");
+  const auto entries = DirectoryEntries(In("many"));
+  ASSERT_TRUE(entries.has_value());
+  EXPECT_EQ(entries->size(), static_cast<std::size_t>(kFiles));
+  for (const int i : {0, kFiles / 2, kFiles - 1}) {
+    const std::string name = "file-" + std::to_string(i) + padding;
+    std::string upper = "MANY\\";
+    for (char c : name) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(ResolveDosPath(upper, dir.Path()), In("many/" + name));
+  }
 }
 
 }  // namespace
