@@ -316,10 +316,12 @@ std::string Utf8Of(char32_t c) {
   return out;
 }
 
-// The time a host that relays one byte at a time takes for a byte, in microseconds. WWIV's
-// pace is not known; this one is slow enough that a door that ends at once after its
-// closing line loses the line's end, as was seen under WWIV, and fast enough for a visit.
-constexpr useconds_t kPass = 500;
+// The time a host that relays one byte at a time takes for a byte, in microseconds. WWIV
+// was seen to pass a closing line in about 0.6 ms (some 6 us a byte); this pace is slower,
+// so that a door that ends at once after its closing line loses the line's end, as was
+// seen under WWIV, and fast enough that the closing line (about 110 bytes) is through well
+// within the door's hold after a quit, on a loaded machine too.
+constexpr useconds_t kPass = 50;
 
 // What the host does to the door's bytes on their way to the caller.
 struct Relay {
