@@ -20,6 +20,7 @@
 #include "os/terminfo_entry.h"
 #include "os/wait_set.h"
 #include "platform/cp437.h"
+#include "text/utf8.h"
 
 namespace zq {
 namespace {
@@ -38,19 +39,6 @@ constexpr std::array<int, 8> kAnsiColour = {0, 4, 2, 6, 1, 5, 3, 7};
 
 void AppendNumber(std::string& out, int number) {
   out += std::to_string(number);
-}
-
-void AppendUtf8(std::string& out, char32_t u) {
-  if (u < 0x80) {
-    out += static_cast<char>(u);
-  } else if (u < 0x800) {
-    out += static_cast<char>(0xC0 | (u >> 6));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (u >> 12));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  }
 }
 
 // A capability's string as it is sent: terminfo's padding ("$<5>") is for terminals of

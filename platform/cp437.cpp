@@ -2,6 +2,7 @@
 // and 127 are shown as their display glyphs, not as controls; byte 0 shows as a blank and
 // byte 255 as a no-break space.
 #include "platform/cp437.h"
+#include "text/utf8.h"
 
 #include <array>
 
@@ -87,18 +88,7 @@ std::string Cp437ToUtf8(std::string_view bytes) {
   std::string text;
   text.reserve(bytes.size());
   for (const char c : bytes) {
-    const char32_t u = Cp437ToUnicode(static_cast<std::uint8_t>(c));
-    // Every glyph of the table lies below U+10000: one, two or three bytes.
-    if (u < 0x80) {
-      text += static_cast<char>(u);
-    } else if (u < 0x800) {
-      text += static_cast<char>(0xC0 | (u >> 6));
-      text += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-      text += static_cast<char>(0xE0 | (u >> 12));
-      text += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      text += static_cast<char>(0x80 | (u & 0x3F));
-    }
+    AppendUtf8(text, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
   }
   return text;
 }

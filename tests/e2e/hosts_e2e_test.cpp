@@ -56,6 +56,7 @@
 #include "tests/support/page_pictures.h"
 #include "tests/support/required_program.h"
 #include "tests/support/tmux.h"
+#include "text/utf8.h"
 
 namespace zq::test {
 namespace {
@@ -303,16 +304,7 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 
 std::string Utf8Of(char32_t c) {
   std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xc0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3f));
-  } else {
-    out += static_cast<char>(0xe0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (c & 0x3f));
-  }
+  AppendUtf8(out, c);
   return out;
 }
 

@@ -15,6 +15,7 @@
 #include "platform/cp437.h"
 #include "tests/support/caller_bytes.h"
 #include "tests/support/sessions.h"
+#include "text/utf8.h"
 
 namespace zq::test {
 namespace {
@@ -108,18 +109,7 @@ std::u32string Trimmed(std::u32string text) {
 
 std::string Utf8(const std::u32string& text) {
   std::string out;
-  for (const char32_t c : text) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xc0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3f));
-    } else {
-      out += static_cast<char>(0xe0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-      out += static_cast<char>(0x80 | (c & 0x3f));
-    }
-  }
+  for (const char32_t c : text) AppendUtf8(out, c);
   return out;
 }
 
