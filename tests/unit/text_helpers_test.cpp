@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "text/hex.h"
+#include "text/utf8.h"
 
 namespace zq {
 namespace {
@@ -84,6 +85,26 @@ TEST(Hex, LowerCaseDigitsBothWays) {
   // One spelling: capital digits, a digit short or over, a byte that is no digit.
   for (const char* bad : {"009FA0FF", "009fa0f", "009fa0ff0", "009fa0fg"}) {
     EXPECT_FALSE(ParseHex<4>(bad)) << bad;
+  }
+}
+
+TEST(AppendUtf8, EachLengthAtItsBounds) {
+  const struct {
+    char32_t character;
+    std::string bytes;
+  } cases[] = {
+      {U'A', "A"},
+      {0x7F, "\x7f"},
+      {0x80, "\xc2\x80"},
+      {U'░', "\xe2\x96\x91"},
+      {0xFFFF, "\xef\xbf\xbf"},
+      {0x10000, "\xf0\x90\x80\x80"},
+      {0x1F600, "\xf0\x9f\x98\x80"},
+  };
+  for (const auto& c : cases) {
+    std::string out = "x";
+    AppendUtf8(out, c.character);
+    EXPECT_EQ(out, "x" + c.bytes) << static_cast<std::uint32_t>(c.character);
   }
 }
 
