@@ -21,6 +21,7 @@
 #include "door/page.h"
 #include "door/session_end.h"
 #include "door/start_options.h"
+#include "door/time_limit.h"
 #include "platform/caller_line.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -53,9 +54,9 @@ enum class Parting {
   kAbrupt,
 };
 
-// The façade the game holds; it is also the rest of the door that its page and its line
-// reader are served by.
-class Door final : private PageServices, private ReaderServices {
+// The façade the game holds; it is also the rest of the door that its page, its line
+// reader and its time are served by.
+class Door final : private PageServices, private ReaderServices, private TimeServices {
  public:
   explicit Door(Platform platform);
   Door(const Door&) = delete;
@@ -79,11 +80,8 @@ class Door final : private PageServices, private ReaderServices {
 
   // Start-up (door/startup.cpp).
   void StartSession(const StartOptions& options);
-  long SecondsSinceMidnight();
-  // Seconds since the midnight that began the session, counted from the time of day at
-  // the first look by the steady clock: equal to SecondsSinceMidnight() during that day
-  // while nobody sets the clock, still growing after the next midnight, so deadlines hold.
-  long Now() override;
+  // The session's seconds (TimeLimit::Now).
+  long Now() override { return time_.Now(); }
 
   // Configuration and drop files (door/drop_files.cpp): the configuration file into the
   // session, the drop file of the session's kind into its start information
@@ -146,12 +144,11 @@ class Door final : private PageServices, private ReaderServices {
   void WaitForEnter();
   void MorePrompt();
 
-  // Time limit and status line (door/time_limit.cpp).
+  // Time limit and status line (door/time_limit.h).
   void DrawStatusLine() override;
-  void ShowMinutesLeft() override;
-  void CheckTimeLimit();
-  void WarnTimeLeft();
-  std::string MinutesText();
+  // The session's time: its deadline, the minutes left, for the chat and for tests.
+  TimeLimit& Time() { return time_; }
+  const TimeLimit& Time() const { return time_; }
 
   // The sysop's keys (door/sysop_keys.cpp).
   void ServiceSysopKeys() override;
@@ -200,12 +197,15 @@ class Door final : private PageServices, private ReaderServices {
   void WaitForKeysUntil(long until) override;
   void Echo(std::string_view local, std::string_view remote) override;
   void ReleaseAfterTimeOut() override;
+  void ShowMinutesLeft() override { time_.ShowMinutesLeft(); }
+  void ReleaseAtTimeLimit(std::string_view lastWords) override;
 
   Platform platform_;
   DoorSession session_;
   DoorLine line_;
   Page page_{platform_.screen, *this};
   LineReader reader_{page_, *this};
+  TimeLimit time_{platform_.clock, platform_.screen, page_, *this};
   std::deque<Key> localKeys_;
   bool chatActive_ = false;
   bool errorLogWritten_ = false;
@@ -216,9 +216,6 @@ class Door final : private PageServices, private ReaderServices {
   bool lookForEnd_ = true;
   bool sysopKeysArmed_ = false;
   bool f7Armed_ = false;
-  // Where Now() counts from: the time of day and the steady clock at its first look.
-  double timeOfDayOrigin_ = 0;
-  std::optional<double> steadyOrigin_;
 };
 
 }  // namespace zq

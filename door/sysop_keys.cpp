@@ -58,8 +58,8 @@ void Door::SysopChat() {
   chatActive_ = true;
   page_.HoldPaging();
   std::string chatWord;
-  const bool timed = session_.sessionDeadline.has_value();
-  const long secondsLeftAtChat = timed ? *session_.sessionDeadline - Now() : 0;
+  const std::optional<long> deadline = time_.Deadline();
+  const long secondsLeftAtChat = deadline ? *deadline - Now() : 0;
   // What was pending when the chat began (the echo of the caller's last key in an
   // answer) is shown once more after it.
   const std::string savedPendingText = page_.Pending().text;
@@ -148,7 +148,7 @@ void Door::SysopChat() {
   chatWord.clear();
   // The chat's time is the caller's own: the deadline moves by the length of the chat,
   // and an interrupted answer gets four minutes from now.
-  if (timed) session_.sessionDeadline = Now() + secondsLeftAtChat;
+  if (deadline) time_.SetDeadline(Now() + secondsLeftAtChat);
   reader_.MoveDeadline(Now() + 240);
   chatActive_ = false;
   page_.ReleasePaging();
