@@ -6,7 +6,6 @@
 // catches both and calls ErrorTrap for a failure.
 #pragma once
 
-#include <deque>
 #include <memory>
 #include <optional>
 #include <span>
@@ -21,6 +20,7 @@
 #include "door/page.h"
 #include "door/session_end.h"
 #include "door/start_options.h"
+#include "door/sysop_keys.h"
 #include "door/time_limit.h"
 #include "platform/caller_line.h"
 #include "platform/clock.h"
@@ -55,8 +55,11 @@ enum class Parting {
 };
 
 // The façade the game holds; it is also the rest of the door that its page, its line
-// reader and its time are served by.
-class Door final : private PageServices, private ReaderServices, private TimeServices {
+// reader, its time and the sysop's keys are served by.
+class Door final : private PageServices,
+                   private ReaderServices,
+                   private TimeServices,
+                   private SysopKeyServices {
  public:
   explicit Door(Platform platform);
   Door(const Door&) = delete;
@@ -91,7 +94,7 @@ class Door final : private PageServices, private ReaderServices, private TimeSer
 
   // The caller's line (door/line.cpp).
   void OpenCallerLine();
-  void WaitForClearToSend();
+  void WaitForClearToSend() override;
   void CheckCarrier() override;
   // Hands the line back to the BBS with DTR raised. While the carrier is there, the line
   // first sends everything, and after an end the caller did not answer stays up for the
@@ -101,7 +104,7 @@ class Door final : private PageServices, private ReaderServices, private TimeSer
   const DoorLine& Line() const { return line_; }
   // Sends to the caller when there is a line; nothing in local mode. The line may gather
   // the bytes until the next flush.
-  void SendToCaller(std::string_view bytes);
+  void SendToCaller(std::string_view bytes) override;
   // Writes what the line has gathered and puts the sysop's view on the terminal: before
   // anything waits, and before the line goes.
   void FlushOutput();
@@ -150,12 +153,9 @@ class Door final : private PageServices, private ReaderServices, private TimeSer
   TimeLimit& Time() { return time_; }
   const TimeLimit& Time() const { return time_; }
 
-  // The sysop's keys (door/sysop_keys.cpp).
-  void ServiceSysopKeys() override;
-  void SysopChat();
-  [[noreturn]] void ForcedReturn();
-  // The next local key for the line reader, with F7 and F10 serviced on the way.
-  std::optional<Key> TakeLocalKey();
+  // The sysop's keys (door/sysop_keys.h).
+  void ServiceSysopKeys() override { keys_.ServiceSysopKeys(); }
+  [[noreturn]] void ForcedReturn() { keys_.ForcedReturn(); }
 
   // Exits (door/exits.cpp).
   // kUnanswered for the refusal of a second visit today, which nobody answers.
@@ -167,8 +167,6 @@ class Door final : private PageServices, private ReaderServices, private TimeSer
  private:
   // Brings the sysop's view up to date.
   void Refresh() override;
-  // The console's next key that is not F7 or F10, running their handlers on the way.
-  std::optional<Key> NextLocalKey();
   // Flushes, then waits for a key from either side, at most until the given moment (in
   // Now() seconds) or, with none, until a key, a hang-up or a signal; on a line that needs
   // polling a second at most.
@@ -199,6 +197,9 @@ class Door final : private PageServices, private ReaderServices, private TimeSer
   void ReleaseAfterTimeOut() override;
   void ShowMinutesLeft() override { time_.ShowMinutesLeft(); }
   void ReleaseAtTimeLimit(std::string_view lastWords) override;
+  std::optional<std::uint8_t> ByteFromCaller() override;
+  void WaitForAnyKey() override { WaitForKeys(std::nullopt); }
+  void ReleaseAfterForcedReturn() override { ReleaseLine(); }
 
   Platform platform_;
   DoorSession session_;
@@ -206,16 +207,12 @@ class Door final : private PageServices, private ReaderServices, private TimeSer
   Page page_{platform_.screen, *this};
   LineReader reader_{page_, *this};
   TimeLimit time_{platform_.clock, platform_.screen, page_, *this};
-  std::deque<Key> localKeys_;
-  bool chatActive_ = false;
+  SysopKeys keys_{platform_.console, platform_.screen, page_, reader_, time_, *this};
   bool errorLogWritten_ = false;
-  bool forcedReturnActive_ = false;
   // An end asked from outside arrives while the door sleeps, and wakes the sleep: the
   // console is asked after each wait that its descriptor woke (or that it could not wake),
   // not at every carrier check in between.
   bool lookForEnd_ = true;
-  bool sysopKeysArmed_ = false;
-  bool f7Armed_ = false;
 };
 
 }  // namespace zq

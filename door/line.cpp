@@ -204,6 +204,10 @@ void Door::ReleaseAtTimeLimit(std::string_view lastWords) {
   ReleaseLine();
 }
 
+std::optional<std::uint8_t> Door::ByteFromCaller() {
+  return line_.IsOpen() ? ReadFromCaller() : std::nullopt;
+}
+
 void Door::FlushOutput() {
   // The caller first: the sysop's terminal is local and quick.
   line_.Flush();

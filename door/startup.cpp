@@ -79,8 +79,7 @@ void Door::StartSession(const StartOptions& options) {
     }
   }
 
-  sysopKeysArmed_ = true;
-  f7Armed_ = !s.localMode;
+  keys_.Arm(s.bbsName, !s.localMode);
   platform_.console.SessionKnown({s.start.node, s.callerName, s.localMode});
   time_.Start(s.start.minutesLeft);
 }
