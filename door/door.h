@@ -1,5 +1,7 @@
 // The door: the session record and the operations that connect the game to the BBS, the
-// caller and the sysop. Screens reach the machine only through these operations.
+// caller and the sysop. Screens reach the machine only through these operations, which
+// hand each call to the part that owns it: the page, the line reader, the caller's line,
+// the time and the sysop's keys (each in its own header).
 //
 // Ends of the program: every exit releases the line as the BBS needs it and then throws
 // SessionEnd; a run-time failure throws RuntimeFailure. The run loop is the one place that
@@ -157,7 +159,11 @@ class Door final : private PageServices,
   void ServiceSysopKeys() override { keys_.ServiceSysopKeys(); }
   [[noreturn]] void ForcedReturn() { keys_.ForcedReturn(); }
 
-  // Exits (door/exits.cpp).
+  // Exits (door/exits.cpp). They stay the façade's own: each ends the session with every
+  // part of the door at once (the page's last lines, the line's release, and for the trap
+  // the error log and the local screen), and a failure on the way must not stop them.
+  // The time limit's and the forced return's ends belong to their classes, the input
+  // time-out's to the reader, the lost carrier's to the line (CheckCarrier).
   // kUnanswered for the refusal of a second visit today, which nobody answers.
   [[noreturn]] void CloseDoor(Parting parting = Parting::kAnswered);
   [[noreturn]] void ErrorTrap(int errorNumber, int errorLocation);
