@@ -151,7 +151,7 @@ class Door final : private PageServices,
 
   // Time limit and status line (door/time_limit.h).
   void DrawStatusLine() override;
-  // The session's time: its deadline, the minutes left, for the chat and for tests.
+  // The session's time, whose deadline and minutes the tests read and set.
   TimeLimit& Time() { return time_; }
   const TimeLimit& Time() const { return time_; }
 
