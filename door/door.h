@@ -1,12 +1,13 @@
 // The door: the session record and the operations that connect the game to the BBS, the
-// caller and the sysop. Screens reach the machine only through these operations.
+// caller and the sysop. Screens reach the machine only through these operations, which
+// hand each call to the part that owns it: the page, the line reader, the caller's line,
+// the time and the sysop's keys (each in its own header).
 //
 // Ends of the program: every exit releases the line as the BBS needs it and then throws
 // SessionEnd; a run-time failure throws RuntimeFailure. The run loop is the one place that
 // catches both and calls ErrorTrap for a failure.
 #pragma once
 
-#include <deque>
 #include <memory>
 #include <optional>
 #include <span>
@@ -21,6 +22,8 @@
 #include "door/page.h"
 #include "door/session_end.h"
 #include "door/start_options.h"
+#include "door/sysop_keys.h"
+#include "door/time_limit.h"
 #include "platform/caller_line.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -53,9 +56,12 @@ enum class Parting {
   kAbrupt,
 };
 
-// The façade the game holds; it is also the rest of the door that its page and its line
-// reader are served by.
-class Door final : private PageServices, private ReaderServices {
+// The façade the game holds; it is also the rest of the door that its page, its line
+// reader, its time and the sysop's keys are served by.
+class Door final : private PageServices,
+                   private ReaderServices,
+                   private TimeServices,
+                   private SysopKeyServices {
  public:
   explicit Door(Platform platform);
   Door(const Door&) = delete;
@@ -79,11 +85,8 @@ class Door final : private PageServices, private ReaderServices {
 
   // Start-up (door/startup.cpp).
   void StartSession(const StartOptions& options);
-  long SecondsSinceMidnight();
-  // Seconds since the midnight that began the session, counted from the time of day at
-  // the first look by the steady clock: equal to SecondsSinceMidnight() during that day
-  // while nobody sets the clock, still growing after the next midnight, so deadlines hold.
-  long Now() override;
+  // The session's seconds (TimeLimit::Now).
+  long Now() override { return time_.Now(); }
 
   // Configuration and drop files (door/drop_files.cpp): the configuration file into the
   // session, the drop file of the session's kind into its start information
@@ -93,7 +96,7 @@ class Door final : private PageServices, private ReaderServices {
 
   // The caller's line (door/line.cpp).
   void OpenCallerLine();
-  void WaitForClearToSend();
+  void WaitForClearToSend() override;
   void CheckCarrier() override;
   // Hands the line back to the BBS with DTR raised. While the carrier is there, the line
   // first sends everything, and after an end the caller did not answer stays up for the
@@ -103,7 +106,7 @@ class Door final : private PageServices, private ReaderServices {
   const DoorLine& Line() const { return line_; }
   // Sends to the caller when there is a line; nothing in local mode. The line may gather
   // the bytes until the next flush.
-  void SendToCaller(std::string_view bytes);
+  void SendToCaller(std::string_view bytes) override;
   // Writes what the line has gathered and puts the sysop's view on the terminal: before
   // anything waits, and before the line goes.
   void FlushOutput();
@@ -146,21 +149,21 @@ class Door final : private PageServices, private ReaderServices {
   void WaitForEnter();
   void MorePrompt();
 
-  // Time limit and status line (door/time_limit.cpp).
+  // Time limit and status line (door/time_limit.h).
   void DrawStatusLine() override;
-  void ShowMinutesLeft() override;
-  void CheckTimeLimit();
-  void WarnTimeLeft();
-  std::string MinutesText();
+  // The session's time, whose deadline and minutes the tests read and set.
+  TimeLimit& Time() { return time_; }
+  const TimeLimit& Time() const { return time_; }
 
-  // The sysop's keys (door/sysop_keys.cpp).
-  void ServiceSysopKeys() override;
-  void SysopChat();
-  [[noreturn]] void ForcedReturn();
-  // The next local key for the line reader, with F7 and F10 serviced on the way.
-  std::optional<Key> TakeLocalKey();
+  // The sysop's keys (door/sysop_keys.h).
+  void ServiceSysopKeys() override { keys_.ServiceSysopKeys(); }
+  [[noreturn]] void ForcedReturn() { keys_.ForcedReturn(); }
 
-  // Exits (door/exits.cpp).
+  // Exits (door/exits.cpp). They stay the façade's own: each ends the session with every
+  // part of the door at once (the page's last lines, the line's release, and for the trap
+  // the error log and the local screen), and a failure on the way must not stop them.
+  // The time limit's and the forced return's ends belong to their classes, the input
+  // time-out's to the reader, the lost carrier's to the line (CheckCarrier).
   // kUnanswered for the refusal of a second visit today, which nobody answers.
   [[noreturn]] void CloseDoor(Parting parting = Parting::kAnswered);
   [[noreturn]] void ErrorTrap(int errorNumber, int errorLocation);
@@ -170,8 +173,6 @@ class Door final : private PageServices, private ReaderServices {
  private:
   // Brings the sysop's view up to date.
   void Refresh() override;
-  // The console's next key that is not F7 or F10, running their handlers on the way.
-  std::optional<Key> NextLocalKey();
   // Flushes, then waits for a key from either side, at most until the given moment (in
   // Now() seconds) or, with none, until a key, a hang-up or a signal; on a line that needs
   // polling a second at most.
@@ -200,25 +201,24 @@ class Door final : private PageServices, private ReaderServices {
   void WaitForKeysUntil(long until) override;
   void Echo(std::string_view local, std::string_view remote) override;
   void ReleaseAfterTimeOut() override;
+  void ShowMinutesLeft() override { time_.ShowMinutesLeft(); }
+  void ReleaseAtTimeLimit(std::string_view lastWords) override;
+  std::optional<std::uint8_t> ByteFromCaller() override;
+  void WaitForAnyKey() override { WaitForKeys(std::nullopt); }
+  void ReleaseAfterForcedReturn() override { ReleaseLine(); }
 
   Platform platform_;
   DoorSession session_;
   DoorLine line_;
   Page page_{platform_.screen, *this};
   LineReader reader_{page_, *this};
-  std::deque<Key> localKeys_;
-  bool chatActive_ = false;
+  TimeLimit time_{platform_.clock, platform_.screen, page_, *this};
+  SysopKeys keys_{platform_.console, platform_.screen, page_, reader_, time_, *this};
   bool errorLogWritten_ = false;
-  bool forcedReturnActive_ = false;
   // An end asked from outside arrives while the door sleeps, and wakes the sleep: the
   // console is asked after each wait that its descriptor woke (or that it could not wake),
   // not at every carrier check in between.
   bool lookForEnd_ = true;
-  bool sysopKeysArmed_ = false;
-  bool f7Armed_ = false;
-  // Where Now() counts from: the time of day and the steady clock at its first look.
-  double timeOfDayOrigin_ = 0;
-  std::optional<double> steadyOrigin_;
 };
 
 }  // namespace zq

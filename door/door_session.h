@@ -34,12 +34,6 @@ struct DoorSession {
   // The caller's name as the game shows and keeps it: the drop file's with its control
   // bytes blanked, or SysOp for LOCAL.
   std::string callerName;
-
-  // Time, in seconds since the midnight that began the session (see Door::Now).
-  std::optional<long> sessionStart;
-  std::optional<long> sessionDeadline;
-  std::string shownMinutes;
-  long warnedMinutes = 0;
 };
 
 }  // namespace zq

@@ -87,7 +87,7 @@ void Door::MorePrompt() {
 
 bool Door::NextKey(Key& key) {
   CheckCarrier();
-  if (const std::optional<Key> local = TakeLocalKey()) {
+  if (const std::optional<Key> local = keys_.TakeLocalKey()) {
     key = *local;
     return true;
   }

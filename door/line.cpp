@@ -199,6 +199,15 @@ void Door::SendToCaller(std::string_view bytes) {
   if (!session_.localMode) line_.Send(bytes);
 }
 
+void Door::ReleaseAtTimeLimit(std::string_view lastWords) {
+  SendToCaller(lastWords);
+  ReleaseLine();
+}
+
+std::optional<std::uint8_t> Door::ByteFromCaller() {
+  return line_.IsOpen() ? ReadFromCaller() : std::nullopt;
+}
+
 void Door::FlushOutput() {
   // The caller first: the sysop's terminal is local and quick.
   line_.Flush();

@@ -88,8 +88,13 @@ void Door::PageFull() {
 }
 
 void Door::AfterLineEnd() {
-  CheckTimeLimit();
-  WarnTimeLeft();
+  time_.CheckTimeLimit();
+  time_.WarnTimeLeft();
+}
+
+void Door::DrawStatusLine() {
+  const std::string title = session_.gameTitle + " " + session_.versionText;
+  time_.DrawStatusLine({session_.callerName, title, line_.StatusRate()});
 }
 
 }  // namespace zq

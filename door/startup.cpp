@@ -1,6 +1,5 @@
 // Start-up: the command line, the configuration and drop files and the caller's line turn
 // into the session record; then the error trap, the sysop's keys and the time limit.
-#include <algorithm>
 #include <string>
 
 #include "door/door.h"
@@ -9,9 +8,6 @@
 namespace zq {
 
 namespace {
-
-// Minutes beyond any real call, so that a garbage drop line cannot overflow a deadline.
-constexpr double kMostMinutes = 1.0e7;
 
 // The name of a drop file given on the command line, without its directory, in capitals.
 std::string DropFileName(const std::string& path) {
@@ -83,29 +79,9 @@ void Door::StartSession(const StartOptions& options) {
     }
   }
 
-  sysopKeysArmed_ = true;
-  f7Armed_ = !s.localMode;
+  keys_.Arm(s.bbsName, !s.localMode);
   platform_.console.SessionKnown({s.start.node, s.callerName, s.localMode});
-
-  const double minutes = std::clamp(s.start.minutesLeft, -kMostMinutes, kMostMinutes);
-  s.sessionStart = Now();
-  // The caller gets one minute less than the drop file grants.
-  s.sessionDeadline = *s.sessionStart + static_cast<long>(FloorToLong(minutes * 60)) - 60;
-}
-
-long Door::SecondsSinceMidnight() {
-  return static_cast<long>(FloorToLong(platform_.clock.SecondsWithFraction()));
-}
-
-long Door::Now() {
-  const double steady = platform_.clock.SteadySeconds();
-  // The time of day is read once, at the first look; from then on only the steady clock
-  // counts, so the count runs on past midnight and ignores steps of the time of day.
-  if (!steadyOrigin_) {
-    timeOfDayOrigin_ = platform_.clock.SecondsWithFraction();
-    steadyOrigin_ = steady;
-  }
-  return static_cast<long>(FloorToLong(timeOfDayOrigin_ + (steady - *steadyOrigin_)));
+  time_.Start(s.start.minutesLeft);
 }
 
 }  // namespace zq

@@ -1,9 +1,9 @@
-// The sysop's keys: F7 opens a chat with the caller (F8 ends it), F10 sends the caller back
-// to the BBS. They are serviced at the polling points of the output operations, the line
-// reader and the chat loop, and their handlers run nested in the interrupted operation.
+// The sysop's keys and the chat (door/sysop_keys.h).
+#include "door/sysop_keys.h"
+
 #include <string>
 
-#include "door/door.h"
+#include "door/session_end.h"
 #include "text/control_bytes.h"
 #include "text/glyphs.h"
 
@@ -23,7 +23,7 @@ constexpr std::size_t kMostQueuedLocalKeys = 256;
 
 }  // namespace
 
-void Door::ServiceSysopKeys() {
+void SysopKeys::ServiceSysopKeys() {
   // The chat loop reads the keyboard itself, and a forced return is already leaving.
   if (chatActive_ || forcedReturnActive_) return;
   while (localKeys_.size() < kMostQueuedLocalKeys) {
@@ -33,20 +33,20 @@ void Door::ServiceSysopKeys() {
   }
 }
 
-std::optional<Key> Door::TakeLocalKey() {
+std::optional<Key> SysopKeys::TakeLocalKey() {
   if (localKeys_.empty()) return NextLocalKey();
   const Key key = localKeys_.front();
   localKeys_.pop_front();
   return key;
 }
 
-std::optional<Key> Door::NextLocalKey() {
-  while (auto key = platform_.console.PollKey()) {
+std::optional<Key> SysopKeys::NextLocalKey() {
+  while (auto key = console_.PollKey()) {
     // A key pressed before start-up armed the sysop's keys starts nothing.
-    if (!sysopKeysArmed_) continue;
+    if (!armed_) continue;
     if (key->kind == Key::Kind::kF10) ForcedReturn();
     if (key->kind == Key::Kind::kF7) {
-      if (f7Armed_) SysopChat();
+      if (chatAllowed_) SysopChat();
       continue;
     }
     return key;
@@ -54,12 +54,12 @@ std::optional<Key> Door::NextLocalKey() {
   return std::nullopt;
 }
 
-void Door::SysopChat() {
+void SysopKeys::SysopChat() {
   chatActive_ = true;
   page_.HoldPaging();
   std::string chatWord;
-  const bool timed = session_.sessionDeadline.has_value();
-  const long secondsLeftAtChat = timed ? *session_.sessionDeadline - Now() : 0;
+  const std::optional<long> deadline = time_.Deadline();
+  const long secondsLeftAtChat = deadline ? *deadline - time_.Now() : 0;
   // What was pending when the chat began (the echo of the caller's last key in an
   // answer) is shown once more after it.
   const std::string savedPendingText = page_.Pending().text;
@@ -69,28 +69,28 @@ void Door::SysopChat() {
   page_.SetPendingText("Sysop CHAT active...");
   page_.EmitInColour(Colour::kLightGreen);
   EmitLine();
-  SetLocalColour(screen_colour::kBrightWhite, screen_colour::kBlack);
-  ShowLocal("Sysop, press F8 to exit.");
-  LocalLineEnd();
+  screen_.SetColour(screen_colour::kBrightWhite, screen_colour::kBlack);
+  screen_.Write("Sysop, press F8 to exit.");
+  screen_.LineEnd();
   EmitLine();
-  SetLocalColour(screen_colour::kYellow, screen_colour::kBlack);
-  platform_.screen.MoveCursor(platform_.screen.CursorRow(), 1);
-  Refresh();
-  CheckCarrier();
+  screen_.SetColour(screen_colour::kYellow, screen_colour::kBlack);
+  screen_.MoveCursor(screen_.CursorRow(), 1);
+  services_.Refresh();
+  services_.CheckCarrier();
 
   int callerKeysInARow = 0;
   for (;;) {
     std::optional<std::uint8_t> character;
     bool fromCaller = false;
     const bool keyboardsTurn = callerKeysInARow >= kMostCallerKeysInARow;
-    if (auto byte = line_.IsOpen() && !keyboardsTurn ? ReadFromCaller() : std::nullopt) {
+    if (auto byte = !keyboardsTurn ? services_.ByteFromCaller() : std::nullopt) {
       character = byte;
       fromCaller = true;
       ++callerKeysInARow;
     } else {
       callerKeysInARow = 0;
-      CheckCarrier();
-      if (auto key = platform_.console.PollKey()) {
+      services_.CheckCarrier();
+      if (auto key = console_.PollKey()) {
         if (key->kind == Key::Kind::kF10) ForcedReturn();
         // A second F7 during a chat is ignored, as are the other special keys.
         if (key->kind == Key::Kind::kByte) character = key->byte;
@@ -100,7 +100,7 @@ void Door::SysopChat() {
     if (!character && keyboardsTurn) continue;
     if (!character) {
       // No deadline: a line whose hang-up wakes nothing is looked at every second.
-      WaitForKeys(std::nullopt);
+      services_.WaitForAnyKey();
       continue;
     }
     if (*character == kDelete) character = kBackspace;
@@ -109,47 +109,47 @@ void Door::SysopChat() {
     if (c == ' ') chatWord.clear();
     if (!fromCaller && *character == kEscape) break;
     if (*character == kBackspace) {
-      ShowLocal(kLocalErase);
-      WaitForClearToSend();
-      SendToCaller(kRemoteErase);
+      screen_.Write(kLocalErase);
+      services_.WaitForClearToSend();
+      services_.SendToCaller(kRemoteErase);
       chatWord.pop_back();
       if (!chatWord.empty()) chatWord.pop_back();
-      Refresh();
+      services_.Refresh();
       continue;
     }
     page_.EmitInColour(fromCaller ? Colour::kLightRed : Colour::kLightBlue);
-    ShowLocal(std::string(1, c));
-    WaitForClearToSend();
-    SendToCaller(std::string(1, c));
-    WaitForClearToSend();
+    screen_.Write(std::string(1, c));
+    services_.WaitForClearToSend();
+    services_.SendToCaller(std::string(1, c));
+    services_.WaitForClearToSend();
     if (*character == kCarriageReturn) {
-      SendToCaller("\n");
+      services_.SendToCaller("\n");
       chatWord.clear();
     }
-    if (platform_.screen.CursorColumn() > kChatWrapColumn) {
+    if (screen_.CursorColumn() > kChatWrapColumn) {
       if (chatWord.size() < kLongestMovedWord) {
         for (std::size_t i = 0; i < chatWord.size(); ++i) {
-          ShowLocal(kLocalErase);
-          WaitForClearToSend();
-          SendToCaller(kRemoteErase);
+          screen_.Write(kLocalErase);
+          services_.WaitForClearToSend();
+          services_.SendToCaller(kRemoteErase);
         }
       } else {
         chatWord.clear();
       }
-      LocalLineEnd();
-      ShowLocal(chatWord);
-      WaitForClearToSend();
-      SendToCaller("\r\n" + chatWord);
+      screen_.LineEnd();
+      screen_.Write(chatWord);
+      services_.WaitForClearToSend();
+      services_.SendToCaller("\r\n" + chatWord);
       chatWord.clear();
     }
-    Refresh();
+    services_.Refresh();
   }
 
   chatWord.clear();
   // The chat's time is the caller's own: the deadline moves by the length of the chat,
   // and an interrupted answer gets four minutes from now.
-  if (timed) session_.sessionDeadline = Now() + secondsLeftAtChat;
-  reader_.MoveDeadline(Now() + 240);
+  if (deadline) time_.SetDeadline(time_.Now() + secondsLeftAtChat);
+  reader_.MoveDeadline(time_.Now() + 240);
   chatActive_ = false;
   page_.ReleasePaging();
 
@@ -162,7 +162,7 @@ void Door::SysopChat() {
   EmitLine(savedPendingText);
 }
 
-void Door::ForcedReturn() {
+void SysopKeys::ForcedReturn() {
   forcedReturnActive_ = true;
   // The sysop sends the caller away: nothing may wait for the caller's Enter on the way.
   page_.SetNonStop(true);
@@ -172,7 +172,7 @@ void Door::ForcedReturn() {
   EmitLine();
   page_.SetPendingText("Sysop has requested that you return to ");
   page_.EmitInColour(Colour::kLightRed);
-  page_.SetPendingText(session_.bbsName);
+  page_.SetPendingText(bbsName_);
   page_.EmitInColour(Colour::kYellow);
   EmitLine();
   EmitLine();
@@ -183,7 +183,7 @@ void Door::ForcedReturn() {
                        Run(glyph::kCloseMark, 1));
   page_.EmitInColour(Colour::kBrightWhite);
   EmitLine();
-  ReleaseLine();
+  services_.ReleaseAfterForcedReturn();
   throw SessionEnd{kExitNormal, VisitEnd::kForcedReturn};
 }
 

@@ -1,11 +1,13 @@
-// The caller's time: minutes left on the status line, the warnings of the last minutes
-// and the time-limit exit; and the status area itself on rows 24 and 25.
+// The session's time (door/time_limit.h).
+#include "door/time_limit.h"
+
 #include <algorithm>
 #include <string>
 
-#include "door/door.h"
+#include "door/session_end.h"
 #include "text/colours.h"
 #include "text/control_bytes.h"
+#include "text/text_helpers.h"
 
 namespace zq {
 
@@ -14,6 +16,8 @@ namespace {
 constexpr int kStatusForeground = screen_colour::kBlue;
 constexpr int kStatusBackground = screen_colour::kBrightWhite;
 constexpr int kMinutesColumn = 76;
+// Minutes beyond any real call, so that a garbage drop line cannot overflow a deadline.
+constexpr double kMostMinutes = 1.0e7;
 const std::string kStatusBlanks(79, ' ');
 
 // Rounds down, also below 0.
@@ -27,17 +31,34 @@ std::string MinutesTextOf(long minutes) {
 
 }  // namespace
 
-std::string Door::MinutesText() {
-  if (!session_.sessionDeadline) return std::string();
-  return MinutesTextOf(MinutesLeftOf(*session_.sessionDeadline - Now()));
+long TimeLimit::Now() {
+  const double steady = clock_.SteadySeconds();
+  // The time of day is read once, at the first look; from then on only the steady clock
+  // counts, so the count runs on past midnight and ignores steps of the time of day.
+  if (!steadyOrigin_) {
+    timeOfDayOrigin_ = clock_.SecondsWithFraction();
+    steadyOrigin_ = steady;
+  }
+  return static_cast<long>(FloorToLong(timeOfDayOrigin_ + (steady - *steadyOrigin_)));
 }
 
-void Door::ShowMinutesLeft() {
-  if (!session_.sessionDeadline) return;
-  const std::string text = MinutesText();
-  if (text == session_.shownMinutes) return;
+void TimeLimit::Start(double minutesGranted) {
+  const double minutes = std::clamp(minutesGranted, -kMostMinutes, kMostMinutes);
+  start_ = Now();
+  deadline_ = *start_ + static_cast<long>(FloorToLong(minutes * 60)) - 60;
+}
 
-  TextScreen& screen = platform_.screen;
+std::string TimeLimit::MinutesText() {
+  if (!deadline_) return std::string();
+  return MinutesTextOf(MinutesLeftOf(*deadline_ - Now()));
+}
+
+void TimeLimit::ShowMinutesLeft() {
+  if (!deadline_) return;
+  const std::string text = MinutesText();
+  if (text == shownMinutes_) return;
+
+  TextScreen& screen = screen_;
   const int row = screen.CursorRow();
   const int column = screen.CursorColumn();
   screen.SetRegion(1, 24);
@@ -50,50 +71,45 @@ void Door::ShowMinutesLeft() {
   screen.SetRegion(1, 23);
   screen.MoveCursor(row, column);
   screen.ShowCursor(true);
-  session_.shownMinutes = text;
+  shownMinutes_ = text;
   // The rest of the line end under way shows in yellow.
   screen.SetColour(screen_colour::kYellow, screen_colour::kBlack);
-  Refresh();
+  services_.Refresh();
 }
 
-void Door::CheckTimeLimit() {
-  if (!session_.sessionDeadline || Now() <= *session_.sessionDeadline) return;
+void TimeLimit::CheckTimeLimit() {
+  if (!deadline_ || Now() <= *deadline_) return;
   page_.SetPendingText({});
   page_.EmitInColour(Colour::kLightRed);
   const std::string message = "TIME LIMIT EXCEEDED!";
-  ShowLocal(message);
-  LocalLineEnd();
-  Refresh();
-  // No wait for clear-to-send: the caller is leaving either way.
-  SendToCaller(message + "\r");
-  ReleaseLine();
+  screen_.Write(message);
+  screen_.LineEnd();
+  services_.Refresh();
+  services_.ReleaseAtTimeLimit(message + "\r");
   throw SessionEnd{kExitNormal, VisitEnd::kTimeLimit};
 }
 
-void Door::WarnTimeLeft() {
-  if (!session_.sessionDeadline) return;
-  const long secondsLeft = *session_.sessionDeadline - Now();
+void TimeLimit::WarnTimeLeft() {
+  if (!deadline_) return;
+  const long secondsLeft = *deadline_ - Now();
   if (secondsLeft >= 180) return;
   const long minutes = MinutesLeftOf(secondsLeft);
-  if (minutes == session_.warnedMinutes) return;
+  if (minutes == warnedMinutes_) return;
 
   const std::string warning = "** You have" + MinutesTextOf(minutes) + " minutes remaining! **";
-  ShowLocal(warning);
-  LocalLineEnd();
-  Refresh();
-  session_.warnedMinutes = minutes;
-  WaitForClearToSend();
-  SendToCaller(warning + "\n");
-  WaitForClearToSend();
-  SendToCaller(kBellText);
+  screen_.Write(warning);
+  screen_.LineEnd();
+  services_.Refresh();
+  warnedMinutes_ = minutes;
+  services_.ToCaller(warning + "\n");
+  services_.ToCaller(kBellText);
   page_.SetPendingText({});
   page_.EndPending();
 }
 
-void Door::DrawStatusLine() {
-  ServiceSysopKeys();
-  DoorSession& s = session_;
-  TextScreen& screen = platform_.screen;
+void TimeLimit::DrawStatusLine(const StatusTexts& texts) {
+  services_.ServiceSysopKeys();
+  TextScreen& screen = screen_;
 
   screen.SetRegion(1, 25);
   screen.ClearRegion();
@@ -102,20 +118,19 @@ void Door::DrawStatusLine() {
   screen.SetColour(kStatusForeground, kStatusBackground);
   page_.SetPendingText(kStatusBlanks);
   screen.Write(kStatusBlanks);
-  s.shownMinutes = MinutesText();
+  shownMinutes_ = MinutesText();
 
-  const std::string title = s.gameTitle + " " + s.versionText;
-  int titleColumn = (79 - static_cast<int>(title.size())) / 2;
+  int titleColumn = (79 - static_cast<int>(texts.title.size())) / 2;
   screen.MoveCursor(24, 2);
-  screen.Write(s.callerName);
+  screen.Write(texts.callerName);
   // A long name pushes the title to one column after it.
   if (screen.CursorColumn() > titleColumn) titleColumn = screen.CursorColumn() + 1;
   screen.TabTo(std::clamp(titleColumn, 1, TextScreen::kColumns));
-  screen.Write(title);
+  screen.Write(texts.title);
   screen.TabTo(60);
-  screen.Write("(" + line_.StatusRate() + ")");
+  screen.Write("(" + std::string(texts.rate) + ")");
   screen.TabTo(kMinutesColumn);
-  screen.Write(s.shownMinutes + " ");
+  screen.Write(shownMinutes_ + " ");
   // Four digits of minutes reach column 80 and leave the cursor on row 25, where a line
   // end would scroll the status area away; the status area never scrolls.
   if (screen.CursorRow() < TextScreen::kRows) screen.LineEnd();
@@ -131,14 +146,14 @@ void Door::DrawStatusLine() {
   screen.Write(" ");
 
   screen.SetRegion(1, 23);
-  Refresh();
+  services_.Refresh();
   // The blanks still pending go out at row 1 in yellow.
   page_.EmitInColour(Colour::kYellow);
   page_.SetPendingText({});
   page_.EndPending();
   screen.MoveCursor(1, 1);
   screen.ShowCursor(true);
-  Refresh();
+  services_.Refresh();
 }
 
 }  // namespace zq

@@ -172,7 +172,7 @@ TEST(BbsDropFiles, DropFilesAsTodaysBbsProgramsWriteThem) {
     EXPECT_EQ(door.LineOpen(), !c.localMode);
     EXPECT_EQ(s.callerName, c.callerName);
     EXPECT_EQ(door.Paging().Escape(), c.colour ? "\x1b" : "");
-    EXPECT_EQ(*s.sessionDeadline, *s.sessionStart + (c.minutes - 1) * 60);
+    EXPECT_EQ(*door.Time().Deadline(), *door.Time().SessionStart() + (c.minutes - 1) * 60);
     EXPECT_EQ(door.Line().StatusRate(), c.statusRate);
     EXPECT_EQ(s.dropKind,
               Capitals(c.dropName) == "DOOR32.SYS" ? DropKind::kDoor32 : DropKind::kDoorSys);

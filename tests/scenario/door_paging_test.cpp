@@ -233,7 +233,7 @@ TEST_F(SmallPageTest, AWarningAtThePromptsAnswerRaisesNoPrompt) {
     PagedSession session(length);
     FakeMachine& fresh = session.machine;
     Door& remote = session.door;
-    const double deadline = static_cast<double>(*remote.Session().sessionDeadline);
+    const double deadline = static_cast<double>(*remote.Time().Deadline());
     fresh.clock.now = deadline - 200;
     fresh.clock.At(deadline - 170, [&fresh] { fresh.Line().Type("\r"); });
     remote.SetLinesOnPage(0);
@@ -335,7 +335,7 @@ TEST_F(SmallPageTest, NoExitStopsAtAPagePrompt) {
        [](FakeMachine& m, Door& d) {
          // The answer comes a second after the deadline, which the read begins too close
          // to for a warning (under a minute left).
-         d.Session().sessionDeadline = d.Now();
+         d.Time().SetDeadline(d.Now());
          m.clock.At(m.clock.now + 1, [&m] { m.Line().Type("\r"); });
          d.SetLinesOnPage(5);
          d.ReadCallerLine();

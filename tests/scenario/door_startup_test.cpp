@@ -33,8 +33,8 @@ TEST_F(StartupTest, LocalInAnyCaseStartsALocalGameWithoutFiles) {
     EXPECT_EQ(local.Paging().Escape(), kEsc);
     EXPECT_TRUE(fresh.opener.openTexts.empty());
     // One minute less than the 999 granted.
-    EXPECT_EQ(*s.sessionDeadline, *s.sessionStart + 998 * 60);
-    EXPECT_EQ(*s.sessionStart, 12 * 3600);
+    EXPECT_EQ(*local.Time().Deadline(), *local.Time().SessionStart() + 998 * 60);
+    EXPECT_EQ(*local.Time().SessionStart(), 12 * 3600);
     ASSERT_EQ(fresh.random.seeds.size(), 1u);
     EXPECT_EQ(fresh.random.seeds[0], 12 * 3600.0);
     EXPECT_EQ(fresh.screen.Foreground(), 13);
@@ -71,7 +71,7 @@ TEST_F(StartupTest, DoorSysStartOpensTheLineWithRateAndFraming) {
     EXPECT_TRUE(remote.LineOpen());
     EXPECT_EQ(s.callerName, "Joe Caller");
     EXPECT_EQ(s.bbsName, "Test BBS");
-    EXPECT_EQ(*s.sessionDeadline, *s.sessionStart + 45 * 60);
+    EXPECT_EQ(*remote.Time().Deadline(), *remote.Time().SessionStart() + 45 * 60);
   }
 }
 
@@ -253,7 +253,8 @@ TEST_F(StartupTest, ALongDropFileStillGivesItsLines) {
 
 // A remote session on a machine of its own, started with this DOOR.SYS and closed again:
 // what it read.
-DoorSession SessionStartedWith(const std::string& doorSys) {
+// `secondsGranted`, when given, receives the seconds from the session's start to its deadline.
+DoorSession SessionStartedWith(const std::string& doorSys, long* secondsGranted = nullptr) {
   FakeMachine fresh;
   Door remote(fresh.Machine());
   fresh.dir.Write("ZQ-3.CFG", ConfigFile{.bulletins = {}}.Text());
@@ -263,6 +264,7 @@ DoorSession SessionStartedWith(const std::string& doorSys) {
               remote.CloseDoor();
             }),
             kExitNormal);
+  if (secondsGranted) *secondsGranted = *remote.Time().Deadline() - *remote.Time().SessionStart();
   return remote.Session();
 }
 
@@ -316,12 +318,13 @@ TEST_F(StartupTest, EveryLineAfterALongOneIsRead) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const DoorSession s = SessionStartedWith(c.bytes);
+    long secondsGranted = 0;
+    const DoorSession s = SessionStartedWith(c.bytes, &secondsGranted);
     EXPECT_EQ(s.start.callerName, c.line10);
     EXPECT_EQ(s.callerName, c.line10);
     // The lines after it: the minutes (one less than granted), colour and screen length.
     EXPECT_EQ(s.start.minutesLeft, 47);
-    EXPECT_EQ(*s.sessionDeadline, *s.sessionStart + 46 * 60);
+    EXPECT_EQ(secondsGranted, 46 * 60);
     EXPECT_TRUE(s.start.colour);
     EXPECT_EQ(s.start.screenLength, 24);
   }

@@ -50,7 +50,7 @@ TEST_F(SysopKeysTest, ChatDuringAnAnswerEmptiesItAndGivesFourMinutes) {
   chat.push_back(Key::F8());
   SysopPresses(start + 5, chat);
   CallerTypes(start + 200, "1\r");
-  const long secondsBefore = *door.Session().sessionDeadline - door.Now();
+  const long secondsBefore = *door.Time().Deadline() - door.Now();
 
   const std::string answer = door.ReadCallerLine();
 
@@ -62,7 +62,7 @@ TEST_F(SysopKeysTest, ChatDuringAnAnswerEmptiesItAndGivesFourMinutes) {
                                "b\r\n";
   EXPECT_NE(sent.find("ab" + chatText + "1\r\n"), std::string::npos) << sent;
   // The chat took no time on the fake clock, so only the wait for the answer counts.
-  EXPECT_EQ(*door.Session().sessionDeadline - door.Now(), secondsBefore - 200);
+  EXPECT_EQ(*door.Time().Deadline() - door.Now(), secondsBefore - 200);
   EXPECT_EQ(*door.Reader().Deadline(), static_cast<long>(start) + 5 + 240);
 }
 
@@ -80,12 +80,12 @@ TEST_F(SysopKeysTest, AnAnswerInterruptedByAChatTimesOutAfterFourMinutes) {
 TEST_F(SysopKeysTest, TenMinuteChatLeavesTheMinutesLeftUnchanged) {
   StartRemote();
   const double start = machine.clock.now;
-  const long left = *door.Session().sessionDeadline - door.Now();
+  const long left = *door.Time().Deadline() - door.Now();
   SysopPresses(start, {Key::F7()});
   SysopPresses(start + 600, {Key::F8()});
   CallerTypes(start + 601, "\r");
   door.ReadCallerLine();
-  EXPECT_EQ(*door.Session().sessionDeadline - door.Now(), left - 1);
+  EXPECT_EQ(*door.Time().Deadline() - door.Now(), left - 1);
 }
 
 // Fills the chat line up to the column before `word` and lets the caller type it.

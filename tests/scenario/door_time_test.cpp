@@ -29,7 +29,7 @@ TEST_F(TimeTest, StatusLineCells) {
   // Blue on bright white, every cell of both rows.
   EXPECT_TRUE(CellsColoured(machine.screen, 24, 1, 80, 1, 15));
   EXPECT_TRUE(CellsColoured(machine.screen, 25, 1, 80, 1, 15));
-  EXPECT_EQ(S().shownMinutes, " 45");
+  EXPECT_EQ(door.Time().ShownMinutes(), " 45");
   // Row 1 holds the yellow blanks; the caller got them after colour 14.
   EXPECT_TRUE(ScreenShows(machine.screen, 1, {""}, {std::string(79, 'E')}));
   EXPECT_CALLER_BYTES(Sent(), kColour14 + std::string(79, ' ') + "\r\n");
@@ -238,7 +238,7 @@ TEST_F(TimeTest, StepsOfTheTimeOfDayMoveNoDeadline) {
     fresh.clock.now += 60;
     fresh.clock.wallStep = step;
     remote.EndLine();
-    EXPECT_EQ(remote.MinutesText(), " 28");
+    EXPECT_EQ(remote.Time().MinutesText(), " 28");
     EXPECT_EQ(remote.Now(), 12 * 3600 + 60);
 
     // The limit comes after the 29 minutes the caller has, by the steady clock alone.
@@ -252,12 +252,12 @@ TEST_F(TimeTest, StepsOfTheTimeOfDayMoveNoDeadline) {
 }
 
 TEST_F(TimeTest, NothingHappensBeforeTheDeadlineIsSet) {
-  S().sessionDeadline.reset();
-  door.ShowMinutesLeft();
-  door.CheckTimeLimit();
-  door.WarnTimeLeft();
+  door.Time().SetDeadline(std::nullopt);
+  door.Time().ShowMinutesLeft();
+  door.Time().CheckTimeLimit();
+  door.Time().WarnTimeLeft();
   EXPECT_TRUE(ScreenShows(machine.screen, 24, {""}));
-  EXPECT_EQ(door.MinutesText(), "");
+  EXPECT_EQ(door.Time().MinutesText(), "");
 }
 
 TEST_F(TimeTest, MinutesText) {
@@ -270,7 +270,7 @@ TEST_F(TimeTest, MinutesText) {
   for (const Case& c :
        {Case{0, " 45"}, Case{2699, " 0"}, Case{2700, " 0"}, Case{2701, "-1"}, Case{2761, "-2"}}) {
     machine.clock.now = start + c.at;
-    EXPECT_EQ(door.MinutesText(), c.text) << c.at;
+    EXPECT_EQ(door.Time().MinutesText(), c.text) << c.at;
   }
 }
 
