@@ -34,10 +34,8 @@ TEST(DoorEndedFromOutside, AtAPromptEndsAsALostCarrier) {
     EndingConsole console;
     Door door(
         {machine.screen, console, machine.clock, machine.random, machine.files, machine.opener});
-    ShortStart().WriteInto(machine.dir);
-    door.StartSession(Arg(c.argument));
+    StartFrom(machine, door, ShortStart(), Arg(c.argument));
     machine.screen.MoveCursor(5, 1);
-    machine.Line().sent.clear();
     door.EmitLine("Name? ", Ending::kNone);
     const double start = machine.clock.now;
     machine.clock.At(start + 30, [&console] { console.ended = true; });

@@ -48,10 +48,8 @@ TEST_F(ExitsTest, ErrorTrapMessagesAndLogLine) {
     SCOPED_TRACE(c.number);
     FakeMachine fresh;
     Door remote(fresh.Machine());
-    ShortStart().WriteInto(fresh.dir);
     fresh.clock.Set(21, 7, 45);
-    remote.StartSession(Arg("ZQ-3.CFG"));
-    fresh.Line().sent.clear();
+    StartFrom(fresh, remote, ShortStart());
     fresh.screen.MoveCursor(1, 1);
 
     EXPECT_EQ(ExitStatusOf([&] { remote.ErrorTrap(c.number, c.location); }), kExitErrorTrap);
@@ -119,8 +117,7 @@ TEST_F(ExitsTest, CarrierLostShowsTheMessageLocallyOnly) {
     SCOPED_TRACE(c.bbsName);
     FakeMachine fresh;
     Door remote(fresh.Machine());
-    ShortStart(ScenarioDrop(), c.bbsName).WriteInto(fresh.dir);
-    remote.StartSession(Arg("ZQ-3.CFG"));
+    StartFrom(fresh, remote, ShortStart(ScenarioDrop(), c.bbsName));
     remote.DrawStatusLine();
     fresh.Line().sent.clear();
     fresh.Line().carrier = false;

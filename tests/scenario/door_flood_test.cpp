@@ -83,7 +83,6 @@ TEST(DoorFlood, TheTerminalTypeWaitEndsAtItsDeadlineAndKeepsAtMost256Bytes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Machine m;
-    ShortStart().WriteInto(m.fake.dir);
     m.Line().canAskTerminalType = true;
     m.Line().terminalType = {State::kWaiting, ""};
     const double before = m.fake.clock.now;
@@ -96,7 +95,7 @@ TEST(DoorFlood, TheTerminalTypeWaitEndsAtItsDeadlineAndKeepsAtMost256Bytes) {
     KeepTyping(m.fake, "x\r", c.perByte, 30);
     StartOptions options = Arg("ZQ-3.CFG");
     options.terminal = std::nullopt;
-    m.door.StartSession(options);
+    StartFrom(m.fake, m.door, ShortStart(), options);
     const double waited = m.fake.clock.now - before;
     EXPECT_GE(waited, c.waitFrom);
     EXPECT_LE(waited, c.waitTo);
@@ -148,10 +147,9 @@ TEST(DoorFlood, TheLingerEndsWithinATenthOfItsDeadlineHoweverFastTheKeysCome) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Machine m;
-    ShortStart().WriteInto(m.fake.dir);
     StartOptions options = Arg("ZQ-3.CFG");
     options.lingerSeconds = kLinger;
-    m.door.StartSession(options);
+    StartFrom(m.fake, m.door, ShortStart(), options);
     // The keys come from the moment the last words have been sent, for far longer than
     // the linger.
     std::shared_ptr<std::optional<double>> callerBegan;
@@ -175,8 +173,7 @@ TEST(DoorFlood, ACallerWhoKeepsTypingCannotKeepTheSysopFromEndingAChat) {
   for (const double perByte : {1e-5, 1e-3}) {
     SCOPED_TRACE(perByte);
     Machine m;
-    ShortStart().WriteInto(m.fake.dir);
-    m.door.StartSession(Arg("ZQ-3.CFG"));
+    StartFrom(m.fake, m.door, ShortStart());
     m.console.keys = {Key::F7(), Key::F8()};
     std::optional<double> chatEnded;
     const double before = m.fake.clock.now;
@@ -201,8 +198,7 @@ TEST(DoorFlood, ACallerWhoKeepsTypingCannotKeepTheSysopFromEndingAChat) {
 
 TEST(DoorFlood, TheReadOfAnAnswerKeepsItsTimeOutAnd255Bytes) {
   Machine m;
-  ShortStart().WriteInto(m.fake.dir);
-  m.door.StartSession(Arg("ZQ-3.CFG"));
+  StartFrom(m.fake, m.door, ShortStart());
   // No Enter, for longer than the five minutes.
   KeepTyping(m.fake, "abcdefgh", 1e-2, 600);
   const double before = m.fake.clock.now;

@@ -18,10 +18,8 @@ namespace {
 // A remote session on the fakes with what its line wrote so far forgotten.
 struct Rig {
   Rig() {
-    ShortStart().WriteInto(machine.dir);
-    door.StartSession(Arg("ZQ-3.CFG"));
+    StartFrom(machine, door, ShortStart());
     FakeLineState& line = machine.Line();
-    line.sent.clear();
     line.gathered.clear();
     line.writes.clear();
   }

@@ -64,9 +64,7 @@ TEST_F(InputTest, KeysOfALine) {
     SCOPED_TRACE(c.name);
     FakeMachine fresh;
     Door remote(fresh.Machine());
-    ShortStart().WriteInto(fresh.dir);
-    remote.StartSession(Arg("ZQ-3.CFG"));
-    fresh.Line().sent.clear();
+    StartFrom(fresh, remote, ShortStart());
     fresh.screen.MoveCursor(5, 1);
     fresh.Line().Type(c.typed);
     EXPECT_EQ(remote.ReadCallerLine(), c.line);
@@ -125,7 +123,6 @@ TEST_F(InputTest, TimeOutAfterFiveMinutes) {
     FakeMachine fresh;
     Door remote(fresh.Machine());
     StartOnCom2(fresh, remote);
-    fresh.Line().sent.clear();
     fresh.Line().Type(c.typed);
     const double start = fresh.clock.now;
 
@@ -163,9 +160,7 @@ TEST_F(InputTest, MorePromptAnswers) {
     SCOPED_TRACE(c.typed);
     FakeMachine fresh;
     Door remote(fresh.Machine());
-    ShortStart().WriteInto(fresh.dir);
-    remote.StartSession(Arg("ZQ-3.CFG"));
-    fresh.Line().sent.clear();
+    StartFrom(fresh, remote, ShortStart());
     fresh.Line().Type(c.typed);
     remote.SetLinesOnPage(7);
     remote.MorePrompt();

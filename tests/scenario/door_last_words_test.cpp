@@ -57,10 +57,9 @@ TEST(DoorLastWords, TheLingerFollowsOnlyTheEndsNobodyAnswered) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Machine m;
-    ShortStart().WriteInto(m.fake.dir);
     StartOptions options = Lingering(c.linger);
     options.stdio = c.stdio;
-    m.door.StartSession(options);
+    StartFrom(m.fake, m.door, ShortStart(), options);
     const double before = m.fake.clock.now;
     // An input time-out takes its five minutes first; the time limit is two hours away.
     const double waited = c.end == End::kTimeOut ? 301 : c.end == End::kTimeLimit ? 7200 : 0;
@@ -77,8 +76,7 @@ TEST(DoorLastWords, NoneOnceTheCarrierIsGoneOrTheProgramIsToEnd) {
   for (const bool outside : {false, true}) {
     SCOPED_TRACE(outside ? "SIGTERM" : "carrier lost");
     Machine m;
-    ShortStart().WriteInto(m.fake.dir);
-    m.door.StartSession(Lingering(2));
+    StartFrom(m.fake, m.door, ShortStart(), Lingering(2));
     if (outside) {
       m.console.ended = true;
     } else {
@@ -95,8 +93,7 @@ TEST(DoorLastWords, AHangUpOrASignalDuringTheLingerEndsItAtOnce) {
   for (const bool outside : {false, true}) {
     SCOPED_TRACE(outside ? "SIGTERM" : "hang-up");
     Machine m;
-    ShortStart().WriteInto(m.fake.dir);
-    m.door.StartSession(Lingering(10));
+    StartFrom(m.fake, m.door, ShortStart(), Lingering(10));
     const double before = m.fake.clock.now;
     m.fake.clock.At(before + 3, [&] {
       if (outside) {
@@ -114,10 +111,9 @@ TEST(DoorLastWords, AHangUpOrASignalDuringTheLingerEndsItAtOnce) {
   }
   // The hold after a quit on standard I/O ends as soon as the caller hangs up.
   Machine m;
-  ShortStart().WriteInto(m.fake.dir);
   StartOptions options = Lingering(10);
   options.stdio = true;
-  m.door.StartSession(options);
+  StartFrom(m.fake, m.door, ShortStart(), options);
   const double before = m.fake.clock.now;
   m.fake.clock.At(before + 0.02, [&] { m.Line().carrier = false; });
   EXPECT_EQ(EndTheVisit(m, End::kQuit), kExitNormal);
@@ -216,7 +212,6 @@ TEST(DoorLastWords, AutoTakesTheKindTheClientNames) {
     SCOPED_TRACE(c.name);
     FakeMachine machine;
     Door door(machine.Machine());
-    ShortStart().WriteInto(machine.dir);
     machine.Line().canAskTerminalType = c.canAsk;
     machine.Line().terminalType = c.answer;
     // Typed before the door looks: kept for the first read.
@@ -224,7 +219,7 @@ TEST(DoorLastWords, AutoTakesTheKindTheClientNames) {
     StartOptions options = Arg("ZQ-3.CFG");
     options.terminal = std::nullopt;
     const double before = machine.clock.now;
-    door.StartSession(options);
+    StartFrom(machine, door, ShortStart(), options);
     EXPECT_EQ(door.Line().Kind(), c.kind);
     EXPECT_LE(machine.clock.now - before, c.mostWait);
     if (c.mostWait > 0) {

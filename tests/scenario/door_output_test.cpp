@@ -35,11 +35,9 @@ TEST_F(OutputTest, APrefixedPositionUsesTheTablesEscape) {
     SCOPED_TRACE(mode);
     FakeMachine fresh;
     Door remote(fresh.Machine());
-    StartFiles files = ScenarioStart();
-    files.drop.graphics = mode;
-    ShortStart(files.drop).WriteInto(fresh.dir);
-    remote.StartSession(Arg("ZQ-3.CFG"));
-    fresh.Line().sent.clear();
+    DoorSys drop = ScenarioDrop();
+    drop.graphics = mode;
+    StartFrom(fresh, remote, ShortStart(drop));
 
     remote.Position(Positioning::kEscapePrefix, 5, 12);
     remote.Position(Positioning::kPlain, 6, 1);
@@ -183,10 +181,9 @@ TEST_F(OutputTest, NoScreenLengthNeverPages) {
     SCOPED_TRACE(length);
     FakeMachine fresh;
     Door remote(fresh.Machine());
-    StartFiles files = ScenarioStart();
-    files.drop.screenLength = length;
-    ShortStart(files.drop).WriteInto(fresh.dir);
-    remote.StartSession(Arg("ZQ-3.CFG"));
+    DoorSys drop = ScenarioDrop();
+    drop.screenLength = length;
+    StartFrom(fresh, remote, ShortStart(drop));
     for (int i = 0; i < 100; ++i) remote.EndLine();
     EXPECT_EQ(fresh.Line().sent.find("More"), std::string::npos);
   }

@@ -94,12 +94,10 @@ constexpr std::size_t kRunaway = kStackBytes / 2;
 Flood FloodOfEnters(const std::string& length, std::size_t enters, double secondsPerClockRead) {
   FakeMachine machine;
   Door door(machine.Machine());
-  StartFiles files = ScenarioStart();
-  files.drop.screenLength = length;
-  files.drop.minutes = "30";
-  ShortStart(files.drop).WriteInto(machine.dir);
-  door.StartSession(Arg("ZQ-3.CFG"));
-  machine.Line().sent.clear();
+  DoorSys drop = ScenarioDrop();
+  drop.screenLength = length;
+  drop.minutes = "30";
+  StartFrom(machine, door, ShortStart(drop));
   machine.Line().Type(std::string(enters, '\r'));
   machine.clock.stepPerRead = secondsPerClockRead;
   const double start = machine.clock.now;
@@ -178,11 +176,9 @@ TEST(PagingTest, TheTimeLimitEndsAFloodOfEnters) {
 // A remote session on a screen of this length; what start-up sent is forgotten.
 struct PagedSession {
   explicit PagedSession(const std::string& length) {
-    StartFiles files = ScenarioStart();
-    files.drop.screenLength = length;
-    ShortStart(files.drop).WriteInto(machine.dir);
-    door.StartSession(Arg("ZQ-3.CFG"));
-    machine.Line().sent.clear();
+    DoorSys drop = ScenarioDrop();
+    drop.screenLength = length;
+    StartFrom(machine, door, ShortStart(drop));
   }
   FakeMachine machine;
   Door door{machine.Machine()};

@@ -11,6 +11,7 @@
 #include "tests/support/caller_bytes.h"
 #include "tests/support/exit_status.h"
 #include "tests/support/fakes.h"
+#include "tests/support/sessions.h"
 #include "tests/support/start_files.h"
 
 namespace zq::test {
@@ -42,12 +43,11 @@ inline StartFiles ScenarioStart() {
           .drop = ScenarioDrop()};
 }
 
-// A remote start on COM2:.
+// A remote start on COM2:; what start-up sent is forgotten.
 inline void StartOnCom2(FakeMachine& machine, Door& door) {
   DoorSys drop = ScenarioDrop();
   drop.port = "COM2:";
-  ShortStart(drop).WriteInto(machine.dir);
-  door.StartSession(Arg("ZQ-3.CFG"));
+  StartFrom(machine, door, ShortStart(drop));
 }
 
 // A console that can be told the program was asked to end from outside (SIGHUP, SIGTERM).
@@ -101,11 +101,7 @@ class DoorScenario : public ::testing::Test {
  protected:
   void WriteFiles(const StartFiles& files) { files.WriteInto(machine.dir); }
   // A file-name start; what start-up sent is forgotten.
-  void StartWith(const StartFiles& files) {
-    WriteFiles(files);
-    door.StartSession(Arg("ZQ-3.CFG"));
-    machine.Line().sent.clear();
-  }
+  void StartWith(const StartFiles& files) { StartFrom(machine, door, files); }
   void StartRemote() { StartWith(ScenarioStart()); }
   void StartLocal() { door.StartSession(Arg("LOCAL")); }
 

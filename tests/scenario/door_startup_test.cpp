@@ -62,8 +62,7 @@ TEST_F(StartupTest, DoorSysStartOpensTheLineWithRateAndFraming) {
     files.drop.dataBits = c.dataBits;
     files.config.lockedRate = c.locked;
     files.config.bulletins = {"A.SCR", "A.BBS", ""};
-    files.WriteInto(fresh.dir);
-    remote.StartSession(Arg("zq-3.cfg"));
+    StartFrom(fresh, remote, files, Arg("zq-3.cfg"));
     const DoorSession& s = remote.Session();
     EXPECT_EQ(fresh.opener.openTexts, std::vector<std::string>{c.openText});
     EXPECT_EQ(remote.Line().StatusRate(), c.statusRate);
@@ -83,8 +82,7 @@ TEST_F(StartupTest, OnlyGrGivesTheColourTable) {
     StartFiles files = ScenarioStart();
     files.drop.graphics = mode;
     files.config.bulletins = kNoBulletins;
-    files.WriteInto(fresh.dir);
-    remote.StartSession(Arg("ZQ-3.CFG"));
+    StartFrom(fresh, remote, files);
     const bool colour = std::string(mode) == "GR";
     EXPECT_EQ(remote.Paging().Colours()[1], colour ? kColour1 : "");
     EXPECT_EQ(remote.Paging().Escape(), colour ? kEsc : "");

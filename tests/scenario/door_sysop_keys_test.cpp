@@ -5,6 +5,7 @@
 #include "tests/support/exit_status.h"
 #include "tests/support/fakes.h"
 #include "tests/support/screen_picture.h"
+#include "tests/support/sessions.h"
 #include "tests/support/start_files.h"
 
 namespace zq::test {
@@ -15,11 +16,9 @@ namespace {
 class SysopKeysTest : public ::testing::Test {
  protected:
   void StartRemote() {
-    StartFiles{.config = {.bulletins = kNoBulletins},
-               .drop = {.rate = "19200", .name = "Joe Caller"}}
-        .WriteInto(machine.dir);
-    door.StartSession({"ZQ-3.CFG"});
-    machine.Line().sent.clear();
+    StartFrom(
+        machine, door,
+        {.config = {.bulletins = kNoBulletins}, .drop = {.rate = "19200", .name = "Joe Caller"}});
   }
 
   // Keys the sysop presses at a moment of the fake clock.

@@ -56,10 +56,9 @@ TEST_F(TimeTest, ALongNamePushesTheTitleRight) {
     SCOPED_TRACE(c.nameLength);
     FakeMachine fresh;
     Door remote(fresh.Machine());
-    StartFiles files = ScenarioStart();
-    files.drop.name = std::string(c.nameLength, 'N');
-    ShortStart(files.drop).WriteInto(fresh.dir);
-    remote.StartSession(Arg("ZQ-3.CFG"));
+    DoorSys drop = ScenarioDrop();
+    drop.name = std::string(c.nameLength, 'N');
+    StartFrom(fresh, remote, ShortStart(drop));
     remote.DrawStatusLine();
     EXPECT_TRUE(ScreenShows(fresh.screen, 24, {c.row24}));
   }
@@ -181,11 +180,9 @@ TEST_F(TimeTest, NoTimeLeftEndsAtTheFirstOutput) {
     SCOPED_TRACE(minutes);
     FakeMachine fresh;
     Door remote(fresh.Machine());
-    StartFiles files = ScenarioStart();
-    files.drop.minutes = minutes;
-    ShortStart(files.drop).WriteInto(fresh.dir);
-    remote.StartSession(Arg("ZQ-3.CFG"));
-    fresh.Line().sent.clear();
+    DoorSys drop = ScenarioDrop();
+    drop.minutes = minutes;
+    StartFrom(fresh, remote, ShortStart(drop));
     fresh.screen.MoveCursor(3, 1);
 
     EXPECT_EQ(ExitStatusOf([&] { remote.EmitLine("hello"); }), kExitNormal);
@@ -230,10 +227,9 @@ TEST_F(TimeTest, StepsOfTheTimeOfDayMoveNoDeadline) {
     FakeMachine fresh;
     Door remote(fresh.Machine());
     fresh.clock.Set(12, 0, 0);
-    StartFiles files = ScenarioStart();
-    files.drop.minutes = "30";
-    ShortStart(files.drop).WriteInto(fresh.dir);
-    remote.StartSession(Arg("ZQ-3.CFG"));
+    DoorSys drop = ScenarioDrop();
+    drop.minutes = "30";
+    StartFrom(fresh, remote, ShortStart(drop));
 
     fresh.clock.now += 60;
     fresh.clock.wallStep = step;

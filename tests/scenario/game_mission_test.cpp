@@ -66,6 +66,9 @@ std::string ClearArea(int w) {
 
 constexpr double kDieOne = 0.25;
 constexpr double kDieTwo = 0.75;
+// The seconds a whole flight, out and back, holds its messages on the screen, with or
+// without fighters.
+constexpr double kFlightPauses = 5.4;
 
 class MissionTest : public GameScenario {
  protected:
@@ -216,7 +219,7 @@ TEST_F(MissionTest, BothFighterLegsLeaveTheirLampsAndTheMissileCommand) {
     const TextScreen& screen = fresh.machine.screen;
     EXPECT_TRUE(fresh.machine.Line().incoming.empty());
     EXPECT_EQ(fresh.machine.random.seeds.size(), 2u);
-    EXPECT_DOUBLE_EQ(fresh.machine.clock.pausedSeconds, 1.5 + 1.5 + 0.3 + 0.3 + 0.3 + 1.5);
+    EXPECT_DOUBLE_EQ(fresh.machine.clock.pausedSeconds, kFlightPauses);
     // Bombs dropped, both navigator commands used, E.C.M. untouched.
     EXPECT_TRUE(ScreenShows(
         screen, 8,
@@ -287,7 +290,8 @@ TEST_F(MissionTest, FightersOnBothLegsByteForByte) {
   const std::string& sent = Line().sent;
   ASSERT_GE(sent.size(), expected.size());
   EXPECT_EQ(sent.substr(sent.size() - expected.size()), expected);
-  EXPECT_DOUBLE_EQ(visit.machine.clock.pausedSeconds, 1.5 + 1.5 + 0.3 + 0.3 + 0.3 + 1.5);
+  // The refusal overhead holds nothing longer.
+  EXPECT_DOUBLE_EQ(visit.machine.clock.pausedSeconds, kFlightPauses);
 }
 
 TEST_F(MissionTest, ReturningBeforeTheBombsEndsTheGameWithoutADebriefing) {
@@ -307,17 +311,17 @@ TEST_F(MissionTest, ReturningBeforeTheBombsEndsTheGameWithoutADebriefing) {
        "....F2F.77777777.F"},
       {"d\rR\r",
        {},
-       1.5 + 1.5,
+       3,
        "....F2F.77777....F......F2F.7777777777.....F.....F8F.8888888888888888.F",
        "....F2F.77777777.F"},
       {"d\ra\rr\r",
        {kDieTwo},
-       1.5 + 1.5 + 0.3 + 1.5,
+       4.8,
        "....F4F.77777....F......F2F.7777777777.....F.....F8F.8888888888888888.F",
        "....F4F.77777777.F"},
       {"d\ra\rm\rr\r",
        {kDieOne},
-       1.5 + 1.5 + 0.3 + 1.5,
+       4.8,
        "....F4F.77777....F......F2F.7777777777.....F.....F8F.8888888888888888.F",
        "....FAF.77777777.F"},
   };

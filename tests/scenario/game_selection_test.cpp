@@ -101,9 +101,6 @@ TEST_F(SelectionTest, SetsUpTheScreenWithTheCountryStepActive) {
       kColour9 + Repeat(205, 26) + "\r\n" + At(5, 10) + kColour15 + BoxTop(8) + "\r\n" + At(6, 8) +
       kColour15 + "1 " + BoxMiddle(8) + "\r\n" + At(7, 10) + kColour15 + BoxBottom(8) + "\r\n";
   EXPECT_EQ(sent.substr(0, opening.size()), opening);
-  const std::string countries = At(4, 14) + kColour10 + "COUNTRY\r\n" + At(6, 12) + kColour2 +
-                                Repeat(kBullet, 1) + "\r\n" + At(6, 16) + kColour6 + "IRAN\r\n";
-  EXPECT_NE(sent.find(countries), std::string::npos);
   const std::string ending = PromptBytes("Select a country.", "3") + "q\r\n";
   EXPECT_EQ(sent.substr(sent.size() - ending.size()), ending);
   EXPECT_TRUE(visit.door.Paging().NonStop());

@@ -103,6 +103,14 @@ TEST(GameCompleteQuestionTest, AcceptsYAndNInEitherCaseAndRefusesOtherAnswers) {
       {"yes\rn\r", question + "yes\r\n" + refusal + question + "n\r\n", false},
       {"\rN\r", question + "\r\n" + refusal + question + "N\r\n", false},
   };
+  // The page after a yes is the one the menu's scores show (pinned byte for byte above).
+  Visit menu;
+  StartRemote(menu.machine, menu.door);
+  menu.machine.Line().sent.clear();
+  menu.machine.Line().Type("\r");
+  ASSERT_TRUE(RunScreens(menu.game, {ShowScores}, MainMenu).stopped);
+  const std::string page = menu.machine.Line().sent;
+
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     Visit visit;
@@ -113,16 +121,8 @@ TEST(GameCompleteQuestionTest, AcceptsYAndNInEitherCaseAndRefusesOtherAnswers) {
 
     EXPECT_TRUE(RunScreens(visit.game, {GameCompleteQuestion}, WriteScoreBulletins).stopped);
 
-    const std::string& sent = visit.machine.Line().sent;
-    const std::string expected = ClearScreenBytes() + c.afterClear;
-    ASSERT_TRUE(sent.starts_with(expected)) << sent;
-    const std::string rest = sent.substr(expected.size());
-    if (c.pageShown) {
-      EXPECT_TRUE(rest.starts_with(ClearScreenBytes() + At(1, 1))) << rest;
-      EXPECT_NE(rest.find("Korvanth Scores"), std::string::npos);
-    } else {
-      EXPECT_EQ(rest, "");
-    }
+    EXPECT_CALLER_BYTES(visit.machine.Line().sent,
+                        ClearScreenBytes() + c.afterClear + (c.pageShown ? page : ""));
     EXPECT_TRUE(visit.machine.Line().incoming.empty());
   }
 }

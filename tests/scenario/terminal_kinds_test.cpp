@@ -23,13 +23,9 @@ namespace {
 // The mission selection's first page, as the caller of this kind is sent it; the sysop's
 // screen is left in `visit`.
 std::string SelectionPage(Visit& visit, std::optional<TerminalKind> kind) {
-  WriteRemoteSetup(visit.machine.dir);
-  StartOptions options;
-  options.argument = "ZQ-3.CFG";
-  options.terminal = kind;
-  visit.door.StartSession(options);
+  StartFrom(visit.machine, visit.door, {.config = VisitConfig()},
+            {.argument = "ZQ-3.CFG", .terminal = kind});
   ResetTargets(visit.game);
-  visit.machine.Line().sent.clear();
   visit.machine.Line().Type("q\r");
   EXPECT_EQ(MissionSelection(visit.game).run, &FinishGame);
   return visit.machine.Line().sent;
@@ -194,12 +190,8 @@ TEST(TerminalKinds, KeysAtAPrompt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.typed));
     Visit visit;
-    WriteRemoteSetup(visit.machine.dir);
-    StartOptions options;
-    options.argument = "ZQ-3.CFG";
-    options.terminal = c.kind;
-    visit.door.StartSession(options);
-    visit.machine.Line().sent.clear();
+    StartFrom(visit.machine, visit.door, {.config = VisitConfig()},
+              {.argument = "ZQ-3.CFG", .terminal = c.kind});
     visit.machine.Line().Type(c.typed);
     EXPECT_EQ(visit.door.ReadCallerLine(), c.kept);
     EXPECT_CALLER_BYTES(visit.machine.Line().sent, c.echoed + "\r\n");

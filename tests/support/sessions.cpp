@@ -25,4 +25,11 @@ void StartRemote(FakeMachine& machine, Door& door, const DoorSys& drop) {
   Start(door, "ZQ-3.CFG");
 }
 
+void StartFrom(FakeMachine& machine, Door& door, const StartFiles& files,
+               const StartOptions& options) {
+  files.WriteInto(machine.dir);
+  door.StartSession(options);
+  machine.Line().sent.clear();
+}
+
 }  // namespace zq::test

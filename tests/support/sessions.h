@@ -21,6 +21,10 @@ void WriteRemoteSetup(const TempDir& dir, const DoorSys& drop = {});
 void StartLocal(Door& door);
 // Writes the set-up files into the machine's directory and starts from "ZQ-3.CFG".
 void StartRemote(FakeMachine& machine, Door& door, const DoorSys& drop = {});
+// Writes these start files into the machine's directory and starts the door by `options`
+// (from "ZQ-3.CFG" unless they say otherwise); what start-up sent is forgotten.
+void StartFrom(FakeMachine& machine, Door& door, const StartFiles& files,
+               const StartOptions& options = {.argument = "ZQ-3.CFG"});
 
 // A machine, a door and a game on it, not yet started.
 struct Visit {
