@@ -32,7 +32,8 @@ if (!url) {
 
 // Chromium refuses to start as root with its sandbox; a caller's browser is no root's.
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zq-browser-'));
-const flags = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+const flags = ['--headless', '--disable-gpu', '--disable-quic', '--disable-dev-shm-usage',
+  '--no-first-run', '--disable-background-networking',
   '--disable-component-update', '--disable-sync', '--disable-extensions', '--mute-audio',
   `--user-data-dir=${profile}`, '--window-size=1000,700', '--remote-debugging-pipe'];
 if (process.getuid && process.getuid() === 0) flags.push('--no-sandbox');
