@@ -9,12 +9,13 @@
 #include "door/line_reader.h"
 #include "door/page.h"
 #include "platform/text_screen.h"
+#include "tests/support/door_services.h"
 
 namespace zq {
 namespace {
 
 // Logs every service as a word and keeps the caller's bytes apart.
-struct LoggedServices : PageServices, ReaderServices {
+struct LoggedServices : test::QuietServices {
   void ServiceSysopKeys() override { log.push_back("keys"); }
   void ShowMinutesLeft() override { log.push_back("minutes"); }
   void ToCaller(std::string_view bytes) override {
@@ -22,7 +23,6 @@ struct LoggedServices : PageServices, ReaderServices {
     sent += bytes;
   }
   void CheckCarrier() override { log.push_back("carrier"); }
-  void Refresh() override {}
   double PageLimit() override { return pageLimit; }
   void PageFull() override { ++pagesFull; }
   void AfterLineEnd() override { log.push_back("time"); }
@@ -44,7 +44,6 @@ struct LoggedServices : PageServices, ReaderServices {
   void ReleaseAfterTimeOut() override { released = true; }
 
   std::vector<std::string> log;
-  std::string sent;
   double pageLimit = -1;
   int pagesFull = 0;
   std::deque<char> keys;
@@ -54,10 +53,7 @@ struct LoggedServices : PageServices, ReaderServices {
 };
 
 std::string RowText(const TextScreen& screen, int row) {
-  std::string text;
-  for (int column = 1; column <= TextScreen::kColumns; ++column) {
-    text += static_cast<char>(screen.At(row, column).glyph);
-  }
+  const std::string text = screen.RowText(row);
   return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 

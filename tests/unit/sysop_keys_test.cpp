@@ -13,28 +13,13 @@
 #include "door/sysop_keys.h"
 #include "door/time_limit.h"
 #include "platform/text_screen.h"
+#include "tests/support/door_services.h"
 #include "tests/support/fakes.h"
 
 namespace zq {
 namespace {
 
-struct LoggedServices : PageServices, ReaderServices, TimeServices, SysopKeyServices {
-  void ServiceSysopKeys() override {}
-  void ShowMinutesLeft() override {}
-  void ToCaller(std::string_view bytes) override { sent += bytes; }
-  void CheckCarrier() override {}
-  void Refresh() override {}
-  double PageLimit() override { return -1; }
-  void PageFull() override {}
-  void AfterLineEnd() override {}
-  void DrawStatusLine() override {}
-  bool NextKey(Key&) override { return false; }
-  void WaitForKeysUntil(long) override {}
-  long Now() override { return 0; }
-  void Echo(std::string_view, std::string_view) override {}
-  void ReleaseAfterTimeOut() override {}
-  void ReleaseAtTimeLimit(std::string_view) override {}
-
+struct LoggedServices : test::QuietServices {
   std::optional<std::uint8_t> ByteFromCaller() override {
     if (callerBytes.empty()) return std::nullopt;
     const char byte = callerBytes.front();
@@ -45,11 +30,8 @@ struct LoggedServices : PageServices, ReaderServices, TimeServices, SysopKeyServ
     ++waits;
     if (onWait) onWait();
   }
-  void WaitForClearToSend() override {}
-  void SendToCaller(std::string_view bytes) override { sent += bytes; }
   void ReleaseAfterForcedReturn() override { released = true; }
 
-  std::string sent;
   std::deque<char> callerBytes;
   int waits = 0;
   std::function<void()> onWait;

@@ -9,35 +9,24 @@
 #include "door/session_end.h"
 #include "door/time_limit.h"
 #include "platform/text_screen.h"
+#include "tests/support/door_services.h"
 #include "tests/support/fakes.h"
 
 namespace zq {
 namespace {
 
-struct LoggedServices : PageServices, TimeServices {
+struct LoggedServices : test::QuietServices {
   void ServiceSysopKeys() override { log.push_back("keys"); }
-  void ShowMinutesLeft() override {}
-  void ToCaller(std::string_view bytes) override { sent += bytes; }
-  void CheckCarrier() override {}
-  void Refresh() override {}
-  double PageLimit() override { return -1; }
-  void PageFull() override {}
-  void AfterLineEnd() override {}
-  void DrawStatusLine() override {}
   void ReleaseAtTimeLimit(std::string_view lastWords) override {
     log.push_back("release");
     sent += lastWords;
   }
 
   std::vector<std::string> log;
-  std::string sent;
 };
 
 std::string RowText(const TextScreen& screen, int row) {
-  std::string text;
-  for (int column = 1; column <= TextScreen::kColumns; ++column) {
-    text += static_cast<char>(screen.At(row, column).glyph);
-  }
+  const std::string text = screen.RowText(row);
   return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
