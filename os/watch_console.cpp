@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
@@ -16,6 +17,7 @@
 #include <ctime>
 
 #include "os/wait_set.h"
+#include "platform/clock.h"
 #include "platform/watch_protocol.h"
 
 namespace zq {
@@ -141,7 +143,8 @@ bool WatchConsole::OfferOnce(bool lastAttempt) {
                     ", not the game directory's");
   }
 
-  const std::string name = std::to_string(session_.node) + "-" + std::to_string(::getpid());
+  pid_ = ::getpid();
+  const std::string name = std::to_string(session_.node) + "-" + std::to_string(pid_);
   const std::string path = dirPath + "/" + name;
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
@@ -177,15 +180,7 @@ bool WatchConsole::OfferOnce(bool lastAttempt) {
       ::listen(listener.Get(), kMostWatchers) != 0) {
     return Complain(path + ": " + ErrorText());
   }
-  try {
-    WaitSet set;
-    set.Add(listener.Get(), EPOLLIN);
-    wait_ = set.Release();
-  } catch (const std::system_error& failure) {
-    return Complain(failure.what());
-  }
   listener_ = std::move(listener);
-  innerWait_ = -1;
   return false;
 }
 
@@ -236,36 +231,20 @@ std::optional<Key> WatchConsole::PollKey() {
   return key;
 }
 
-int WatchConsole::WaitDescriptor() const {
-  const int inner = inner_->WaitDescriptor();
-  waitIsOwn_ = false;
-  if (!wait_.Valid()) return inner;
-  if (inner != innerWait_) {
-    if (innerWait_ != -1) ::epoll_ctl(wait_.Get(), EPOLL_CTL_DEL, innerWait_, nullptr);
-    epoll_event event{};
-    event.events = EPOLLIN;
-    event.data.fd = inner;
-    // A descriptor epoll refuses (always ready) would make every wait return at once: it
-    // is left out and looked at after each wait as before.
-    if (inner != -1 && ::epoll_ctl(wait_.Get(), EPOLL_CTL_ADD, inner, &event) != 0) {
-      innerWait_ = -1;
-      return inner;
-    }
-    innerWait_ = inner;
-  }
-  look_ = true;
-  waitIsOwn_ = true;
-  return wait_.Get();
+ConsoleWaits WatchConsole::WaitDescriptors() const {
+  innerWait_ = inner_->WaitDescriptor();
+  if (!listener_.Valid()) return {innerWait_, -1, -1};
+  return {innerWait_, listener_.Get(), watchers_.empty() ? -1 : watchersWait_.Get()};
 }
 
-void WatchConsole::Waited(bool woke) {
-  // The inner console's descriptor is inside the socket's wait, or was the whole wait.
-  inner_->Waited(woke);
-  if (woke || !waitIsOwn_) return;
-  // Neither a watcher nor the inner console came: the socket is next looked at after a
-  // wait that it wakes, or after kLook of computing.
-  look_ = false;
-  nextLook_ = std::chrono::steady_clock::now() + kLook;
+void WatchConsole::WaitedOn(std::uint32_t woken) {
+  if (innerWait_ != -1) inner_->Waited(Woke(woken, 0));
+  if (!listener_.Valid()) return;
+  listenerReady_ = listenerReady_ || Woke(woken, 1);
+  watchersReady_ = watchersReady_ || (!watchers_.empty() && Woke(woken, 2));
+  // Neither a new watcher nor a watcher came: the socket is next looked at after a wait
+  // that it wakes, or after kLook of computing.
+  if (!listenerReady_ && !watchersReady_) nextLook_ = std::chrono::steady_clock::now() + kLook;
 }
 
 bool WatchConsole::YieldsKeys() const {
@@ -273,18 +252,32 @@ bool WatchConsole::YieldsKeys() const {
 }
 
 void WatchConsole::Look() {
-  const auto now = std::chrono::steady_clock::now();
-  if (!look_ && now < nextLook_) return;
-  look_ = false;
-  nextLook_ = now + kLook;
-  std::array<epoll_event, kMostWatchers + 2> events;
-  const int ready = ::epoll_wait(wait_.Get(), events.data(), static_cast<int>(events.size()), 0);
+  if (!listenerReady_ && !watchersReady_) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now < nextLook_) return;
+    nextLook_ = now + kLook;
+    std::array<pollfd, 2> ready{pollfd{listener_.Get(), POLLIN, 0},
+                                pollfd{watchers_.empty() ? -1 : watchersWait_.Get(), POLLIN, 0}};
+    if (::poll(ready.data(), ready.size(), 0) <= 0) return;
+    listenerReady_ = ready[0].revents != 0;
+    watchersReady_ = ready[1].revents != 0;
+  }
+  if (listenerReady_) {
+    listenerReady_ = false;
+    Accept();
+  }
+  if (watchersReady_) {
+    watchersReady_ = false;
+    Serve();
+  }
+}
+
+void WatchConsole::Serve() {
+  std::array<epoll_event, kMostWatchers> events;
+  const int ready =
+      ::epoll_wait(watchersWait_.Get(), events.data(), static_cast<int>(events.size()), 0);
   for (int i = 0; i < ready; ++i) {
     const int fd = events[static_cast<std::size_t>(i)].data.fd;
-    if (fd == listener_.Get()) {
-      Accept();
-      continue;
-    }
     const auto found = std::find_if(watchers_.begin(), watchers_.end(),
                                     [&](const auto& watcher) { return watcher->fd.Get() == fd; });
     if (found == watchers_.end()) continue;
@@ -327,12 +320,19 @@ void WatchConsole::Accept() {
     ::setsockopt(fd.Get(), SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
     auto watcher = std::make_unique<Watcher>();
     watcher->fd = std::move(fd);
-    watcher->out = HelloLine({kWatchProtocolVersion, session_.node, static_cast<long>(::getpid()),
-                              started_, session_.caller});
+    watcher->out = HelloLine(
+        {kWatchProtocolVersion, session_.node, static_cast<long>(pid_), started_, session_.caller});
+    if (!watchersWait_.Valid()) {
+      try {
+        watchersWait_ = WaitSet().Release();
+      } catch (const std::system_error&) {
+        continue;
+      }
+    }
     epoll_event event{};
     event.events = EPOLLIN;
     event.data.fd = watcher->fd.Get();
-    if (::epoll_ctl(wait_.Get(), EPOLL_CTL_ADD, watcher->fd.Get(), &event) != 0) continue;
+    if (::epoll_ctl(watchersWait_.Get(), EPOLL_CTL_ADD, watcher->fd.Get(), &event) != 0) continue;
     watchers_.push_back(std::move(watcher));
     if (!Write(*watchers_.back())) Drop(watchers_.size() - 1);
   }
@@ -390,12 +390,12 @@ void WatchConsole::WatchEvents(Watcher& watcher) {
   epoll_event event{};
   event.events = EPOLLIN | (wants ? EPOLLOUT : 0u);
   event.data.fd = watcher.fd.Get();
-  ::epoll_ctl(wait_.Get(), EPOLL_CTL_MOD, watcher.fd.Get(), &event);
+  ::epoll_ctl(watchersWait_.Get(), EPOLL_CTL_MOD, watcher.fd.Get(), &event);
   watcher.wantsOutput = wants;
 }
 
 void WatchConsole::Drop(std::size_t index) {
-  ::epoll_ctl(wait_.Get(), EPOLL_CTL_DEL, watchers_[index]->fd.Get(), nullptr);
+  ::epoll_ctl(watchersWait_.Get(), EPOLL_CTL_DEL, watchers_[index]->fd.Get(), nullptr);
   watchers_.erase(watchers_.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
