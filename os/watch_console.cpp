@@ -120,22 +120,37 @@ bool WatchConsole::OfferOnce(bool lastAttempt) {
   if (::stat(directory_.c_str(), &game) != 0) return Complain(directory_ + ": " + ErrorText());
   gameGroup_ = game.st_gid;
   const std::string dirPath = directory_ + "/watch";
-  const bool made = ::mkdir(dirPath.c_str(), 0700) == 0;
+  // Made in a directory that passes its group on (set-group-ID), the directory has the game
+  // directory's group from the start, and may be open to it from the start; elsewhere it is
+  // this user's alone until it has that group.
+  const mode_t makeMode = (game.st_mode & S_ISGID) != 0 ? 0770 : 0700;
+  const bool made = ::mkdir(dirPath.c_str(), makeMode) == 0;
   if (!made && errno != EEXIST) return Complain(dirPath + " cannot be made: " + ErrorText());
   UniqueFd dir(::open(dirPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!dir.Valid()) {
     if (errno == ENOENT && !lastAttempt) return true;
     return Complain(dirPath + " cannot be opened: " + ErrorText());
   }
-  if (made) {
-    // The game directory's group may watch too, when this user can give it the directory.
-    const bool grouped = ::fchown(dir.Get(), static_cast<uid_t>(-1), gameGroup_) == 0;
-    ::fchmod(dir.Get(), grouped ? 02770 : 0700);
-  }
   struct stat watch {};
   if (::fstat(dir.Get(), &watch) != 0) return Complain(dirPath + ": " + ErrorText());
   if (watch.st_uid != 0 && watch.st_uid != game.st_uid && watch.st_uid != ::geteuid()) {
     return Complain(dirPath + " belongs to " + UserName(watch.st_uid));
+  }
+  if (made) {
+    // The game directory's group may watch too, when this user can give it the directory.
+    // What is right already is left as it is, and what is changed is not looked at again:
+    // a change refused leaves the directory as it was. (The set-group-ID bit that the
+    // system withholds from a user outside the group changes nothing below: such a user
+    // cannot give the socket that group either.)
+    bool grouped = watch.st_gid == gameGroup_;
+    if (!grouped && ::fchown(dir.Get(), static_cast<uid_t>(-1), gameGroup_) == 0) {
+      grouped = true;
+      watch.st_gid = gameGroup_;
+    }
+    const mode_t wanted = grouped ? 02770 : 0700;
+    if ((watch.st_mode & 07777) != wanted && ::fchmod(dir.Get(), wanted) == 0) {
+      watch.st_mode = (watch.st_mode & ~mode_t{07777}) | wanted;
+    }
   }
   if ((watch.st_mode & S_IRWXO) != 0) return Complain(dirPath + " is open to every user");
   if ((watch.st_mode & S_IRWXG) != 0 && watch.st_gid != gameGroup_) {
