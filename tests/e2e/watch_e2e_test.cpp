@@ -415,6 +415,72 @@ INSTANTIATE_TEST_SUITE_P(Directories, WatchGroup,
                            return name.str();
                          });
 
+// A watch directory there before the game: one that is safe is used as it is, whatever its
+// mode and group, and one that others could enter, or another user's, is refused and said.
+struct ExistingCase {
+  const char* name;
+  mode_t mode;
+  bool otherGroup;
+  bool otherOwner;
+  // The sysop's line after "not offered for watching: DIR/watch" (and the other user's
+  // name, for another user's directory), or empty when the socket is offered.
+  std::string refusal;
+};
+
+class ExistingWatchDirectory : public ::testing::TestWithParam<ExistingCase> {};
+
+TEST_P(ExistingWatchDirectory, IsUsedAsItIsOrRefused) {
+  if (::geteuid() != 0) {
+    ASSERT_EQ(std::getenv("CI"), nullptr) << "this test needs root under CI";
+    GTEST_SKIP() << "making the other user needs root";
+  }
+  const ExistingCase& c = GetParam();
+  const User other = OtherUser();
+  ASSERT_NE(other.uid, 0u);
+  TempDir dir;
+  const std::filesystem::path watch = dir.Path() / "watch";
+  ASSERT_EQ(::mkdir(watch.c_str(), 0700), 0);
+  ASSERT_EQ(::chown(watch.c_str(), c.otherOwner ? other.uid : 0, c.otherGroup ? other.gid : 0), 0);
+  ASSERT_EQ(::chmod(watch.c_str(), c.mode), 0);
+  auto caller = std::make_unique<CallerEnd>();
+  InstallGame(dir, "DOOR.SYS",
+              DoorSys{.port = caller->Path(), .name = "Dana Caller", .other = {{4, "5"}}}.Text());
+  GameProcess game(dir, {"ZQ-3.CFG"});
+  ASSERT_TRUE(caller->WaitFor("to continue...")) << caller->received;
+  if (c.refusal.empty()) {
+    EXPECT_FALSE(SocketOf(dir).empty());
+    struct stat kept {};
+    ASSERT_EQ(::stat(watch.c_str(), &kept), 0);
+    EXPECT_EQ(kept.st_mode & 07777, c.mode);
+    EXPECT_EQ(kept.st_gid, c.otherGroup ? other.gid : 0);
+  }
+  caller->HangUp();
+  ASSERT_EQ(game.EndsWithin(std::chrono::seconds(10)), 0);
+  std::string refusal;
+  if (!c.refusal.empty()) {
+    refusal = "ZQ-3: the sysop's view is not offered for watching: " +
+              std::filesystem::canonical(watch).string() + " " + c.refusal;
+    if (c.otherOwner)
+      refusal += std::string(" ") + kOtherUser + " (uid " + std::to_string(other.uid) + ")";
+    refusal += ".\n";
+  }
+  EXPECT_EQ(game.Errors(), refusal);
+  // A directory the game did not use stays; a used one goes with the game's socket.
+  EXPECT_EQ(dir.Exists("watch"), !c.refusal.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExistingWatchDirectory,
+    testing::Values(ExistingCase{"TheGroups", 02770, false, false, ""},
+                    ExistingCase{"ReadByTheGroup", 0750, false, false, ""},
+                    ExistingCase{"ClosedToAnotherGroup", 0700, true, false, ""},
+                    ExistingCase{"OpenToEveryUser", 0777, false, false, "is open to every user"},
+                    ExistingCase{"OpenToAnotherGroup", 0770, true, false,
+                                 std::string("is open to group ") + kOtherUser +
+                                     ", not the game directory's"},
+                    ExistingCase{"AnotherUsers", 0700, false, true, "belongs to"}),
+    [](const testing::TestParamInfo<ExistingCase>& named) { return named.param.name; });
+
 // A socket of the test's own in the watch directory that answers each connection with
 // one line, as a game of another version would.
 class FakeGame {
