@@ -177,9 +177,10 @@ class Door final : private PageServices,
   // Now() seconds) or, with none, until a key, a hang-up or a signal; on a line that needs
   // polling a second at most.
   void WaitForKeys(std::optional<long> until);
-  // After a wait on the console's and the line's descriptors (-1 for none), tells each
-  // whether it woke the wait, so that neither looks again at what did not.
-  void TellWhatWoke(std::span<const int, 2> descriptors, std::uint32_t woken);
+  // After a wait on the console's descriptors (`waits`, first in the wait), tells it which
+  // of them woke the wait, so that it looks again at nothing that did not; true when its
+  // keyboard's did (or it has none), the one that shows the program told to end.
+  bool TellConsoleWhatWoke(const ConsoleWaits& waits, std::uint32_t woken);
   // The terminal kind the caller's client names, where the line can ask it; kBbs for a
   // client that refuses or does not answer within a second. Keys typed meanwhile are
   // kept in `typed`.

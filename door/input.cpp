@@ -1,6 +1,7 @@
 // Caller input: the line reader (door/line_reader.h) on the door's keys and line, the
 // waits for a key, and the page prompt.
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "door/door.h"
@@ -12,6 +13,10 @@ namespace zq {
 namespace {
 
 constexpr double kLongestWaitSeconds = 1.0;
+
+bool Valid(int descriptor) {
+  return descriptor != -1;
+}
 
 }  // namespace
 
@@ -27,22 +32,27 @@ void Door::WaitForKeys(std::optional<long> until) {
     const long now = Now();
     seconds = *until > now ? static_cast<double>(*until - now) : 0.0;
   }
-  const int descriptors[] = {platform_.console.WaitDescriptor(), line_.WaitDescriptor()};
+  // The console's descriptors, then the line's.
+  const ConsoleWaits console = platform_.console.WaitDescriptors();
+  std::array<int, kConsoleWaits + 1> descriptors{};
+  std::copy(console.begin(), console.end(), descriptors.begin());
+  descriptors.back() = line_.WaitDescriptor();
   // A modem that drops carrier wakes nothing on a line opened without modem control, so
   // there the wait is cut short often enough for CheckCarrier to notice within a second;
   // so is a wait that nothing could wake.
-  const bool wakes = descriptors[0] != -1 || descriptors[1] != -1;
+  const bool wakes = std::any_of(descriptors.begin(), descriptors.end(), Valid);
   if (line_.NeedsPolling() || !wakes) seconds = std::min(seconds, kLongestWaitSeconds);
   const std::uint32_t woken = platform_.clock.WaitForInput(descriptors, seconds);
-  TellWhatWoke(descriptors, woken);
+  lookForEnd_ = TellConsoleWhatWoke(console, woken);
+  // A line with no descriptor is told nothing: it has nothing to wake a wait.
+  if (descriptors.back() != -1) line_.Waited(Woke(woken, kConsoleWaits));
 }
 
-void Door::TellWhatWoke(std::span<const int, 2> descriptors, std::uint32_t woken) {
-  // A console or line with no descriptor is told nothing: it has nothing to wake a wait.
-  const bool consoleWoke = descriptors[0] == -1 || Woke(woken, 0);
-  if (descriptors[0] != -1) platform_.console.Waited(consoleWoke);
-  lookForEnd_ = consoleWoke;
-  if (descriptors[1] != -1) line_.Waited(Woke(woken, 1));
+bool Door::TellConsoleWhatWoke(const ConsoleWaits& waits, std::uint32_t woken) {
+  if (std::any_of(waits.begin(), waits.end(), Valid)) {
+    platform_.console.WaitedOn(woken & ((1u << kConsoleWaits) - 1));
+  }
+  return waits[0] == -1 || Woke(woken, 0);
 }
 
 // The door's own prompts offer their keys in light green, the game's questions in light blue.

@@ -1,6 +1,7 @@
 // The caller's line: opening it with the rate and framing of the drop and configuration
 // files, watching clear-to-send and carrier, and handing it back with DTR raised.
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -188,10 +189,13 @@ void Door::SeeCallerOff(CallerLine& line, Parting parting) {
     if (!line.CarrierDetected()) return;
     const double left = until - clock.SteadySeconds();
     if (left <= 0) return;
-    const int descriptors[] = {platform_.console.WaitDescriptor(), line.WaitDescriptor()};
+    const ConsoleWaits console = platform_.console.WaitDescriptors();
+    std::array<int, kConsoleWaits + 1> descriptors{};
+    std::copy(console.begin(), console.end(), descriptors.begin());
+    descriptors.back() = line.WaitDescriptor();
     const std::uint32_t woken = clock.WaitForInput(descriptors, left);
-    if (descriptors[0] != -1) platform_.console.Waited(Woke(woken, 0));
-    if (descriptors[1] != -1) line.Waited(Woke(woken, 1));
+    TellConsoleWhatWoke(console, woken);
+    if (descriptors.back() != -1) line.Waited(Woke(woken, kConsoleWaits));
   }
 }
 

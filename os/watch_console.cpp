@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
@@ -16,6 +17,7 @@
 #include <ctime>
 
 #include "os/wait_set.h"
+#include "platform/clock.h"
 #include "platform/watch_protocol.h"
 
 namespace zq {
@@ -118,22 +120,37 @@ bool WatchConsole::OfferOnce(bool lastAttempt) {
   if (::stat(directory_.c_str(), &game) != 0) return Complain(directory_ + ": " + ErrorText());
   gameGroup_ = game.st_gid;
   const std::string dirPath = directory_ + "/watch";
-  const bool made = ::mkdir(dirPath.c_str(), 0700) == 0;
+  // Made in a directory that passes its group on (set-group-ID), the directory has the game
+  // directory's group from the start, and may be open to it from the start; elsewhere it is
+  // this user's alone until it has that group.
+  const mode_t makeMode = (game.st_mode & S_ISGID) != 0 ? 0770 : 0700;
+  const bool made = ::mkdir(dirPath.c_str(), makeMode) == 0;
   if (!made && errno != EEXIST) return Complain(dirPath + " cannot be made: " + ErrorText());
   UniqueFd dir(::open(dirPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!dir.Valid()) {
     if (errno == ENOENT && !lastAttempt) return true;
     return Complain(dirPath + " cannot be opened: " + ErrorText());
   }
-  if (made) {
-    // The game directory's group may watch too, when this user can give it the directory.
-    const bool grouped = ::fchown(dir.Get(), static_cast<uid_t>(-1), gameGroup_) == 0;
-    ::fchmod(dir.Get(), grouped ? 02770 : 0700);
-  }
   struct stat watch {};
   if (::fstat(dir.Get(), &watch) != 0) return Complain(dirPath + ": " + ErrorText());
   if (watch.st_uid != 0 && watch.st_uid != game.st_uid && watch.st_uid != ::geteuid()) {
     return Complain(dirPath + " belongs to " + UserName(watch.st_uid));
+  }
+  if (made) {
+    // The game directory's group may watch too, when this user can give it the directory.
+    // What is right already is left as it is, and what is changed is not looked at again:
+    // a change refused leaves the directory as it was. (The set-group-ID bit that the
+    // system withholds from a user outside the group changes nothing below: such a user
+    // cannot give the socket that group either.)
+    bool grouped = watch.st_gid == gameGroup_;
+    if (!grouped && ::fchown(dir.Get(), static_cast<uid_t>(-1), gameGroup_) == 0) {
+      grouped = true;
+      watch.st_gid = gameGroup_;
+    }
+    const mode_t wanted = grouped ? 02770 : 0700;
+    if ((watch.st_mode & 07777) != wanted && ::fchmod(dir.Get(), wanted) == 0) {
+      watch.st_mode = (watch.st_mode & ~mode_t{07777}) | wanted;
+    }
   }
   if ((watch.st_mode & S_IRWXO) != 0) return Complain(dirPath + " is open to every user");
   if ((watch.st_mode & S_IRWXG) != 0 && watch.st_gid != gameGroup_) {
@@ -141,7 +158,8 @@ bool WatchConsole::OfferOnce(bool lastAttempt) {
                     ", not the game directory's");
   }
 
-  const std::string name = std::to_string(session_.node) + "-" + std::to_string(::getpid());
+  pid_ = ::getpid();
+  const std::string name = std::to_string(session_.node) + "-" + std::to_string(pid_);
   const std::string path = dirPath + "/" + name;
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
@@ -177,15 +195,7 @@ bool WatchConsole::OfferOnce(bool lastAttempt) {
       ::listen(listener.Get(), kMostWatchers) != 0) {
     return Complain(path + ": " + ErrorText());
   }
-  try {
-    WaitSet set;
-    set.Add(listener.Get(), EPOLLIN);
-    wait_ = set.Release();
-  } catch (const std::system_error& failure) {
-    return Complain(failure.what());
-  }
   listener_ = std::move(listener);
-  innerWait_ = -1;
   return false;
 }
 
@@ -236,36 +246,20 @@ std::optional<Key> WatchConsole::PollKey() {
   return key;
 }
 
-int WatchConsole::WaitDescriptor() const {
-  const int inner = inner_->WaitDescriptor();
-  waitIsOwn_ = false;
-  if (!wait_.Valid()) return inner;
-  if (inner != innerWait_) {
-    if (innerWait_ != -1) ::epoll_ctl(wait_.Get(), EPOLL_CTL_DEL, innerWait_, nullptr);
-    epoll_event event{};
-    event.events = EPOLLIN;
-    event.data.fd = inner;
-    // A descriptor epoll refuses (always ready) would make every wait return at once: it
-    // is left out and looked at after each wait as before.
-    if (inner != -1 && ::epoll_ctl(wait_.Get(), EPOLL_CTL_ADD, inner, &event) != 0) {
-      innerWait_ = -1;
-      return inner;
-    }
-    innerWait_ = inner;
-  }
-  look_ = true;
-  waitIsOwn_ = true;
-  return wait_.Get();
+ConsoleWaits WatchConsole::WaitDescriptors() const {
+  innerWait_ = inner_->WaitDescriptor();
+  if (!listener_.Valid()) return {innerWait_, -1, -1};
+  return {innerWait_, listener_.Get(), watchers_.empty() ? -1 : watchersWait_.Get()};
 }
 
-void WatchConsole::Waited(bool woke) {
-  // The inner console's descriptor is inside the socket's wait, or was the whole wait.
-  inner_->Waited(woke);
-  if (woke || !waitIsOwn_) return;
-  // Neither a watcher nor the inner console came: the socket is next looked at after a
-  // wait that it wakes, or after kLook of computing.
-  look_ = false;
-  nextLook_ = std::chrono::steady_clock::now() + kLook;
+void WatchConsole::WaitedOn(std::uint32_t woken) {
+  if (innerWait_ != -1) inner_->Waited(Woke(woken, 0));
+  if (!listener_.Valid()) return;
+  listenerReady_ = listenerReady_ || Woke(woken, 1);
+  watchersReady_ = watchersReady_ || (!watchers_.empty() && Woke(woken, 2));
+  // Neither a new watcher nor a watcher came: the socket is next looked at after a wait
+  // that it wakes, or after kLook of computing.
+  if (!listenerReady_ && !watchersReady_) nextLook_ = std::chrono::steady_clock::now() + kLook;
 }
 
 bool WatchConsole::YieldsKeys() const {
@@ -273,18 +267,32 @@ bool WatchConsole::YieldsKeys() const {
 }
 
 void WatchConsole::Look() {
-  const auto now = std::chrono::steady_clock::now();
-  if (!look_ && now < nextLook_) return;
-  look_ = false;
-  nextLook_ = now + kLook;
-  std::array<epoll_event, kMostWatchers + 2> events;
-  const int ready = ::epoll_wait(wait_.Get(), events.data(), static_cast<int>(events.size()), 0);
+  if (!listenerReady_ && !watchersReady_) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now < nextLook_) return;
+    nextLook_ = now + kLook;
+    std::array<pollfd, 2> ready{pollfd{listener_.Get(), POLLIN, 0},
+                                pollfd{watchers_.empty() ? -1 : watchersWait_.Get(), POLLIN, 0}};
+    if (::poll(ready.data(), ready.size(), 0) <= 0) return;
+    listenerReady_ = ready[0].revents != 0;
+    watchersReady_ = ready[1].revents != 0;
+  }
+  if (listenerReady_) {
+    listenerReady_ = false;
+    Accept();
+  }
+  if (watchersReady_) {
+    watchersReady_ = false;
+    Serve();
+  }
+}
+
+void WatchConsole::Serve() {
+  std::array<epoll_event, kMostWatchers> events;
+  const int ready =
+      ::epoll_wait(watchersWait_.Get(), events.data(), static_cast<int>(events.size()), 0);
   for (int i = 0; i < ready; ++i) {
     const int fd = events[static_cast<std::size_t>(i)].data.fd;
-    if (fd == listener_.Get()) {
-      Accept();
-      continue;
-    }
     const auto found = std::find_if(watchers_.begin(), watchers_.end(),
                                     [&](const auto& watcher) { return watcher->fd.Get() == fd; });
     if (found == watchers_.end()) continue;
@@ -327,12 +335,19 @@ void WatchConsole::Accept() {
     ::setsockopt(fd.Get(), SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
     auto watcher = std::make_unique<Watcher>();
     watcher->fd = std::move(fd);
-    watcher->out = HelloLine({kWatchProtocolVersion, session_.node, static_cast<long>(::getpid()),
-                              started_, session_.caller});
+    watcher->out = HelloLine(
+        {kWatchProtocolVersion, session_.node, static_cast<long>(pid_), started_, session_.caller});
+    if (!watchersWait_.Valid()) {
+      try {
+        watchersWait_ = WaitSet().Release();
+      } catch (const std::system_error&) {
+        continue;
+      }
+    }
     epoll_event event{};
     event.events = EPOLLIN;
     event.data.fd = watcher->fd.Get();
-    if (::epoll_ctl(wait_.Get(), EPOLL_CTL_ADD, watcher->fd.Get(), &event) != 0) continue;
+    if (::epoll_ctl(watchersWait_.Get(), EPOLL_CTL_ADD, watcher->fd.Get(), &event) != 0) continue;
     watchers_.push_back(std::move(watcher));
     if (!Write(*watchers_.back())) Drop(watchers_.size() - 1);
   }
@@ -390,12 +405,12 @@ void WatchConsole::WatchEvents(Watcher& watcher) {
   epoll_event event{};
   event.events = EPOLLIN | (wants ? EPOLLOUT : 0u);
   event.data.fd = watcher.fd.Get();
-  ::epoll_ctl(wait_.Get(), EPOLL_CTL_MOD, watcher.fd.Get(), &event);
+  ::epoll_ctl(watchersWait_.Get(), EPOLL_CTL_MOD, watcher.fd.Get(), &event);
   watcher.wantsOutput = wants;
 }
 
 void WatchConsole::Drop(std::size_t index) {
-  ::epoll_ctl(wait_.Get(), EPOLL_CTL_DEL, watchers_[index]->fd.Get(), nullptr);
+  ::epoll_ctl(watchersWait_.Get(), EPOLL_CTL_DEL, watchers_[index]->fd.Get(), nullptr);
   watchers_.erase(watchers_.begin() + static_cast<std::ptrdiff_t>(index));
 }
 

@@ -11,8 +11,11 @@
 // anyone else is told "not allowed: ..." and hung up on. Watchers never slow the game:
 // every write is non-blocking, and a watcher that cannot take a screen gets the latest one
 // once it has taken what it was sent; nothing more than that screen is buffered for it.
-// Without a watcher the game's waits and keys cost what they did: the socket is looked at
-// after a wait only when it woke the wait, and at most every 50 ms between waits.
+// The game's wait watches the socket itself, beside the local keyboard (WaitDescriptors):
+// without a watcher the game's waits and keys cost what they did, for the socket is looked
+// at after a wait only when it woke the wait, and at most every 50 ms between waits. The
+// watchers are watched through one wait set of their own, made with the first of them,
+// since a watcher that has a screen to take must wake the wait when it can take more.
 #pragma once
 
 #include <sys/types.h>
@@ -41,8 +44,12 @@ class WatchConsole : public Console {
   void Show(const TextScreen& screen) override;
   void Present() override;
   std::optional<Key> PollKey() override;
-  int WaitDescriptor() const override;
-  void Waited(bool woke) override;
+  // The local keyboard's.
+  int WaitDescriptor() const override { return inner_->WaitDescriptor(); }
+  void Waited(bool woke) override { inner_->Waited(woke); }
+  // The local keyboard's, the socket's, and the watchers' wait set's.
+  ConsoleWaits WaitDescriptors() const override;
+  void WaitedOn(std::uint32_t woken) override;
   bool YieldsKeys() const override;
   bool EndRequested() override { return inner_->EndRequested(); }
   void SessionKnown(const ConsoleSession& session) override;
@@ -70,10 +77,12 @@ class WatchConsole : public Console {
   bool OfferOnce(bool lastAttempt);
   // Says why the view is not offered; false, for an offer that is not to be made again.
   bool Complain(const std::string& why);
-  // Takes new watchers and reads and writes those whose socket is ready; at most every
-  // kLook between waits, and after every wait.
+  // Takes new watchers and reads and writes those whose socket is ready: what the last
+  // wait found ready, or else what is ready now, at most every kLook.
   void Look();
   void Accept();
+  // Reads and writes the watchers whose socket is ready.
+  void Serve();
   // False when the watcher is gone and must be dropped.
   bool Read(Watcher& watcher);
   bool Write(Watcher& watcher);
@@ -94,12 +103,14 @@ class WatchConsole : public Console {
   std::string socketName_;
   UniqueFd listener_;
   gid_t gameGroup_ = 0;
-  UniqueFd wait_;
+  pid_t pid_ = 0;
+  // The watchers' wait set, made with the first watcher.
+  UniqueFd watchersWait_;
+  // The inner console's descriptor as the last WaitDescriptors gave it.
   mutable int innerWait_ = -1;
-  // Whether the last WaitDescriptor handed out the socket's own wait (with the inner
-  // console's descriptor in it), rather than the inner console's alone.
-  mutable bool waitIsOwn_ = false;
-  mutable bool look_ = true;
+  // What the last wait found ready and has not been looked at yet.
+  bool listenerReady_ = false;
+  bool watchersReady_ = false;
   std::chrono::steady_clock::time_point nextLook_{};
 
   std::vector<std::unique_ptr<Watcher>> watchers_;

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <iomanip>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -356,8 +357,17 @@ TEST_P(WatchedGameOnAPty, OnlyTheSysopWatches) {
   Answer("\r", "good luck playing Korvanth!");
 }
 
-// A game directory of the other user's group: its members watch.
-TEST(WatchGroup, TheGameDirectorysGroupWatches) {
+// A game directory of the other user's group, passing its group on (set-group-ID) or not,
+// and the game run under a mask that keeps the group's bits or not: the watch directory
+// and the socket come out the same, the group's, and its members watch.
+struct GroupCase {
+  mode_t gameDirectory;
+  mode_t mask;
+};
+
+class WatchGroup : public ::testing::TestWithParam<GroupCase> {};
+
+TEST_P(WatchGroup, TheGameDirectorysGroupWatches) {
   ZQ_REQUIRE_PROGRAM("tmux");
   if (::geteuid() != 0) {
     ASSERT_EQ(std::getenv("CI"), nullptr) << "this test needs root under CI";
@@ -367,12 +377,23 @@ TEST(WatchGroup, TheGameDirectorysGroupWatches) {
   ASSERT_NE(other.uid, 0u);
   TempDir dir;
   ASSERT_EQ(::chown(dir.Path().c_str(), 0, other.gid), 0);
-  ASSERT_EQ(::chmod(dir.Path().c_str(), 0750), 0);
+  ASSERT_EQ(::chmod(dir.Path().c_str(), GetParam().gameDirectory), 0);
   CallerEnd caller;
   InstallGame(dir, "DOOR.SYS",
               DoorSys{.port = caller.Path(), .name = "Dana Caller", .other = {{4, "12"}}}.Text());
-  GameProcess game(dir, {"ZQ-3.CFG"});
+  const mode_t mask = GetParam().mask;
+  GameProcess game(dir, {"ZQ-3.CFG"}, [mask] { ::umask(mask); });
   ASSERT_TRUE(caller.WaitFor("to continue...")) << caller.received;
+  const std::filesystem::path socket = SocketOf(dir);
+  ASSERT_FALSE(socket.empty());
+  struct stat made {};
+  ASSERT_EQ(::stat((dir.Path() / "watch").c_str(), &made), 0);
+  EXPECT_EQ(made.st_mode & 07777, 02770u);
+  EXPECT_EQ(made.st_gid, other.gid);
+  ASSERT_EQ(::stat(socket.c_str(), &made), 0);
+  EXPECT_EQ(made.st_mode & 0777, 0660u);
+  EXPECT_EQ(made.st_gid, other.gid);
+
   const std::string said = WatchAs(dir, "--watch");
   const std::string pid = std::to_string(game.Pid());
   EXPECT_NE(said.find("Games running in " + dir.Path().string() +
@@ -382,6 +403,83 @@ TEST(WatchGroup, TheGameDirectorysGroupWatches) {
       << said;
   EXPECT_NE(said.find("  Dana Caller\n0\n"), std::string::npos) << said;
 }
+
+INSTANTIATE_TEST_SUITE_P(Directories, WatchGroup,
+                         testing::Values(GroupCase{0750, 022}, GroupCase{02750, 022},
+                                         GroupCase{02750, 007}),
+                         [](const testing::TestParamInfo<GroupCase>& named) {
+                           const GroupCase& c = named.param;
+                           std::ostringstream name;
+                           name << ((c.gameDirectory & S_ISGID) ? "SetGroupId" : "Plain") << "Mask"
+                                << std::oct << std::setfill('0') << std::setw(4) << c.mask;
+                           return name.str();
+                         });
+
+// A watch directory there before the game: one that is safe is used as it is, whatever its
+// mode and group, and one that others could enter, or another user's, is refused and said.
+struct ExistingCase {
+  const char* name;
+  mode_t mode;
+  bool otherGroup;
+  bool otherOwner;
+  // The sysop's line after "not offered for watching: DIR/watch" (and the other user's
+  // name, for another user's directory), or empty when the socket is offered.
+  std::string refusal;
+};
+
+class ExistingWatchDirectory : public ::testing::TestWithParam<ExistingCase> {};
+
+TEST_P(ExistingWatchDirectory, IsUsedAsItIsOrRefused) {
+  if (::geteuid() != 0) {
+    ASSERT_EQ(std::getenv("CI"), nullptr) << "this test needs root under CI";
+    GTEST_SKIP() << "making the other user needs root";
+  }
+  const ExistingCase& c = GetParam();
+  const User other = OtherUser();
+  ASSERT_NE(other.uid, 0u);
+  TempDir dir;
+  const std::filesystem::path watch = dir.Path() / "watch";
+  ASSERT_EQ(::mkdir(watch.c_str(), 0700), 0);
+  ASSERT_EQ(::chown(watch.c_str(), c.otherOwner ? other.uid : 0, c.otherGroup ? other.gid : 0), 0);
+  ASSERT_EQ(::chmod(watch.c_str(), c.mode), 0);
+  auto caller = std::make_unique<CallerEnd>();
+  InstallGame(dir, "DOOR.SYS",
+              DoorSys{.port = caller->Path(), .name = "Dana Caller", .other = {{4, "5"}}}.Text());
+  GameProcess game(dir, {"ZQ-3.CFG"});
+  ASSERT_TRUE(caller->WaitFor("to continue...")) << caller->received;
+  if (c.refusal.empty()) {
+    EXPECT_FALSE(SocketOf(dir).empty());
+    struct stat kept {};
+    ASSERT_EQ(::stat(watch.c_str(), &kept), 0);
+    EXPECT_EQ(kept.st_mode & 07777, c.mode);
+    EXPECT_EQ(kept.st_gid, c.otherGroup ? other.gid : 0);
+  }
+  caller->HangUp();
+  ASSERT_EQ(game.EndsWithin(std::chrono::seconds(10)), 0);
+  std::string refusal;
+  if (!c.refusal.empty()) {
+    refusal = "ZQ-3: the sysop's view is not offered for watching: " +
+              std::filesystem::canonical(watch).string() + " " + c.refusal;
+    if (c.otherOwner)
+      refusal += std::string(" ") + kOtherUser + " (uid " + std::to_string(other.uid) + ")";
+    refusal += ".\n";
+  }
+  EXPECT_EQ(game.Errors(), refusal);
+  // A directory the game did not use stays; a used one goes with the game's socket.
+  EXPECT_EQ(dir.Exists("watch"), !c.refusal.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExistingWatchDirectory,
+    testing::Values(ExistingCase{"TheGroups", 02770, false, false, ""},
+                    ExistingCase{"ReadByTheGroup", 0750, false, false, ""},
+                    ExistingCase{"ClosedToAnotherGroup", 0700, true, false, ""},
+                    ExistingCase{"OpenToEveryUser", 0777, false, false, "is open to every user"},
+                    ExistingCase{"OpenToAnotherGroup", 0770, true, false,
+                                 std::string("is open to group ") + kOtherUser +
+                                     ", not the game directory's"},
+                    ExistingCase{"AnotherUsers", 0700, false, true, "belongs to"}),
+    [](const testing::TestParamInfo<ExistingCase>& named) { return named.param.name; });
 
 // A socket of the test's own in the watch directory that answers each connection with
 // one line, as a game of another version would.
