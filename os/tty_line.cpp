@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <system_error>
 
 #include "os/tcp_connect.h"
+#include "os/tty_modes.h"
 #include "platform/failures.h"
 
 namespace zq {
@@ -93,19 +95,31 @@ termios CallerTerminalSettings(const termios& current, std::optional<int> rate,
 }
 
 bool SetCallerTerminal(int fd, std::optional<int> rate, std::optional<Framing> framing) {
-  if (rate && SpeedFor(*rate) == B0) return false;
   termios current{};
   if (::tcgetattr(fd, &current) != 0) return false;
+  return SetCallerTerminal(fd, current, rate, framing);
+}
+
+bool SetCallerTerminal(int fd, const termios& current, std::optional<int> rate,
+                       std::optional<Framing> framing) {
+  if (rate && SpeedFor(*rate) == B0) return false;
   const termios settings = CallerTerminalSettings(current, rate, framing);
-  if (::tcsetattr(fd, TCSANOW, &settings) != 0) return false;
-  // tcsetattr succeeds when any one change was made: look at what the device took. The
+  TtyModes modes;
+  modes.iflag = settings.c_iflag;
+  modes.oflag = settings.c_oflag;
+  modes.cflag = settings.c_cflag;
+  modes.lflag = settings.c_lflag;
+  modes.line = settings.c_line;
+  std::copy_n(settings.c_cc, std::min<std::size_t>(NCCS, modes.cc.size()), modes.cc.begin());
+  TtyModes taken;
+  if (!SetTtyModes(fd, modes, taken)) return false;
+  // The set succeeds when any one change was made: look at what the device took. The
   // framing is not looked at, since a pseudo-terminal, which has none, keeps 8 bits.
-  termios taken{};
-  if (::tcgetattr(fd, &taken) != 0) return false;
   const tcflag_t watched = CLOCAL | CRTSCTS | HUPCL;
-  if ((taken.c_cflag & watched) != (settings.c_cflag & watched)) return false;
-  if ((taken.c_lflag & (ICANON | ECHO)) != 0) return false;
-  return !rate || ::cfgetospeed(&taken) == ::cfgetospeed(&settings);
+  if ((taken.cflag & watched) != (settings.c_cflag & watched)) return false;
+  if ((taken.lflag & (ICANON | ECHO)) != 0) return false;
+  const tcflag_t speed = CBAUD | CBAUDEX;
+  return !rate || (taken.cflag & speed) == (settings.c_cflag & speed);
 }
 
 TtyLineOpener::TtyLineOpener(SignalWatch* signals, Sending sending)
@@ -138,10 +152,10 @@ std::unique_ptr<CallerLine> TtyLineOpener::Open(std::string_view portName,
 std::unique_ptr<CallerLine> TtyLineOpener::OpenStandardIo() {
   FdLineOptions options = Options();
   termios original{};
-  if (::isatty(STDIN_FILENO)) {
-    if (::tcgetattr(STDIN_FILENO, &original) != 0) CannotOpen();
+  // Standard input is a terminal exactly when its settings can be read (as isatty asks).
+  if (::tcgetattr(STDIN_FILENO, &original) == 0) {
     // Without raw mode the line discipline would echo every key the door echoes too.
-    if (!SetCallerTerminal(STDIN_FILENO, std::nullopt, std::nullopt)) {
+    if (!SetCallerTerminal(STDIN_FILENO, original, std::nullopt, std::nullopt)) {
       ::tcsetattr(STDIN_FILENO, TCSANOW, &original);
       CannotOpen();
     }
@@ -156,10 +170,10 @@ std::unique_ptr<CallerLine> TtyLineOpener::OpenDescriptor(int fd, bool telnet) {
   if (::fstat(fd, &info) != 0) CannotOpen();
   FdLineOptions options = Options();
   options.telnet = telnet && S_ISSOCK(info.st_mode);
-  if (::isatty(fd)) {
-    termios original{};
-    if (::tcgetattr(fd, &original) != 0) CannotOpen();
-    if (!SetCallerTerminal(fd, std::nullopt, std::nullopt)) CannotOpen();
+  // Only a character device can be a terminal; one is when its settings can be read.
+  termios original{};
+  if (S_ISCHR(info.st_mode) && ::tcgetattr(fd, &original) == 0) {
+    if (!SetCallerTerminal(fd, original, std::nullopt, std::nullopt)) CannotOpen();
     // The BBS gets its terminal back as it was, but never with HUPCL: the close would
     // drop DTR and the call with it.
     original.c_cflag &= ~static_cast<tcflag_t>(HUPCL);

@@ -23,8 +23,13 @@ namespace zq {
 // IsLineRate accepts) and the framing are changed only when given.
 termios CallerTerminalSettings(const termios& current, std::optional<int> rate,
                                std::optional<Framing> framing);
-// Puts the device in that mode. False when it refuses.
+// Puts the device in that mode, and looks at what it took. False when it refuses, or
+// takes less than raw mode (the rate given, CLOCAL, no hardware flow control, no HUPCL,
+// no echo or line editing).
 bool SetCallerTerminal(int fd, std::optional<int> rate, std::optional<Framing> framing);
+// The same from `current`, the device's settings as just read.
+bool SetCallerTerminal(int fd, const termios& current, std::optional<int> rate,
+                       std::optional<Framing> framing);
 
 class TtyLineOpener : public LineOpener {
  public:
