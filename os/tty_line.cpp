@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -67,6 +68,13 @@ bool Exists(const std::string& path) {
 }
 
 }  // namespace
+
+bool IsPseudoTerminal(dev_t device) {
+  // Linux numbers them under majors 136 to 143, and the old BSD kind under 3. Serial ports
+  // (4, ttyS), USB adapters (188, ttyUSB; 166, ttyACM) and every other tty have others.
+  const unsigned int number = major(device);
+  return number == 3 || (number >= 136 && number <= 143);
+}
 
 termios CallerTerminalSettings(const termios& current, std::optional<int> rate,
                                std::optional<Framing> framing) {
@@ -146,7 +154,10 @@ std::unique_ptr<CallerLine> TtyLineOpener::Open(std::string_view portName,
   struct stat info {};
   if (::fstat(fd.Get(), &info) != 0 || !S_ISCHR(info.st_mode)) CannotOpen();
   if (!SetCallerTerminal(fd.Get(), line.rate, line.framing)) CannotOpen();
-  return std::make_unique<FdLine>(std::move(fd), Options());
+  FdLineOptions options = Options();
+  options.withoutModemLines = IsPseudoTerminal(info.st_rdev);
+  options.ownNonBlocking = true;
+  return std::make_unique<FdLine>(std::move(fd), options);
 }
 
 std::unique_ptr<CallerLine> TtyLineOpener::OpenStandardIo() {
@@ -160,6 +171,9 @@ std::unique_ptr<CallerLine> TtyLineOpener::OpenStandardIo() {
       CannotOpen();
     }
     options.restoreTerminal = original;
+  } else {
+    // Modem lines are a terminal's.
+    options.withoutModemLines = true;
   }
   return std::make_unique<FdLine>(STDIN_FILENO, STDOUT_FILENO, options);
 }
@@ -170,6 +184,7 @@ std::unique_ptr<CallerLine> TtyLineOpener::OpenDescriptor(int fd, bool telnet) {
   if (::fstat(fd, &info) != 0) CannotOpen();
   FdLineOptions options = Options();
   options.telnet = telnet && S_ISSOCK(info.st_mode);
+  options.withoutModemLines = !S_ISCHR(info.st_mode) || IsPseudoTerminal(info.st_rdev);
   // Only a character device can be a terminal; one is when its settings can be read.
   termios original{};
   if (S_ISCHR(info.st_mode) && ::tcgetattr(fd, &original) == 0) {
@@ -187,6 +202,7 @@ std::unique_ptr<CallerLine> TtyLineOpener::Connect(std::string_view host, std::s
                                                    bool anyAddress, bool telnet) {
   FdLineOptions options = Options();
   options.telnet = telnet;
+  options.withoutModemLines = true;
   return std::make_unique<FdLine>(ConnectToHost(host, port, anyAddress, signals_), options);
 }
 

@@ -7,6 +7,7 @@
 // door its caller on standard input and output, or as a descriptor named in DOOR32.SYS.
 #pragma once
 
+#include <sys/types.h>
 #include <termios.h>
 
 #include <optional>
@@ -30,6 +31,10 @@ bool SetCallerTerminal(int fd, std::optional<int> rate, std::optional<Framing> f
 // The same from `current`, the device's settings as just read.
 bool SetCallerTerminal(int fd, const termios& current, std::optional<int> rate,
                        std::optional<Framing> framing);
+
+// Whether a character device is a pseudo-terminal's far end, by its device number: one
+// that has no modem lines to ask.
+bool IsPseudoTerminal(dev_t device);
 
 class TtyLineOpener : public LineOpener {
  public:
