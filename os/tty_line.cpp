@@ -147,12 +147,14 @@ std::unique_ptr<CallerLine> TtyLineOpener::Open(std::string_view portName,
                                                 std::string_view lineFraming) {
   // &Exists, not a reference to the function: on 32-bit ARM a Thumb function's address is
   // odd, which UndefinedBehaviorSanitizer reports as a misaligned reference.
+  found_.reset();
   const LineSettings line = ParseOpenText(portName, lockedRate, lineFraming, &Exists);
   // Not blocking in open: with the carrier down a modem line would wait for it.
   UniqueFd fd(::open(line.devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (!fd.Valid()) CannotOpen();
   struct stat info {};
   if (::fstat(fd.Get(), &info) != 0 || !S_ISCHR(info.st_mode)) CannotOpen();
+  found_ = info;
   if (!SetCallerTerminal(fd.Get(), line.rate, line.framing)) CannotOpen();
   FdLineOptions options = Options();
   options.withoutModemLines = IsPseudoTerminal(info.st_rdev);
@@ -179,9 +181,11 @@ std::unique_ptr<CallerLine> TtyLineOpener::OpenStandardIo() {
 }
 
 std::unique_ptr<CallerLine> TtyLineOpener::OpenDescriptor(int fd, bool telnet) {
+  found_.reset();
   if (fd < 0 || ::fcntl(fd, F_GETFD) < 0) return nullptr;
   struct stat info {};
   if (::fstat(fd, &info) != 0) CannotOpen();
+  found_ = info;
   FdLineOptions options = Options();
   options.telnet = telnet && S_ISSOCK(info.st_mode);
   options.withoutModemLines = !S_ISCHR(info.st_mode) || IsPseudoTerminal(info.st_rdev);

@@ -7,6 +7,7 @@
 // door its caller on standard input and output, or as a descriptor named in DOOR32.SYS.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <termios.h>
 
@@ -59,11 +60,16 @@ class TtyLineOpener : public LineOpener {
   std::unique_ptr<CallerLine> Connect(std::string_view host, std::string_view port, bool anyAddress,
                                       bool telnet) override;
 
+  // What the last Open or OpenDescriptor found open, as fstat told it (also when the line
+  // could not be set up after that); nothing when it found nothing.
+  const std::optional<struct stat>& Found() const { return found_; }
+
  private:
   FdLineOptions Options();
 
   SignalWatch* signals_;
   Sending sending_;
+  std::optional<struct stat> found_;
 };
 
 }  // namespace zq
