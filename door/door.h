@@ -180,6 +180,11 @@ class Door final : private PageServices,
   // After a wait on the console's and the line's descriptors (-1 for none), tells each
   // whether it woke the wait, so that neither looks again at what did not.
   void TellWhatWoke(std::span<const int, 2> descriptors, std::uint32_t woken);
+  // Once, before the first byte goes to the caller: one wait of no time on what the door
+  // waits on tells whether anything that ends the visit came during start-up (the caller
+  // gone, SIGHUP or SIGTERM). What did not wake it is not looked at again until the next
+  // wait; a line that woke it looks as it would have.
+  void LookBeforeFirstSend();
   // The terminal kind the caller's client names, where the line can ask it; kBbs for a
   // client that refuses or does not answer within a second. Keys typed meanwhile are
   // kept in `typed`.
@@ -219,6 +224,7 @@ class Door final : private PageServices,
   // console is asked after each wait that its descriptor woke (or that it could not wake),
   // not at every carrier check in between.
   bool lookForEnd_ = true;
+  bool lookedBeforeFirstSend_ = false;
 };
 
 }  // namespace zq

@@ -45,6 +45,22 @@ void Door::TellWhatWoke(std::span<const int, 2> descriptors, std::uint32_t woken
   if (descriptors[1] != -1) line_.Waited(Woke(woken, 1));
 }
 
+void Door::LookBeforeFirstSend() {
+  if (!line_.IsOpen()) return;
+  lookedBeforeFirstSend_ = true;
+  const int descriptors[] = {platform_.console.WaitDescriptor(), line_.WaitDescriptor()};
+  if (descriptors[1] == -1) return;
+  const std::uint32_t woken = platform_.clock.WaitForInput(descriptors, 0);
+  const bool consoleWoke = descriptors[0] != -1 && Woke(woken, 0);
+  if (descriptors[0] != -1) platform_.console.Waited(consoleWoke);
+  // A caller who hung up or typed ahead is found by the line's own looks.
+  if (Woke(woken, 1)) return;
+  line_.Waited(false);
+  // Without a descriptor of its own the console learns of the signals only by asking,
+  // unless the line's descriptor wakes on them too.
+  if (!consoleWoke && (descriptors[0] != -1 || line_.WakesWhenToldToEnd())) lookForEnd_ = false;
+}
+
 // The door's own prompts offer their keys in light green, the game's questions in light blue.
 void Door::WaitForEnter() {
   page_.SetLinesOnPage(0);

@@ -85,6 +85,8 @@ class FdLine : public CallerLine {
   // the next read; a wake that the read does not explain (a signal, a hang-up that a read
   // does not report) is looked into at the next status read.
   void Waited(bool woke) override;
+  // With a signal watch: its descriptor is in the line's wait.
+  bool WakesWhenToldToEnd() const override { return epoll_.Valid(); }
   // Only on a telnet line.
   bool AskTerminalType() override;
   TerminalTypeAnswer TerminalType() const override;
