@@ -173,6 +173,8 @@ std::unique_ptr<CallerLine> TtyLineOpener::OpenStandardIo() {
       CannotOpen();
     }
     options.restoreTerminal = original;
+    options.withoutModemLines = standardInput_ && S_ISCHR(standardInput_->st_mode) &&
+                                IsPseudoTerminal(standardInput_->st_rdev);
   } else {
     // Modem lines are a terminal's.
     options.withoutModemLines = true;

@@ -60,6 +60,10 @@ class TtyLineOpener : public LineOpener {
   std::unique_ptr<CallerLine> Connect(std::string_view host, std::string_view port, bool anyAddress,
                                       bool telnet) override;
 
+  // Standard input as the program found it at its start (fstat), so that OpenStandardIo
+  // knows a pseudo-terminal there without asking it for modem lines.
+  void NoteStandardInput(const struct stat& info) { standardInput_ = info; }
+
   // What the last Open or OpenDescriptor found open, as fstat told it (also when the line
   // could not be set up after that); nothing when it found nothing.
   const std::optional<struct stat>& Found() const { return found_; }
@@ -69,6 +73,7 @@ class TtyLineOpener : public LineOpener {
 
   SignalWatch* signals_;
   Sending sending_;
+  std::optional<struct stat> standardInput_;
   std::optional<struct stat> found_;
 };
 
