@@ -41,6 +41,7 @@ void Door::OpenCallerLine() {
     }
     throw;
   }
+  lookedBeforeFirstSend_ = false;
   std::string typed;
   const TerminalKind kind =
       s.options.terminal
