@@ -209,6 +209,7 @@ std::unique_ptr<CallerLine> TtyLineOpener::Connect(std::string_view host, std::s
   FdLineOptions options = Options();
   options.telnet = telnet;
   options.withoutModemLines = true;
+  options.ownNonBlocking = true;
   return std::make_unique<FdLine>(ConnectToHost(host, port, anyAddress, signals_), options);
 }
 
