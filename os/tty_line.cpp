@@ -145,9 +145,9 @@ FdLineOptions TtyLineOpener::Options() {
 std::unique_ptr<CallerLine> TtyLineOpener::Open(std::string_view portName,
                                                 std::string_view lockedRate,
                                                 std::string_view lineFraming) {
+  found_.reset();
   // &Exists, not a reference to the function: on 32-bit ARM a Thumb function's address is
   // odd, which UndefinedBehaviorSanitizer reports as a misaligned reference.
-  found_.reset();
   const LineSettings line = ParseOpenText(portName, lockedRate, lineFraming, &Exists);
   // Not blocking in open: with the carrier down a modem line would wait for it.
   UniqueFd fd(::open(line.devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
