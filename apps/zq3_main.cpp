@@ -1,9 +1,11 @@
 // ZQ-3: the game, started by the BBS with its configuration file, or as `ZQ-3 LOCAL`.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -82,8 +84,13 @@ int main(int argc, char** argv) {
   // The sysop's lines from here on never go where the caller's bytes go.
   zq::Syslog systemLog;
   zq::SysopLines sysopLines(systemLog);
+  std::optional<struct stat> standardInput;
   if (options.stdio) {
-    sysopLines.NoteCallerDescriptor(STDIN_FILENO);
+    struct stat info {};
+    if (::fstat(STDIN_FILENO, &info) == 0) {
+      sysopLines.NoteCaller(info);
+      standardInput = info;
+    }
     sysopLines.NoteCallerDescriptor(STDOUT_FILENO);
   }
   if (!commandLine.visitLog.empty()) {
@@ -139,6 +146,7 @@ int main(int argc, char** argv) {
   // clear-to-send once one has come. It gathers what the door sends until the door is
   // about to wait, so that a page goes out in one write.
   zq::TtyLineOpener ttyOpener(signals.get(), zq::TtyLineOpener::Sending::kGathered);
+  if (standardInput) ttyOpener.NoteStandardInput(*standardInput);
   zq::NotingLineOpener opener(ttyOpener, sysopLines);
   zq::Door door({screen, *console, clock, random, files, opener});
   zq::RunReport report;

@@ -8,9 +8,9 @@
 // catches both and calls ErrorTrap for a failure.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -181,6 +181,13 @@ class Door final : private PageServices,
   // of them woke the wait, so that it looks again at nothing that did not; true when its
   // keyboard's did (or it has none), the one that shows the program told to end.
   bool TellConsoleWhatWoke(const ConsoleWaits& waits, std::uint32_t woken);
+  // What a wait for keys watches: the console's descriptors, then the line's.
+  static std::array<int, kConsoleWaits + 1> WaitingOn(const ConsoleWaits& console, int line);
+  // Once, before the first byte goes to the caller: one wait of no time on what the door
+  // waits on tells whether anything that ends the visit came during start-up (the caller
+  // gone, SIGHUP or SIGTERM). What did not wake it is not looked at again until the next
+  // wait; a line that woke it looks as it would have.
+  void LookBeforeFirstSend();
   // The terminal kind the caller's client names, where the line can ask it; kBbs for a
   // client that refuses or does not answer within a second. Keys typed meanwhile are
   // kept in `typed`.
@@ -220,6 +227,7 @@ class Door final : private PageServices,
   // console is asked after each wait that its descriptor woke (or that it could not wake),
   // not at every carrier check in between.
   bool lookForEnd_ = true;
+  bool lookedBeforeFirstSend_ = false;
 };
 
 }  // namespace zq

@@ -45,6 +45,7 @@ class DoorLine {
   // -1, false and nothing without a line.
   int WaitDescriptor() const { return line_ ? line_->WaitDescriptor() : -1; }
   bool NeedsPolling() const { return line_ && line_->NeedsPolling(); }
+  bool WakesWhenToldToEnd() const { return line_ && line_->WakesWhenToldToEnd(); }
   void Waited(bool woke) {
     if (line_) line_->Waited(woke);
   }

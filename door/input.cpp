@@ -32,11 +32,8 @@ void Door::WaitForKeys(std::optional<long> until) {
     const long now = Now();
     seconds = *until > now ? static_cast<double>(*until - now) : 0.0;
   }
-  // The console's descriptors, then the line's.
   const ConsoleWaits console = platform_.console.WaitDescriptors();
-  std::array<int, kConsoleWaits + 1> descriptors{};
-  std::copy(console.begin(), console.end(), descriptors.begin());
-  descriptors.back() = line_.WaitDescriptor();
+  const auto descriptors = WaitingOn(console, line_.WaitDescriptor());
   // A modem that drops carrier wakes nothing on a line opened without modem control, so
   // there the wait is cut short often enough for CheckCarrier to notice within a second;
   // so is a wait that nothing could wake.
@@ -48,11 +45,35 @@ void Door::WaitForKeys(std::optional<long> until) {
   if (descriptors.back() != -1) line_.Waited(Woke(woken, kConsoleWaits));
 }
 
+std::array<int, kConsoleWaits + 1> Door::WaitingOn(const ConsoleWaits& console, int line) {
+  std::array<int, kConsoleWaits + 1> descriptors{};
+  std::copy(console.begin(), console.end(), descriptors.begin());
+  descriptors.back() = line;
+  return descriptors;
+}
+
 bool Door::TellConsoleWhatWoke(const ConsoleWaits& waits, std::uint32_t woken) {
   if (std::any_of(waits.begin(), waits.end(), Valid)) {
     platform_.console.WaitedOn(woken & ((1u << kConsoleWaits) - 1));
   }
   return waits[0] == -1 || Woke(woken, 0);
+}
+
+void Door::LookBeforeFirstSend() {
+  if (!line_.IsOpen()) return;
+  lookedBeforeFirstSend_ = true;
+  const int lineWait = line_.WaitDescriptor();
+  if (lineWait == -1) return;
+  const ConsoleWaits console = platform_.console.WaitDescriptors();
+  const std::uint32_t woken = platform_.clock.WaitForInput(WaitingOn(console, lineWait), 0);
+  const bool consoleWoke = console[0] != -1 && Woke(woken, 0);
+  TellConsoleWhatWoke(console, woken);
+  // A caller who hung up or typed ahead is found by the line's own looks.
+  if (Woke(woken, kConsoleWaits)) return;
+  line_.Waited(false);
+  // Without a descriptor of its own the console learns of the signals only by asking,
+  // unless the line's descriptor wakes on them too.
+  if (!consoleWoke && (console[0] != -1 || line_.WakesWhenToldToEnd())) lookForEnd_ = false;
 }
 
 // The door's own prompts offer their keys in light green, the game's questions in light blue.

@@ -42,6 +42,7 @@ void Door::OpenCallerLine() {
     }
     throw;
   }
+  lookedBeforeFirstSend_ = false;
   std::string typed;
   const TerminalKind kind =
       s.options.terminal
@@ -190,9 +191,7 @@ void Door::SeeCallerOff(CallerLine& line, Parting parting) {
     const double left = until - clock.SteadySeconds();
     if (left <= 0) return;
     const ConsoleWaits console = platform_.console.WaitDescriptors();
-    std::array<int, kConsoleWaits + 1> descriptors{};
-    std::copy(console.begin(), console.end(), descriptors.begin());
-    descriptors.back() = line.WaitDescriptor();
+    const auto descriptors = WaitingOn(console, line.WaitDescriptor());
     const std::uint32_t woken = clock.WaitForInput(descriptors, left);
     TellConsoleWhatWoke(console, woken);
     if (descriptors.back() != -1) line.Waited(Woke(woken, kConsoleWaits));

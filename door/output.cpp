@@ -75,6 +75,7 @@ void Door::Refresh() {
 
 void Door::ToCaller(std::string_view bytes) {
   if (session_.localMode) return;
+  if (!lookedBeforeFirstSend_) LookBeforeFirstSend();
   WaitForClearToSend();
   SendToCaller(bytes);
 }

@@ -71,11 +71,10 @@ Next AlreadyPlayedToday(Game& game) {
 
 void CheckResultCanBeKept(Game& game) {
   Files& files = game.door.Machine().files;
-  for (const char* name : {kScoreFileName, kPendingFileName}) {
-    if (const std::optional<Files::Unwritable> refused = files.CheckWritable(name, true)) {
-      game.unkeptBecause = refused->Text("game");
-      throw RuntimeFailure{kPermissionDenied, kAtLoadScoreFile};
-    }
+  if (const std::optional<Files::Unwritable> refused =
+          files.CheckAllWritable({kScoreFileName, kPendingFileName}, true)) {
+    game.unkeptBecause = refused->Text("game");
+    throw RuntimeFailure{kPermissionDenied, kAtLoadScoreFile};
   }
 }
 

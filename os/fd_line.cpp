@@ -89,11 +89,13 @@ FdLine::FdLine(int readFd, int writeFd, FdLineOptions options)
 
 void FdLine::Start() {
   if (options_.modemLines) modemLines_ = options_.modemLines;
-  readFlags_ = NonBlocking(readFd_);
-  if (writeFd_ != readFd_) writeFlags_ = NonBlocking(writeFd_);
+  if (!options_.ownNonBlocking) {
+    readFlags_ = NonBlocking(readFd_);
+    if (writeFd_ != readFd_) writeFlags_ = NonBlocking(writeFd_);
+  }
 
   int bits = 0;
-  hasModemLines_ = modemLines_->Get(readFd_, bits);
+  hasModemLines_ = !options_.withoutModemLines && modemLines_->Get(readFd_, bits);
 
   if (options_.signals) {
     try {
@@ -288,8 +290,10 @@ void FdLine::Close() {
     modemLines_->Set(readFd_, bits | TIOCM_DTR);
   epoll_.Reset();
   // The flags belong to the open file, which the BBS may share with the door.
-  ::fcntl(readFd_, F_SETFL, readFlags_);
-  if (writeFd_ != readFd_) ::fcntl(writeFd_, F_SETFL, writeFlags_);
+  if (!options_.ownNonBlocking) {
+    ::fcntl(readFd_, F_SETFL, readFlags_);
+    if (writeFd_ != readFd_) ::fcntl(writeFd_, F_SETFL, writeFlags_);
+  }
   owned_.Reset();
 }
 

@@ -42,6 +42,11 @@ struct FdLineOptions {
   SignalWatch* signals = nullptr;
   // nullptr: the device's own modem lines.
   ModemLines* modemLines = nullptr;
+  // What the opener knows from the open, so that the line need not ask: the device has no
+  // modem lines (a pseudo-terminal, a socket, a pipe), and the descriptor is the door's
+  // own, opened non-blocking (no file status flags to learn or to put back at close).
+  bool withoutModemLines = false;
+  bool ownNonBlocking = false;
   // Sends are gathered and written in one write at Flush(), which the door calls before
   // every wait, so that a page costs one write (one or two packets on a socket). The far
   // end and the signals are then looked at on the first status read after a flush rather
@@ -53,7 +58,8 @@ struct FdLineOptions {
 class FdLine : public CallerLine {
  public:
   // The line owns the descriptor and closes it at Close(). Its file status flags are put
-  // back first, since a descriptor inherited from the BBS shares them with the BBS.
+  // back first, since a descriptor inherited from the BBS shares them with the BBS (not
+  // under ownNonBlocking).
   FdLine(UniqueFd fd, FdLineOptions options);
   // Descriptors the line only borrows (standard input and output): left open at Close(),
   // with their file status flags put back.
@@ -79,6 +85,8 @@ class FdLine : public CallerLine {
   // the next read; a wake that the read does not explain (a signal, a hang-up that a read
   // does not report) is looked into at the next status read.
   void Waited(bool woke) override;
+  // With a signal watch: its descriptor is in the line's wait.
+  bool WakesWhenToldToEnd() const override { return epoll_.Valid(); }
   // Only on a telnet line.
   bool AskTerminalType() override;
   TerminalTypeAnswer TerminalType() const override;

@@ -65,6 +65,8 @@ class PosixFiles : public Files {
   bool SameFile(std::string_view first, std::string_view second) override;
   // In posix_files_check.cpp.
   std::optional<Unwritable> CheckWritable(std::string_view name, bool replace) override;
+  std::optional<Unwritable> CheckAllWritable(std::initializer_list<std::string_view> names,
+                                             bool replace) override;
 
   const std::string& WorkingDirectory() const { return base_; }
 
@@ -74,6 +76,10 @@ class PosixFiles : public Files {
   const std::vector<std::string>& Warnings() const { return warnings_; }
 
  private:
+  // What one look has found of the directories it looked at (posix_files_check.cpp).
+  struct DirectoryLooks;
+  std::optional<Unwritable> CheckWritable(std::string_view name, bool replace,
+                                          DirectoryLooks& looks);
   void WarnAfter(const std::string& path, int number);
 
   std::string base_;

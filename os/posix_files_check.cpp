@@ -56,6 +56,31 @@ std::optional<Files::Unwritable> DirectoryRefusal(const std::string& directory, 
   return std::nullopt;
 }
 
+}  // namespace
+
+struct PosixFiles::DirectoryLooks {
+  struct Look {
+    std::string directory;
+    struct stat info;
+    std::optional<Unwritable> refused;
+  };
+  std::vector<Look> done;
+
+  // DirectoryRefusal, once for each directory as the calls reach it.
+  std::optional<Unwritable> Refused(const std::string& directory, struct stat& info) {
+    for (const Look& look : done) {
+      if (look.directory != directory) continue;
+      info = look.info;
+      return look.refused;
+    }
+    std::optional<Unwritable> refused = DirectoryRefusal(directory, info);
+    done.push_back({directory, info, refused});
+    return refused;
+  }
+};
+
+namespace {
+
 // In a sticky directory only the owner of a file, of the directory, or a privileged user
 // may rename a file over it.
 bool StickyBars(const struct stat& directory, const struct stat& file) {
@@ -67,6 +92,21 @@ bool StickyBars(const struct stat& directory, const struct stat& file) {
 }  // namespace
 
 std::optional<Files::Unwritable> PosixFiles::CheckWritable(std::string_view name, bool replace) {
+  DirectoryLooks looks;
+  return CheckWritable(name, replace, looks);
+}
+
+std::optional<Files::Unwritable> PosixFiles::CheckAllWritable(
+    std::initializer_list<std::string_view> names, bool replace) {
+  DirectoryLooks looks;
+  for (const std::string_view name : names) {
+    if (std::optional<Unwritable> refused = CheckWritable(name, replace, looks)) return refused;
+  }
+  return std::nullopt;
+}
+
+std::optional<Files::Unwritable> PosixFiles::CheckWritable(std::string_view name, bool replace,
+                                                           DirectoryLooks& looks) {
   // The name as written first: its directories are listed only when that is not there.
   std::string named = DosPathAsWritten(name, base_);
   if (named.empty()) return std::nullopt;
@@ -95,7 +135,7 @@ std::optional<Files::Unwritable> PosixFiles::CheckWritable(std::string_view name
     std::string directory = ParentPath(named);
     if (directory.empty()) directory = ".";
     struct stat directoryInfo {};
-    std::optional<Unwritable> refused = DirectoryRefusal(directory, directoryInfo);
+    std::optional<Unwritable> refused = looks.Refused(directory, directoryInfo);
     if (!refused && error == EACCES) refused = Refusal(named, false, "cannot be reached");
     return refused;
   }
@@ -108,7 +148,7 @@ std::optional<Files::Unwritable> PosixFiles::CheckWritable(std::string_view name
     std::string directory = ParentPath(path);
     if (directory.empty()) directory = ".";
     struct stat directoryInfo {};
-    if (std::optional<Unwritable> refused = DirectoryRefusal(directory, directoryInfo)) {
+    if (std::optional<Unwritable> refused = looks.Refused(directory, directoryInfo)) {
       return refused;
     }
     if (StickyBars(directoryInfo, info)) {

@@ -7,17 +7,9 @@
 #include <optional>
 
 #include "os/unique_fd.h"
-#include "platform/open_text.h"
+#include "platform/failures.h"
 
 namespace zq {
-namespace {
-
-bool Exists(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0;
-}
-
-}  // namespace
 
 Syslog::~Syslog() {
   if (opened_) ::closelog();
@@ -34,7 +26,7 @@ void Syslog::Send(std::string_view line) {
   ::syslog(LOG_ERR, "%s", text.c_str());
 }
 
-void SysopLines::Note(const struct stat& info) {
+void SysopLines::NoteCaller(const struct stat& info) {
   if (S_ISCHR(info.st_mode)) {
     caller_.push_back({true, info.st_rdev, 0});
   } else {
@@ -44,12 +36,12 @@ void SysopLines::Note(const struct stat& info) {
 
 void SysopLines::NoteCallerDescriptor(int fd) {
   struct stat info {};
-  if (fd >= 0 && ::fstat(fd, &info) == 0) Note(info);
+  if (fd >= 0 && ::fstat(fd, &info) == 0) NoteCaller(info);
 }
 
 void SysopLines::NoteCallerPath(const std::string& path) {
   struct stat info {};
-  if (::stat(path.c_str(), &info) == 0) Note(info);
+  if (::stat(path.c_str(), &info) == 0) NoteCaller(info);
 }
 
 bool SysopLines::ErrorsReachCaller() const {
@@ -82,19 +74,29 @@ std::unique_ptr<CallerLine> NotingLineOpener::Open(std::string_view portName,
                                                    std::string_view lockedRate,
                                                    std::string_view lineFraming) {
   std::unique_ptr<CallerLine> line = inner_.Open(portName, lockedRate, lineFraming);
-  lines_.NoteCallerPath(ParseOpenText(portName, lockedRate, lineFraming, Exists).devicePath);
+  NoteFound();
   return line;
 }
 
 std::unique_ptr<CallerLine> NotingLineOpener::OpenStandardIo() {
-  lines_.NoteCallerDescriptor(STDIN_FILENO);
-  lines_.NoteCallerDescriptor(STDOUT_FILENO);
   return inner_.OpenStandardIo();
 }
 
 std::unique_ptr<CallerLine> NotingLineOpener::OpenDescriptor(int fd, bool telnet) {
-  lines_.NoteCallerDescriptor(fd);
-  return inner_.OpenDescriptor(fd, telnet);
+  std::unique_ptr<CallerLine> line;
+  try {
+    line = inner_.OpenDescriptor(fd, telnet);
+  } catch (const RuntimeFailure&) {
+    // The failure's report must not reach the caller on it either.
+    NoteFound();
+    throw;
+  }
+  NoteFound();
+  return line;
+}
+
+void NotingLineOpener::NoteFound() {
+  if (inner_.Found()) lines_.NoteCaller(*inner_.Found());
 }
 
 std::unique_ptr<CallerLine> NotingLineOpener::Connect(std::string_view host, std::string_view port,

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "os/tty_line.h"
 #include "platform/caller_line.h"
 
 namespace zq {
@@ -45,6 +46,8 @@ class SysopLines {
   // The caller's bytes go to this descriptor, or to the device at this path.
   void NoteCallerDescriptor(int fd);
   void NoteCallerPath(const std::string& path);
+  // What fstat or stat told of it.
+  void NoteCaller(const struct stat& info);
 
   // Whether standard error leads where the caller's bytes go.
   bool ErrorsReachCaller() const;
@@ -59,17 +62,17 @@ class SysopLines {
     ino_t inode;   // 0 for a terminal
   };
 
-  void Note(const struct stat& info);
-
   SystemLog& log_;
   int error_;
   std::vector<Identity> caller_;
 };
 
-// The opener of the caller's line, noting each line it opens with the sysop's lines.
+// The opener of the caller's line, noting each line it opens with the sysop's lines as the
+// opener found it open (an inherited descriptor also when it cannot be set up). Standard
+// input and output are noted by the program itself from its start.
 class NotingLineOpener : public LineOpener {
  public:
-  NotingLineOpener(LineOpener& inner, SysopLines& lines) : inner_(inner), lines_(lines) {}
+  NotingLineOpener(TtyLineOpener& inner, SysopLines& lines) : inner_(inner), lines_(lines) {}
 
   std::unique_ptr<CallerLine> Open(std::string_view portName, std::string_view lockedRate,
                                    std::string_view lineFraming) override;
@@ -79,7 +82,9 @@ class NotingLineOpener : public LineOpener {
                                       bool telnet) override;
 
  private:
-  LineOpener& inner_;
+  void NoteFound();
+
+  TtyLineOpener& inner_;
   SysopLines& lines_;
 };
 

@@ -1,7 +1,6 @@
 #include "os/tcp_connect.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -51,9 +50,7 @@ UniqueFd TryConnect(const addrinfo& address, SignalWatch* signals) {
       return {};
     }
   }
-  // The line sets its own flags; a blocking descriptor is what it expects to be handed.
-  const int flags = ::fcntl(socket.Get(), F_GETFL);
-  if (flags < 0 || ::fcntl(socket.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return {};
+  // Left non-blocking, as the line reads and writes it.
   const int on = 1;
   ::setsockopt(socket.Get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   return socket;

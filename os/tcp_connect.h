@@ -20,7 +20,7 @@ bool IsLoopbackAddress(const sockaddr* address);
 // goes out at once. Unless `anyAddress`, every address the name gives must be a loopback
 // one, or nothing is sent anywhere: RuntimeFailure{64}. RuntimeFailure{57} when the name
 // does not resolve or no address takes the connection within a few seconds (sooner on
-// SIGHUP or SIGTERM, when `signals` is given).
+// SIGHUP or SIGTERM, when `signals` is given). The socket is non-blocking.
 UniqueFd ConnectToHost(std::string_view host, std::string_view port, bool anyAddress,
                        SignalWatch* signals);
 

@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <system_error>
 
 #include "os/tcp_connect.h"
+#include "os/tty_modes.h"
 #include "platform/failures.h"
 
 namespace zq {
@@ -66,6 +69,13 @@ bool Exists(const std::string& path) {
 
 }  // namespace
 
+bool IsPseudoTerminal(dev_t device) {
+  // Linux numbers them under majors 136 to 143, and the old BSD kind under 3. Serial ports
+  // (4, ttyS), USB adapters (188, ttyUSB; 166, ttyACM) and every other tty have others.
+  const unsigned int number = major(device);
+  return number == 3 || (number >= 136 && number <= 143);
+}
+
 termios CallerTerminalSettings(const termios& current, std::optional<int> rate,
                                std::optional<Framing> framing) {
   termios settings = current;
@@ -93,19 +103,31 @@ termios CallerTerminalSettings(const termios& current, std::optional<int> rate,
 }
 
 bool SetCallerTerminal(int fd, std::optional<int> rate, std::optional<Framing> framing) {
-  if (rate && SpeedFor(*rate) == B0) return false;
   termios current{};
   if (::tcgetattr(fd, &current) != 0) return false;
+  return SetCallerTerminal(fd, current, rate, framing);
+}
+
+bool SetCallerTerminal(int fd, const termios& current, std::optional<int> rate,
+                       std::optional<Framing> framing) {
+  if (rate && SpeedFor(*rate) == B0) return false;
   const termios settings = CallerTerminalSettings(current, rate, framing);
-  if (::tcsetattr(fd, TCSANOW, &settings) != 0) return false;
-  // tcsetattr succeeds when any one change was made: look at what the device took. The
+  TtyModes modes;
+  modes.iflag = settings.c_iflag;
+  modes.oflag = settings.c_oflag;
+  modes.cflag = settings.c_cflag;
+  modes.lflag = settings.c_lflag;
+  modes.line = settings.c_line;
+  std::copy_n(settings.c_cc, std::min<std::size_t>(NCCS, modes.cc.size()), modes.cc.begin());
+  TtyModes taken;
+  if (!SetTtyModes(fd, modes, taken)) return false;
+  // The set succeeds when any one change was made: look at what the device took. The
   // framing is not looked at, since a pseudo-terminal, which has none, keeps 8 bits.
-  termios taken{};
-  if (::tcgetattr(fd, &taken) != 0) return false;
   const tcflag_t watched = CLOCAL | CRTSCTS | HUPCL;
-  if ((taken.c_cflag & watched) != (settings.c_cflag & watched)) return false;
-  if ((taken.c_lflag & (ICANON | ECHO)) != 0) return false;
-  return !rate || ::cfgetospeed(&taken) == ::cfgetospeed(&settings);
+  if ((taken.cflag & watched) != (settings.c_cflag & watched)) return false;
+  if ((taken.lflag & (ICANON | ECHO)) != 0) return false;
+  const tcflag_t speed = CBAUD | CBAUDEX;
+  return !rate || (taken.cflag & speed) == (settings.c_cflag & speed);
 }
 
 TtyLineOpener::TtyLineOpener(SignalWatch* signals, Sending sending)
@@ -123,6 +145,7 @@ FdLineOptions TtyLineOpener::Options() {
 std::unique_ptr<CallerLine> TtyLineOpener::Open(std::string_view portName,
                                                 std::string_view lockedRate,
                                                 std::string_view lineFraming) {
+  found_.reset();
   // &Exists, not a reference to the function: on 32-bit ARM a Thumb function's address is
   // odd, which UndefinedBehaviorSanitizer reports as a misaligned reference.
   const LineSettings line = ParseOpenText(portName, lockedRate, lineFraming, &Exists);
@@ -131,35 +154,47 @@ std::unique_ptr<CallerLine> TtyLineOpener::Open(std::string_view portName,
   if (!fd.Valid()) CannotOpen();
   struct stat info {};
   if (::fstat(fd.Get(), &info) != 0 || !S_ISCHR(info.st_mode)) CannotOpen();
+  found_ = info;
   if (!SetCallerTerminal(fd.Get(), line.rate, line.framing)) CannotOpen();
-  return std::make_unique<FdLine>(std::move(fd), Options());
+  FdLineOptions options = Options();
+  options.withoutModemLines = IsPseudoTerminal(info.st_rdev);
+  options.ownNonBlocking = true;
+  return std::make_unique<FdLine>(std::move(fd), options);
 }
 
 std::unique_ptr<CallerLine> TtyLineOpener::OpenStandardIo() {
   FdLineOptions options = Options();
   termios original{};
-  if (::isatty(STDIN_FILENO)) {
-    if (::tcgetattr(STDIN_FILENO, &original) != 0) CannotOpen();
+  // Standard input is a terminal exactly when its settings can be read (as isatty asks).
+  if (::tcgetattr(STDIN_FILENO, &original) == 0) {
     // Without raw mode the line discipline would echo every key the door echoes too.
-    if (!SetCallerTerminal(STDIN_FILENO, std::nullopt, std::nullopt)) {
+    if (!SetCallerTerminal(STDIN_FILENO, original, std::nullopt, std::nullopt)) {
       ::tcsetattr(STDIN_FILENO, TCSANOW, &original);
       CannotOpen();
     }
     options.restoreTerminal = original;
+    options.withoutModemLines = standardInput_ && S_ISCHR(standardInput_->st_mode) &&
+                                IsPseudoTerminal(standardInput_->st_rdev);
+  } else {
+    // Modem lines are a terminal's.
+    options.withoutModemLines = true;
   }
   return std::make_unique<FdLine>(STDIN_FILENO, STDOUT_FILENO, options);
 }
 
 std::unique_ptr<CallerLine> TtyLineOpener::OpenDescriptor(int fd, bool telnet) {
+  found_.reset();
   if (fd < 0 || ::fcntl(fd, F_GETFD) < 0) return nullptr;
   struct stat info {};
   if (::fstat(fd, &info) != 0) CannotOpen();
+  found_ = info;
   FdLineOptions options = Options();
   options.telnet = telnet && S_ISSOCK(info.st_mode);
-  if (::isatty(fd)) {
-    termios original{};
-    if (::tcgetattr(fd, &original) != 0) CannotOpen();
-    if (!SetCallerTerminal(fd, std::nullopt, std::nullopt)) CannotOpen();
+  options.withoutModemLines = !S_ISCHR(info.st_mode) || IsPseudoTerminal(info.st_rdev);
+  // Only a character device can be a terminal; one is when its settings can be read.
+  termios original{};
+  if (S_ISCHR(info.st_mode) && ::tcgetattr(fd, &original) == 0) {
+    if (!SetCallerTerminal(fd, original, std::nullopt, std::nullopt)) CannotOpen();
     // The BBS gets its terminal back as it was, but never with HUPCL: the close would
     // drop DTR and the call with it.
     original.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
@@ -173,6 +208,8 @@ std::unique_ptr<CallerLine> TtyLineOpener::Connect(std::string_view host, std::s
                                                    bool anyAddress, bool telnet) {
   FdLineOptions options = Options();
   options.telnet = telnet;
+  options.withoutModemLines = true;
+  options.ownNonBlocking = true;
   return std::make_unique<FdLine>(ConnectToHost(host, port, anyAddress, signals_), options);
 }
 

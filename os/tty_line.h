@@ -7,6 +7,8 @@
 // door its caller on standard input and output, or as a descriptor named in DOOR32.SYS.
 #pragma once
 
+#include <sys/stat.h>
+#include <sys/types.h>
 #include <termios.h>
 
 #include <optional>
@@ -23,8 +25,17 @@ namespace zq {
 // IsLineRate accepts) and the framing are changed only when given.
 termios CallerTerminalSettings(const termios& current, std::optional<int> rate,
                                std::optional<Framing> framing);
-// Puts the device in that mode. False when it refuses.
+// Puts the device in that mode, and looks at what it took. False when it refuses, or
+// takes less than raw mode (the rate given, CLOCAL, no hardware flow control, no HUPCL,
+// no echo or line editing).
 bool SetCallerTerminal(int fd, std::optional<int> rate, std::optional<Framing> framing);
+// The same from `current`, the device's settings as just read.
+bool SetCallerTerminal(int fd, const termios& current, std::optional<int> rate,
+                       std::optional<Framing> framing);
+
+// Whether a character device is a pseudo-terminal's far end, by its device number: one
+// that has no modem lines to ask.
+bool IsPseudoTerminal(dev_t device);
 
 class TtyLineOpener : public LineOpener {
  public:
@@ -49,11 +60,21 @@ class TtyLineOpener : public LineOpener {
   std::unique_ptr<CallerLine> Connect(std::string_view host, std::string_view port, bool anyAddress,
                                       bool telnet) override;
 
+  // Standard input as the program found it at its start (fstat), so that OpenStandardIo
+  // knows a pseudo-terminal there without asking it for modem lines.
+  void NoteStandardInput(const struct stat& info) { standardInput_ = info; }
+
+  // What the last Open or OpenDescriptor found open, as fstat told it (also when the line
+  // could not be set up after that); nothing when it found nothing.
+  const std::optional<struct stat>& Found() const { return found_; }
+
  private:
   FdLineOptions Options();
 
   SignalWatch* signals_;
   Sending sending_;
+  std::optional<struct stat> standardInput_;
+  std::optional<struct stat> found_;
 };
 
 }  // namespace zq

@@ -51,6 +51,9 @@ class CallerLine {
   // nothing came and the far end is still there, and the line need not look until the
   // next wait.
   virtual void Waited(bool /*woke*/) {}
+  // Whether WaitDescriptor also wakes once the program is told to end (SIGHUP, SIGTERM),
+  // so that a wait it did not wake says that neither has come.
+  virtual bool WakesWhenToldToEnd() const { return false; }
   // Asks the caller's client for its terminal type where the line can (a telnet
   // connection); false where it cannot. The answer comes in with what the caller types.
   virtual bool AskTerminalType() = 0;

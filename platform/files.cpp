@@ -4,6 +4,14 @@
 
 namespace zq {
 
+std::optional<Files::Unwritable> Files::CheckAllWritable(
+    std::initializer_list<std::string_view> names, bool replace) {
+  for (const std::string_view name : names) {
+    if (std::optional<Unwritable> refused = CheckWritable(name, replace)) return refused;
+  }
+  return std::nullopt;
+}
+
 std::string Files::ReadAll(std::string_view name, int location, std::size_t limit) {
   std::string bytes;
   if (limit == 0) return bytes;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -96,6 +97,10 @@ class Files {
     }
   };
   virtual std::optional<Unwritable> CheckWritable(std::string_view name, bool replace) = 0;
+  // The first of `names` that CheckWritable refuses, asked in their order, as one look:
+  // a directory that several of them share is looked at once.
+  virtual std::optional<Unwritable> CheckAllWritable(std::initializer_list<std::string_view> names,
+                                                     bool replace);
 
   // The file's bytes, as far as `limit`.
   std::string ReadAll(std::string_view name, int location, std::size_t limit = kDefaultLimit);

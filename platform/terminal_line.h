@@ -84,9 +84,11 @@ class TerminalLine : public CallerLine {
   void Close() override { line_->Close(); }
   int WaitDescriptor() const override { return line_->WaitDescriptor(); }
   void Waited(bool woke) override {
-    skipNextRead_ = false;
+    // A wait the line's descriptor did not wake says that nothing is waiting on it.
+    skipNextRead_ = !woke;
     line_->Waited(woke);
   }
+  bool WakesWhenToldToEnd() const override { return line_->WakesWhenToldToEnd(); }
   bool AskTerminalType() override { return line_->AskTerminalType(); }
   TerminalTypeAnswer TerminalType() const override { return line_->TerminalType(); }
   void FinishSending(std::chrono::milliseconds most) override { line_->FinishSending(most); }
@@ -104,10 +106,11 @@ class TerminalLine : public CallerLine {
   std::string keys_;
   std::size_t nextKey_ = 0;
   // The keys read last came off the line below, and the line has not been waited on
-  // since. Once they are all read, the next read says at once that nothing is waiting,
-  // without looking: whoever reads waits on the line's descriptor whenever a read finds
-  // nothing, and that wait, on a descriptor still readable, ends at once when more has
-  // come. The read after it looks. A key under way is read on without a pause.
+  // since; or the last wait on the line's descriptor ended without it. Once the keys are
+  // all read, the next read says at once that nothing is waiting, without looking:
+  // whoever reads waits on the line's descriptor whenever a read finds nothing, and that
+  // wait, on a descriptor still readable, ends at once when more has come. The read after
+  // it looks. A key under way is read on without a pause.
   bool skipNextRead_ = false;
 };
 

@@ -162,6 +162,76 @@ TEST(LineEndToEnd, ACallerOnASocketNamedInDoor32Sys) {
   PlayToTheQuitQuestion(dir, game, caller, "\r"s + '\0', Leaving::kHangUp);
 }
 
+// What ends a visit while the game starts (SIGHUP or SIGTERM, here already waiting when it
+// starts; a caller who half-closed the connection) is found before the first page: the
+// title page never goes out, and the visit ends as a lost carrier, with nothing logged.
+TEST(LineEndToEnd, AVisitEndedBeforeTheFirstPageIsSentNothing) {
+  enum class Way { kPortByName, kStandardIo, kSocket };
+  struct Case {
+    const char* name;
+    Way way;
+    int signal;  // 0: none
+  } const cases[] = {
+      {"SIGTERM, port by name", Way::kPortByName, SIGTERM},
+      {"SIGHUP, standard I/O", Way::kStandardIo, SIGHUP},
+      {"SIGTERM, DOOR32.SYS socket", Way::kSocket, SIGTERM},
+      {"half-closed DOOR32.SYS socket", Way::kSocket, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::optional<CallerEnd> caller;
+    UniqueFd lineEnd;  // the game's end of the line, handed over at its start
+    if (c.way == Way::kSocket) {
+      int ends[2];
+      ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+      ::fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+      lineEnd.Reset(ends[1]);
+      InstallGame(dir, "DOOR32.SYS",
+                  "2\n" + std::to_string(ends[1]) +
+                      "\n19200\nTest BBS 1.0\n7\nDana Caller\ndana\n50\n60\n1\n1\n");
+      if (c.signal == 0) ::shutdown(ends[0], SHUT_WR);
+      caller.emplace(UniqueFd(ends[0]));
+    } else if (c.way == Way::kStandardIo) {
+      Pty pty;
+      lineEnd = std::move(pty.slave);
+      caller.emplace(std::move(pty.master));
+      InstallGame(dir, "DOOR.SYS", DoorSys{.port = "COM1:", .name = "Dana Caller"}.Text());
+    } else {
+      caller.emplace();
+      InstallGame(dir, "DOOR.SYS", DoorSys{.port = caller->Path(), .name = "Dana Caller"}.Text());
+    }
+    const std::string scores = dir.Read("ZQ-3.SCO");
+    std::vector<std::string> arguments = {"ZQ-3.CFG"};
+    if (c.way == Way::kSocket) arguments = {"--dropfile", "DOOR32.SYS", "ZQ-3.CFG"};
+    if (c.way == Way::kStandardIo) arguments = {"--stdio", "ZQ-3.CFG"};
+    const int line = lineEnd.Get();
+    const bool standardIo = c.way == Way::kStandardIo;
+    const int signal = c.signal;
+    GameProcess game(dir, arguments, [line, standardIo, signal] {
+      if (standardIo) {
+        ::dup2(line, STDIN_FILENO);
+        ::dup2(line, STDOUT_FILENO);
+      }
+      if (signal != 0) {
+        // Blocked, it waits through exec for the game to take it.
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, signal);
+        ::sigprocmask(SIG_BLOCK, &set, nullptr);
+        ::kill(::getpid(), signal);
+      }
+    });
+    lineEnd.Reset();
+    EXPECT_EQ(game.EndsWithin(5s), std::optional<int>(0)) << game.Errors();
+    caller->Settle();
+    EXPECT_EQ(caller->received.find("KORVANTH"), std::string::npos) << caller->received;
+    EXPECT_FALSE(dir.Exists("DPERR.LOG"));
+    EXPECT_EQ(dir.Read("ZQ-3.SCO"), scores);
+    EXPECT_EQ(game.Errors(), "");
+  }
+}
+
 // As the Node.js BBS program writes it for its socket mode: comm type 2, no handle.
 const std::string kSocketModeDoor32 =
     "2\n-1\n19200\nTest BBS 1.0\n7\nDana Caller\ndana\n50\n60\n1\n1\n";

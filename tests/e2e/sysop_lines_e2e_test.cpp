@@ -76,43 +76,55 @@ TEST(SysopLines, TheErrorTrapsLineForTheSysopNeverReachesACallerOnTheSameTermina
     GTEST_SKIP() << "no mount namespace for a private /dev/log (needs root)";
   }
 
-  Pty pty;
-  GameProcess game(dir, {"--stdio", "--terminal=bbs", "--dropfile", "node1/DOOR.SYS", "ZQ-3.CFG"},
-                   [&] {
-                     if (!PrivateDevLog(work.Path(), socketPath)) ::_exit(122);
-                     for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-                       ::dup2(pty.slave.Get(), fd);
-                     }
-                   });
-  pty.slave.Reset();
-  CallerEnd caller(std::move(pty.master));
-  ASSERT_TRUE(caller.WaitFor("] to continue...")) << WithoutSequences(caller.received);
-  caller.Type("\r");
-  ASSERT_TRUE(caller.WaitFor("Closing Door and Returning to your BBS"))
-      << WithoutSequences(caller.received);
-  ASSERT_EQ(game.EndsWithin(10s), 1);
-  caller.Settle();
+  // The caller on standard input and output with standard error on the same terminal (as
+  // WWIV's STDIO doors have it), and on the terminal DOOR.SYS names with standard error
+  // there too.
+  for (const bool stdio : {true, false}) {
+    SCOPED_TRACE(stdio ? "--stdio" : "the port by name");
+    Pty pty;
+    dir.Write("node1/DOOR.SYS",
+              DoorSys{.port = stdio ? "COM1" : pty.path, .name = "Joe Caller"}.Text());
+    std::vector<std::string> arguments = {"--terminal=bbs", "--dropfile", "node1/DOOR.SYS",
+                                          "ZQ-3.CFG"};
+    if (stdio) arguments.insert(arguments.begin(), "--stdio");
+    GameProcess game(dir, arguments, [&] {
+      if (!PrivateDevLog(work.Path(), socketPath)) ::_exit(122);
+      for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (stdio || fd == STDERR_FILENO) ::dup2(pty.slave.Get(), fd);
+      }
+    });
+    // By name the game opens the terminal itself.
+    if (stdio) pty.slave.Reset();
+    CallerEnd caller(std::move(pty.master));
+    ASSERT_TRUE(caller.WaitFor("] to continue...")) << WithoutSequences(caller.received);
+    caller.Type("\r");
+    ASSERT_TRUE(caller.WaitFor("Closing Door and Returning to your BBS"))
+        << WithoutSequences(caller.received);
+    ASSERT_EQ(game.EndsWithin(10s), 1);
+    caller.Settle();
 
-  const std::string text = WithoutSequences(caller.received);
-  EXPECT_NE(text.find("Error  53 in line  40"), std::string::npos) << text;
-  // Nothing of the sysop's line: neither its words nor the game directory's path.
-  EXPECT_EQ(text.find("ZQ-3:"), std::string::npos) << text;
-  EXPECT_EQ(text.find(fs::canonical(dir.Path()).string()), std::string::npos) << text;
-  EXPECT_EQ(game.Errors(), "");
+    const std::string text = WithoutSequences(caller.received);
+    EXPECT_NE(text.find("Error  53 in line  40"), std::string::npos) << text;
+    // Nothing of the sysop's line: neither its words nor the game directory's path.
+    EXPECT_EQ(text.find("ZQ-3:"), std::string::npos) << text;
+    EXPECT_EQ(text.find(fs::canonical(dir.Path()).string()), std::string::npos) << text;
+    EXPECT_EQ(game.Errors(), "");
 
-  char datagram[2048];
-  const ssize_t got = ::recv(logSocket.Get(), datagram, sizeof datagram, 0);
-  ASSERT_GT(got, 0) << "nothing reached the system log";
-  const std::string logged(datagram, static_cast<std::size_t>(got));
-  EXPECT_NE(logged.find("ZQ-3["), std::string::npos) << logged;
-  const fs::path gameDir = fs::canonical(dir.Path());
-  EXPECT_NE(logged.find("]: error 53 (file not found) at line 40, loading the score file: " +
-                        (gameDir / "ZQ-3.SCO").string() + "; logged in " +
-                        (gameDir / "DPERR.LOG").string()),
-            std::string::npos)
-      << logged;
-  // DPERR.LOG has its line as always.
-  EXPECT_EQ(dir.Read("DPERR.LOG").rfind("Korvanth ERROR 53 at line 40 on ", 0), 0u);
+    char datagram[2048];
+    const ssize_t got = ::recv(logSocket.Get(), datagram, sizeof datagram, 0);
+    ASSERT_GT(got, 0) << "nothing reached the system log";
+    const std::string logged(datagram, static_cast<std::size_t>(got));
+    EXPECT_NE(logged.find("ZQ-3["), std::string::npos) << logged;
+    const fs::path gameDir = fs::canonical(dir.Path());
+    EXPECT_NE(logged.find("]: error 53 (file not found) at line 40, loading the score file: " +
+                          (gameDir / "ZQ-3.SCO").string() + "; logged in " +
+                          (gameDir / "DPERR.LOG").string()),
+              std::string::npos)
+        << logged;
+    // DPERR.LOG has its line as always.
+    EXPECT_EQ(dir.Read("DPERR.LOG").rfind("Korvanth ERROR 53 at line 40 on ", 0), 0u);
+    pty.slave.Reset();
+  }
 }
 
 }  // namespace

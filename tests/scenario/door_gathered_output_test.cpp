@@ -191,9 +191,11 @@ TEST(GatheredOutput, HowLongAWaitMayLastFollowsTheLine) {
     const double start = t.machine.clock.now;
     t.CallerTypes(start + 40, "\r");
     t.door.ReadCallerLine();
-    ASSERT_FALSE(t.machine.clock.waitLimits.empty());
-    EXPECT_EQ(t.machine.clock.waitLimits.front(), c.promptLimit);
-    EXPECT_EQ(t.machine.clock.waitLimits.size(), c.promptWaits);
+    // Before its first byte the door looks once, waiting no time.
+    ASSERT_GE(t.machine.clock.waitLimits.size(), 2u);
+    EXPECT_EQ(t.machine.clock.waitLimits.front(), 0);
+    EXPECT_EQ(t.machine.clock.waitLimits[1], c.promptLimit);
+    EXPECT_EQ(t.machine.clock.waitLimits.size(), c.promptWaits + 1);
 
     t.machine.clock.waitLimits.clear();
     t.machine.clock.At(t.machine.clock.now + 30,

@@ -87,6 +87,23 @@ TEST(CheckWritable, SaysWhatKeepsThePlainUserFromWriting) {
       return refused ? refused->Text("game") : std::string("nothing");
     });
     EXPECT_EQ(found, c.refused.empty() ? "nothing" : c.refused + user_);
+    // Asked as one look with a file not there yet beside it, the first refusal of the two
+    // asked alone, though their directory is looked at once.
+    const std::string name(c.name);
+    const std::string beside = name.substr(0, name.find('\\')) + "\\NEW.PND";
+    const std::string both = ReportAsPlainUser(user, [&] {
+      PosixFiles files(top.string());
+      std::optional<Files::Unwritable> alone = files.CheckWritable(name, c.replace);
+      if (!alone) alone = files.CheckWritable(beside, c.replace);
+      const std::optional<Files::Unwritable> together =
+          files.CheckAllWritable({name, beside}, c.replace);
+      const auto text = [](const std::optional<Files::Unwritable>& refused) {
+        return refused ? refused->Text("game") : std::string("nothing");
+      };
+      return text(together) + " / " + text(alone);
+    });
+    const std::size_t split = both.find(" / ");
+    EXPECT_EQ(both.substr(0, split), both.substr(split + 3));
   }
   // Nothing was created or changed.
   EXPECT_FALSE(fs::exists(top / "own/NEW.PND"));

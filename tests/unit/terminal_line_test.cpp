@@ -251,6 +251,32 @@ TEST(TerminalLine, AfterAWholeKeyTheLineIsReadAgainOnlyAfterAWait) {
   }
 }
 
+// A wait that the line's descriptor did not wake says that nothing is waiting: the read
+// after it does not read the line below; after a wait that it woke, the line is read. A
+// lone ESC still needs the line found empty to become a key.
+TEST(TerminalLine, AfterAWaitTheLineDidNotWakeNothingIsReadBelow) {
+  auto state = std::make_shared<test::FakeLineState>();
+  state->waitDescriptor = 5;
+  TerminalLine line(std::make_unique<test::FakeLine>(state), TerminalKind::kBbs);
+  int reads = 0;
+  state->onRead = [&](test::FakeLineState&) { ++reads; };
+  line.Waited(false);
+  EXPECT_EQ(line.ReadByte(), std::nullopt);
+  EXPECT_EQ(reads, 0);
+
+  state->Type("a");
+  line.Waited(true);
+  EXPECT_EQ(line.ReadByte(), std::optional<std::uint8_t>('a'));
+  state->Type("\x1b");
+  line.Waited(true);
+  EXPECT_EQ(line.ReadByte(), std::nullopt);
+  // The wait for the rest of the key ends with nothing.
+  line.Waited(false);
+  reads = 0;
+  EXPECT_EQ(line.ReadByte(), std::optional<std::uint8_t>(0x1b));
+  EXPECT_EQ(reads, 1);
+}
+
 TEST(TerminalLine, BytesReceivedBeforeAreReadFirst) {
   EXPECT_EQ(Keys({TerminalKind::kUtf8, {"\xa9!"}, ""}, "\xc3"), "\x82!");
   EXPECT_EQ(Keys({TerminalKind::kBbs, {"b"}, ""}, "a"), "ab");

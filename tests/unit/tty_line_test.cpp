@@ -2,7 +2,10 @@
 // ways, hang-ups, and standard I/O and inherited descriptors as the BBS hands them over.
 #include "os/tty_line.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +76,33 @@ TEST(TtyLine, OpensTheDeviceRawAtTheOpenTextsRate) {
   set = SettingsOf(pty.slave.Get());
   EXPECT_EQ(::cfgetospeed(&set), B2400);
   EXPECT_EQ(set.c_lflag & (ICANON | ECHO), 0u);
+}
+
+// A pseudo-terminal is known by its device number and never asked for modem lines; a
+// serial port or a USB adapter is, and its carrier and clear-to-send come from them.
+TEST(TtyLine, OnlyADeviceThatMayHaveModemLinesIsAskedForThem) {
+  Pty pty;
+  struct stat info {};
+  ASSERT_EQ(::fstat(pty.slave.Get(), &info), 0);
+  EXPECT_TRUE(IsPseudoTerminal(info.st_rdev));
+  EXPECT_TRUE(IsPseudoTerminal(makedev(3, 0)));
+  for (const dev_t serial : {makedev(4, 64), makedev(188, 0), makedev(166, 0), makedev(5, 0)}) {
+    EXPECT_FALSE(IsPseudoTerminal(serial)) << major(serial);
+  }
+  // Opened by name, inherited, or socket: all read as a line without modem lines, with
+  // carrier until the far end goes.
+  TtyLineOpener opener;
+  auto byName = opener.Open(pty.path, "9600", "");
+  EXPECT_FALSE(dynamic_cast<FdLine&>(*byName).HasModemLines());
+  EXPECT_TRUE(byName->CarrierDetected());
+  EXPECT_TRUE(byName->ClearToSend());
+  auto inherited = opener.OpenDescriptor(::open(pty.path.c_str(), O_RDWR | O_NOCTTY), false);
+  EXPECT_FALSE(dynamic_cast<FdLine&>(*inherited).HasModemLines());
+  EXPECT_TRUE(inherited->CarrierDetected());
+  pty.master.Reset();
+  EXPECT_FALSE(byName->CarrierDetected());
+  EXPECT_TRUE(byName->ClearToSend());
+  EXPECT_FALSE(inherited->CarrierDetected());
 }
 
 TEST(TtyLine, DevicesThatCannotBeOpenedOrConfiguredArePortFailures) {
