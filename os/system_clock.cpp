@@ -176,15 +176,25 @@ class TwoWordSeeds {
 }  // namespace
 
 void StdRandom::Reseed(double seed) {
-  const auto bits = std::bit_cast<std::uint64_t>(seed);
-  TwoWordSeeds sequence(static_cast<std::uint32_t>(bits), static_cast<std::uint32_t>(bits >> 32));
-  engine_.seed(sequence);
+  seed_ = seed;
+  engine_.reset();
 }
 
 double StdRandom::Next() {
+  if (!engine_) {
+    if (seed_) {
+      const auto bits = std::bit_cast<std::uint64_t>(*seed_);
+      TwoWordSeeds sequence(static_cast<std::uint32_t>(bits),
+                            static_cast<std::uint32_t>(bits >> 32));
+      engine_.emplace(sequence);
+    } else {
+      engine_.emplace(0u);
+    }
+  }
+  Engine& engine = *engine_;
   // 53 random bits over 2^53: every double in [0, 1) on that grid, never 1.
-  const std::uint64_t high = engine_() >> 5;
-  const std::uint64_t low = engine_() >> 6;
+  const std::uint64_t high = engine() >> 5;
+  const std::uint64_t low = engine() >> 6;
   return static_cast<double>((high << 26) | low) / 9007199254740992.0;
 }
 

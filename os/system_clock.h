@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <random>
 
 #include "platform/clock.h"
@@ -26,9 +27,15 @@ class StdRandom : public Random {
  private:
   // std::mt19937's engine kept in 32-bit words: the same numbers from the same seed in
   // half the memory (std::mt19937 holds its 624 words in 64 bits each on this system).
-  std::mersenne_twister_engine<std::uint32_t, 32, 624, 397, 31, 0x9908b0df, 11, 0xffffffff, 7,
-                               0x9d2c5680, 15, 0xefc60000, 18, 1812433253>
-      engine_{0};
+  using Engine =
+      std::mersenne_twister_engine<std::uint32_t, 32, 624, 397, 31, 0x9908b0df, 11, 0xffffffff, 7,
+                                   0x9d2c5680, 15, 0xefc60000, 18, 1812433253>;
+
+  // Building the engine's 624 words is work a game may not need before its first page, or
+  // at all: the engine is built at the first draw, from the seed last given (from 0 before
+  // any), so the numbers are those of an engine seeded at once.
+  std::optional<double> seed_;
+  std::optional<Engine> engine_;
 };
 
 }  // namespace zq
