@@ -176,20 +176,21 @@ class TwoWordSeeds {
 }  // namespace
 
 void StdRandom::Reseed(double seed) {
-  seed_ = seed;
-  engine_.reset();
+  waitingSeed_ = seed;
 }
 
 double StdRandom::Next() {
-  if (!engine_) {
-    if (seed_) {
-      const auto bits = std::bit_cast<std::uint64_t>(*seed_);
-      TwoWordSeeds sequence(static_cast<std::uint32_t>(bits),
-                            static_cast<std::uint32_t>(bits >> 32));
-      engine_.emplace(sequence);
+  if (waitingSeed_) {
+    const auto bits = std::bit_cast<std::uint64_t>(*waitingSeed_);
+    TwoWordSeeds sequence(static_cast<std::uint32_t>(bits), static_cast<std::uint32_t>(bits >> 32));
+    if (engine_) {
+      engine_->seed(sequence);
     } else {
-      engine_.emplace(0u);
+      engine_ = std::make_unique<Engine>(sequence);
     }
+    waitingSeed_.reset();
+  } else if (!engine_) {
+    engine_ = std::make_unique<Engine>(0u);
   }
   Engine& engine = *engine_;
   // 53 random bits over 2^53: every double in [0, 1) on that grid, never 1.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <random>
 
@@ -32,10 +33,11 @@ class StdRandom : public Random {
                                    0x9d2c5680, 15, 0xefc60000, 18, 1812433253>;
 
   // Building the engine's 624 words is work a game may not need before its first page, or
-  // at all: the engine is built at the first draw, from the seed last given (from 0 before
-  // any), so the numbers are those of an engine seeded at once.
-  std::optional<double> seed_;
-  std::optional<Engine> engine_;
+  // at all: the seed given waits for the next draw, and the engine is built then (from 0
+  // if no seed was ever given), so the numbers are those of an engine seeded at once. It
+  // is kept on the heap, out of the frame of the program's main function.
+  std::optional<double> waitingSeed_;
+  std::unique_ptr<Engine> engine_;
 };
 
 }  // namespace zq
