@@ -11,13 +11,11 @@ namespace {
 // The status area: a wrap at column 80 never scrolls these rows.
 constexpr int kStatusTop = 24;
 
-void CheckPlace(int row, int column) {
-  if (row < 1 || row > TextScreen::kRows || column < 1 || column > TextScreen::kColumns) {
-    throw std::out_of_range("screen cell " + std::to_string(row) + "," + std::to_string(column));
-  }
-}
-
 }  // namespace
+
+void TextScreen::ThrowOutside(int row, int column) {
+  throw std::out_of_range("screen cell " + std::to_string(row) + "," + std::to_string(column));
+}
 
 TextScreen::TextScreen() {
   BlankRows(1, kRows);
@@ -121,12 +119,6 @@ void TextScreen::TabTo(int column) {
 void TextScreen::ShowCursor(bool shown) {
   cursorShown_ = shown;
   ++generation_;
-}
-
-TextScreen::Cell TextScreen::At(int row, int column) const {
-  CheckPlace(row, column);
-  const Kept& kept = rows_[row - 1][column - 1];
-  return {kept.glyph, kept.foreground, kept.background};
 }
 
 std::string TextScreen::RowText(int row) const {
