@@ -45,7 +45,9 @@ enum class FailedOn {
 // error log).
 struct LocationWords {
   int location = kNoLocation;
-  const char* doing = "a place not known";
+  // Kept in the row itself rather than pointed to, so that the table is not one that the
+  // loader rewrites in every copy of the program.
+  char doing[40] = "a place not known";
   FailedOn concerns = FailedOn::kNothingNamed;
   bool writes = false;
 };

@@ -2,6 +2,7 @@
 // (through the colour table), and every line end does the session's housekeeping.
 #include "door/page.h"
 
+#include <cstdint>
 #include <string>
 
 #include "text/control_bytes.h"
@@ -10,10 +11,12 @@ namespace zq {
 
 namespace {
 
+// The sequence is kept in the row itself rather than pointed to, so that the table is not
+// one that the loader rewrites in every copy of the program.
 struct ColourPair {
-  int foreground;
-  int background;
-  const char* sequence;  // sent after ESC
+  std::uint8_t foreground;
+  std::uint8_t background;
+  char sequence[10];  // sent after ESC
 };
 
 // Entries 1 to 32 (text/colours.h names them): the sysop's pair and the caller's sequence.

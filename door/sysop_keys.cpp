@@ -1,6 +1,7 @@
 // The sysop's keys and the chat (door/sysop_keys.h).
 #include "door/sysop_keys.h"
 
+#include <cstddef>
 #include <string>
 
 #include "door/session_end.h"
@@ -26,7 +27,7 @@ constexpr std::size_t kMostQueuedLocalKeys = 256;
 void SysopKeys::ServiceSysopKeys() {
   // The chat loop reads the keyboard itself, and a forced return is already leaving.
   if (chatActive_ || forcedReturnActive_) return;
-  while (localKeys_.size() < kMostQueuedLocalKeys) {
+  while (QueuedKeys() < kMostQueuedLocalKeys) {
     const std::optional<Key> key = NextLocalKey();
     if (!key) break;
     localKeys_.push_back(*key);
@@ -34,9 +35,15 @@ void SysopKeys::ServiceSysopKeys() {
 }
 
 std::optional<Key> SysopKeys::TakeLocalKey() {
-  if (localKeys_.empty()) return NextLocalKey();
-  const Key key = localKeys_.front();
-  localKeys_.pop_front();
+  if (QueuedKeys() == 0) return NextLocalKey();
+  const Key key = localKeys_[firstQueued_++];
+  // The keys taken go once none is left, or once as many were taken as may wait: the
+  // vector never holds more than twice that.
+  if (firstQueued_ == localKeys_.size() || firstQueued_ >= kMostQueuedLocalKeys) {
+    localKeys_.erase(localKeys_.begin(),
+                     localKeys_.begin() + static_cast<std::ptrdiff_t>(firstQueued_));
+    firstQueued_ = 0;
+  }
   return key;
 }
 

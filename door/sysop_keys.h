@@ -4,11 +4,12 @@
 // Other keys the sysop types wait in a queue of their own until a read takes them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "door/line_reader.h"
 #include "door/page.h"
@@ -66,7 +67,7 @@ class SysopKeys {
   [[noreturn]] void ForcedReturn();
 
   // How many of the sysop's keys wait for a read.
-  std::size_t QueuedKeys() const { return localKeys_.size(); }
+  std::size_t QueuedKeys() const { return localKeys_.size() - firstQueued_; }
 
  private:
   // The console's next key that is not F7 or F10, running their handlers on the way.
@@ -80,7 +81,10 @@ class SysopKeys {
   TimeLimit& time_;
   SysopKeyServices& services_;
   std::string bbsName_;
-  std::deque<Key> localKeys_;
+  // The keys queued are those from firstQueued_ on: kept in a vector, which takes no heap
+  // until a key is queued, where an empty deque holds a block of its own.
+  std::vector<Key> localKeys_;
+  std::size_t firstQueued_ = 0;
   bool armed_ = false;
   bool chatAllowed_ = false;
   bool chatActive_ = false;

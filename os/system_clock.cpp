@@ -176,15 +176,26 @@ class TwoWordSeeds {
 }  // namespace
 
 void StdRandom::Reseed(double seed) {
-  const auto bits = std::bit_cast<std::uint64_t>(seed);
-  TwoWordSeeds sequence(static_cast<std::uint32_t>(bits), static_cast<std::uint32_t>(bits >> 32));
-  engine_.seed(sequence);
+  waitingSeed_ = seed;
 }
 
 double StdRandom::Next() {
+  if (waitingSeed_) {
+    const auto bits = std::bit_cast<std::uint64_t>(*waitingSeed_);
+    TwoWordSeeds sequence(static_cast<std::uint32_t>(bits), static_cast<std::uint32_t>(bits >> 32));
+    if (engine_) {
+      engine_->seed(sequence);
+    } else {
+      engine_ = std::make_unique<Engine>(sequence);
+    }
+    waitingSeed_.reset();
+  } else if (!engine_) {
+    engine_ = std::make_unique<Engine>(0u);
+  }
+  Engine& engine = *engine_;
   // 53 random bits over 2^53: every double in [0, 1) on that grid, never 1.
-  const std::uint64_t high = engine_() >> 5;
-  const std::uint64_t low = engine_() >> 6;
+  const std::uint64_t high = engine() >> 5;
+  const std::uint64_t low = engine() >> 6;
   return static_cast<double>((high << 26) | low) / 9007199254740992.0;
 }
 

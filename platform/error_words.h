@@ -9,18 +9,20 @@
 
 namespace zq {
 
+// The words are kept in the row itself rather than pointed to, so that the table is not
+// one that the loader rewrites in every copy of the program.
 struct ErrorWords {
   int number = 0;
   // The error trap's first line, on the caller's screen and the sysop's; empty where the
   // trap shows only its general notice.
-  const char* trapMessage = "";
+  char trapMessage[48] = "";
   // The set-up program's words for a file it could not write; empty for "Error N".
-  const char* setupMessage = "";
+  char setupMessage[48] = "";
   // The line on standard error after the trap, and `ZQ-3 --check`; empty for
   // kUnknownErrorMeaning.
-  const char* sysopMeaning = "";
+  char sysopMeaning[48] = "";
   // The league's log, after the file's name; empty for kUnknownLeagueWords.
-  const char* leagueWords = "";
+  char leagueWords[48] = "";
 };
 
 inline constexpr const char* kUnknownErrorMeaning = "run-time failure";

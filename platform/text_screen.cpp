@@ -11,20 +11,21 @@ namespace {
 // The status area: a wrap at column 80 never scrolls these rows.
 constexpr int kStatusTop = 24;
 
-void CheckPlace(int row, int column) {
-  if (row < 1 || row > TextScreen::kRows || column < 1 || column > TextScreen::kColumns) {
-    throw std::out_of_range("screen cell " + std::to_string(row) + "," + std::to_string(column));
-  }
-}
-
 }  // namespace
 
-TextScreen::TextScreen() = default;
+void TextScreen::ThrowOutside(int row, int column) {
+  throw std::out_of_range("screen cell " + std::to_string(row) + "," + std::to_string(column));
+}
+
+TextScreen::TextScreen() {
+  BlankRows(1, kRows);
+}
 
 void TextScreen::Write(std::string_view bytes) {
   if (bytes.empty()) return;
-  for (char c : bytes) {
-    const auto byte = static_cast<std::uint8_t>(c);
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const auto byte = static_cast<std::uint8_t>(bytes[at]);
     if (byte == kFormFeed) {
       ClearRegion();
     } else if (byte == kCarriageReturn) {
@@ -32,26 +33,46 @@ void TextScreen::Write(std::string_view bytes) {
     } else if (byte == kCursorLeft) {
       column_ = std::max(1, column_ - 1);
     } else {
-      cells_[row_ - 1][column_ - 1] = {byte, static_cast<std::uint8_t>(foreground_),
-                                       static_cast<std::uint8_t>(background_)};
-      if (column_ < kColumns) {
-        ++column_;
-      } else {
-        column_ = 1;
-        if (row_ >= kStatusTop) {
-          row_ = std::min(row_ + 1, kRows);
-        } else {
-          NextRow();
-        }
-      }
+      at += PutGlyphs(bytes.substr(at));
+      continue;
     }
+    ++at;
   }
   ++generation_;
 }
 
+std::size_t TextScreen::PutGlyphs(std::string_view bytes) {
+  const auto foreground = static_cast<std::uint8_t>(foreground_);
+  const auto background = static_cast<std::uint8_t>(background_);
+  Kept* const cells = &rows_[row_ - 1][column_ - 1];
+  const std::size_t room = static_cast<std::size_t>(kColumns - column_ + 1);
+  const std::size_t most = std::min(room, bytes.size());
+  std::size_t taken = 0;
+  for (; taken < most; ++taken) {
+    const auto byte = static_cast<std::uint8_t>(bytes[taken]);
+    if (byte <= kCursorLeft &&
+        (byte == kFormFeed || byte == kCarriageReturn || byte == kCursorLeft)) {
+      break;
+    }
+    cells[taken] = {byte, foreground, background};
+  }
+  if (taken < room) {
+    column_ += static_cast<int>(taken);
+    return taken;
+  }
+  // Column 80 was written: on to the next row.
+  column_ = 1;
+  if (row_ >= kStatusTop) {
+    row_ = std::min(row_ + 1, kRows);
+  } else {
+    NextRow();
+  }
+  return taken;
+}
+
 void TextScreen::Put(int row, int column, const Cell& cell) {
   CheckPlace(row, column);
-  cells_[row - 1][column - 1] = cell;
+  rows_[row - 1][column - 1] = {cell.glyph, cell.foreground, cell.background};
   ++generation_;
 }
 
@@ -62,9 +83,7 @@ void TextScreen::LineEnd() {
 }
 
 void TextScreen::ClearRegion() {
-  const Cell blank{' ', static_cast<std::uint8_t>(foreground_),
-                   static_cast<std::uint8_t>(background_)};
-  for (int row = top_; row <= bottom_; ++row) cells_[row - 1].fill(blank);
+  BlankRows(top_, bottom_);
   row_ = top_;
   column_ = 1;
   ++generation_;
@@ -102,16 +121,11 @@ void TextScreen::ShowCursor(bool shown) {
   ++generation_;
 }
 
-const TextScreen::Cell& TextScreen::At(int row, int column) const {
-  CheckPlace(row, column);
-  return cells_[row - 1][column - 1];
-}
-
 std::string TextScreen::RowText(int row) const {
   CheckPlace(row, 1);
   std::string text;
   text.reserve(kColumns);
-  for (const Cell& cell : cells_[row - 1]) text += static_cast<char>(cell.glyph);
+  for (const Kept& cell : rows_[row - 1]) text += static_cast<char>(cell.glyph);
   return text;
 }
 
@@ -124,9 +138,14 @@ void TextScreen::NextRow() {
 }
 
 void TextScreen::ScrollRegion() {
-  for (int row = top_; row < bottom_; ++row) cells_[row - 1] = cells_[row];
-  cells_[bottom_ - 1].fill(
-      {' ', static_cast<std::uint8_t>(foreground_), static_cast<std::uint8_t>(background_)});
+  for (int row = top_; row < bottom_; ++row) rows_[row - 1] = rows_[row];
+  BlankRows(bottom_, bottom_);
+}
+
+void TextScreen::BlankRows(int top, int bottom) {
+  Row& first = rows_[top - 1];
+  first.fill({' ', static_cast<std::uint8_t>(foreground_), static_cast<std::uint8_t>(background_)});
+  for (int row = top + 1; row <= bottom; ++row) rows_[row - 1] = first;
 }
 
 }  // namespace zq

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -60,18 +61,41 @@ class TextScreen {
   int RegionTop() const { return top_; }
   int RegionBottom() const { return bottom_; }
 
-  // Rows and columns from 1; outside the screen throws std::out_of_range.
-  const Cell& At(int row, int column) const;
+  // Rows and columns from 1; outside the screen throws std::out_of_range. Inline: a
+  // renderer reads every cell at each change.
+  Cell At(int row, int column) const {
+    CheckPlace(row, column);
+    const Kept& kept = rows_[row - 1][column - 1];
+    return {kept.glyph, kept.foreground, kept.background};
+  }
   // The glyph bytes of a row, all 80 of them; outside the screen throws std::out_of_range.
   std::string RowText(int row) const;
   // Bumped on every change, so a renderer can tell whether to redraw.
   std::uint64_t Generation() const { return generation_; }
 
  private:
+  // A cell as it is kept: Cell's three bytes without its defaults, so that a screen is
+  // blanked by copying one blank row rather than by building every cell.
+  struct Kept {
+    std::uint8_t glyph;
+    std::uint8_t foreground;
+    std::uint8_t background;
+  };
+  using Row = std::array<Kept, kColumns>;
+
+  static void CheckPlace(int row, int column) {
+    if (row < 1 || row > kRows || column < 1 || column > kColumns) ThrowOutside(row, column);
+  }
+  [[noreturn]] static void ThrowOutside(int row, int column);
+  // Glyphs from the cursor on, up to the first control byte or the end of the row (where
+  // the cursor goes on to the next row); returns how many it took, at least one.
+  std::size_t PutGlyphs(std::string_view bytes);
   void NextRow();
   void ScrollRegion();
+  // Rows top..bottom blank in the current colour.
+  void BlankRows(int top, int bottom);
 
-  std::array<std::array<Cell, kColumns>, kRows> cells_{};
+  std::array<Row, kRows> rows_;  // blanked by the constructor
   int row_ = 1;
   int column_ = 1;
   bool cursorShown_ = true;

@@ -71,6 +71,28 @@ TEST(SysopKeys, KeysBeforeArmingAreDroppedAndLaterOnesQueueUpToTheirLimit) {
   EXPECT_FALSE(k.keys.TakeLocalKey());
 }
 
+TEST(SysopKeys, QueuedKeysComeOutInTheOrderTypedWhileTheQueueIsToppedUp) {
+  Keyed k;
+  k.keys.Arm("Test BBS", true);
+  std::string typed;
+  for (int n = 0; n < 700; ++n) typed += static_cast<char>('!' + n % 90);
+  k.console.Type(typed);
+  std::string taken;
+  // Topped up between takes of different lengths, so that what was taken is let go both
+  // with keys still queued and with none.
+  for (const int takes : {100, 200, 256, 1, 60, 83}) {
+    k.keys.ServiceSysopKeys();
+    for (int n = 0; n < takes; ++n) {
+      const std::optional<Key> key = k.keys.TakeLocalKey();
+      ASSERT_TRUE(key) << taken.size();
+      taken += static_cast<char>(key->byte);
+    }
+  }
+  EXPECT_EQ(taken, typed);
+  EXPECT_EQ(k.keys.QueuedKeys(), 0u);
+  EXPECT_FALSE(k.keys.TakeLocalKey());
+}
+
 TEST(SysopKeys, F7InALocalGameStartsNoChat) {
   Keyed k;
   k.keys.Arm("Your Computer", false);

@@ -146,22 +146,50 @@ TEST(StdRandom, SameSeedSameDrawsOthersDiffer) {
   EXPECT_NE(Draws(random, 0, 20), Draws(random, 1, 20));
 }
 
+// The draws std::mt19937 gives, as StdRandom makes them of its words.
+std::vector<double> StandardDraws(std::mt19937 standard, int count) {
+  std::vector<double> values;
+  for (int i = 0; i < count; ++i) {
+    const std::uint64_t high = standard() >> 5;
+    const std::uint64_t low = standard() >> 6;
+    values.push_back(static_cast<double>((high << 26) | low) / 9007199254740992.0);
+  }
+  return values;
+}
+
+std::mt19937 StandardSeeded(double seed) {
+  const auto bits = std::bit_cast<std::uint64_t>(seed);
+  std::seed_seq sequence{static_cast<std::uint32_t>(bits), static_cast<std::uint32_t>(bits >> 32)};
+  return std::mt19937(sequence);
+}
+
 TEST(StdRandom, DrawsAreThoseOfTheStandardMersenneTwister) {
   // A draw decides what the caller sees; the same second must keep giving the same one.
   for (const double seed : {0.0, 509.0, 5959.0, 1234.5}) {
-    const auto bits = std::bit_cast<std::uint64_t>(seed);
-    std::seed_seq sequence{static_cast<std::uint32_t>(bits),
-                           static_cast<std::uint32_t>(bits >> 32)};
-    std::mt19937 standard(sequence);
     StdRandom random;
     const std::vector<double> draws = Draws(random, seed, 700);
+    const std::vector<double> standard = StandardDraws(StandardSeeded(seed), 700);
     for (std::size_t i = 0; i < draws.size(); ++i) {
-      const std::uint64_t high = standard() >> 5;
-      const std::uint64_t low = standard() >> 6;
-      ASSERT_EQ(draws[i], static_cast<double>((high << 26) | low) / 9007199254740992.0)
-          << "seed " << seed << ", draw " << i;
+      ASSERT_EQ(draws[i], standard[i]) << "seed " << seed << ", draw " << i;
     }
   }
+}
+
+TEST(StdRandom, DrawsFollowTheSeedLastGivenBeforeThem) {
+  // Before any seed: the engine built with 0.
+  StdRandom unseeded;
+  std::vector<double> draws;
+  for (int i = 0; i < 5; ++i) draws.push_back(unseeded.Next());
+  EXPECT_EQ(draws, StandardDraws(std::mt19937(0u), 5));
+  // Seeded twice before a draw: the second seed alone counts.
+  StdRandom twice;
+  twice.Reseed(509);
+  EXPECT_EQ(Draws(twice, 5959, 5), StandardDraws(StandardSeeded(5959), 5));
+  // Seeded in the middle of its draws: the draws start again from the new seed.
+  StdRandom again;
+  EXPECT_EQ(Draws(again, 509, 3), StandardDraws(StandardSeeded(509), 3));
+  EXPECT_EQ(Draws(again, 1234.5, 4), StandardDraws(StandardSeeded(1234.5), 4));
+  EXPECT_EQ(Draws(again, 509, 3), StandardDraws(StandardSeeded(509), 3));
 }
 
 TEST(StdRandom, DrawsLieInTheUnitInterval) {

@@ -120,6 +120,51 @@ TEST(TextScreen, GlyphIntoColumn80GoesOnAtTheNextRow) {
   EXPECT_EQ(screen.RowText(23), std::string(80, ' '));
 }
 
+// Glyphs 'A' to 'Z' over and over, n of them from the k-th on.
+std::string Letters(int k, int n) {
+  std::string text;
+  for (int i = k; i < k + n; ++i) text += static_cast<char>('A' + i % 26);
+  return text;
+}
+
+TEST(TextScreen, OneWriteRunsOnOverSeveralRows) {
+  // In the region: two rows and a part, the last row scrolling the region up twice.
+  TextScreen screen = Marked(1, 23);
+  screen.MoveCursor(22, 1);
+  screen.SetColour(12, 4);
+  screen.Write(Letters(0, 170) + "\rZ");
+  EXPECT_EQ(screen.RowText(20), Letters(0, 80));
+  EXPECT_EQ(screen.RowText(21), Letters(80, 80));
+  EXPECT_EQ(screen.RowText(22), Letters(160, 10) + std::string(70, ' '));
+  EXPECT_EQ(screen.RowText(23), "Z" + std::string(79, ' '));
+  EXPECT_EQ(FirstColumn(screen), "cdefghijklmnopqrstuACEZxy");
+  EXPECT_EQ(screen.At(21, 80), (Cell{'D', 12, 4}));
+  EXPECT_EQ(screen.At(22, 11), (Cell{' ', 12, 4}));  // scrolled in blank in the colour
+  EXPECT_EQ(screen.CursorRow(), 23);
+  EXPECT_EQ(screen.CursorColumn(), 2);
+
+  // In the status area: row 24, then row 25 over and over.
+  TextScreen status;
+  status.MoveCursor(24, 1);
+  status.Write(Letters(0, 200));
+  EXPECT_EQ(status.RowText(24), Letters(0, 80));
+  EXPECT_EQ(status.RowText(25), Letters(160, 40) + Letters(120, 40));
+  EXPECT_EQ(status.CursorRow(), 25);
+  EXPECT_EQ(status.CursorColumn(), 41);
+
+  // Control bytes at the end of a row and right after a wrap.
+  TextScreen edges;
+  edges.MoveCursor(3, 79);
+  edges.Write(
+      "ab\x1d\x1d"
+      "c\rd");
+  EXPECT_EQ(edges.RowText(3).substr(78), "ab");
+  EXPECT_EQ(edges.RowText(4).substr(0, 2), "c ");
+  EXPECT_EQ(edges.RowText(5).substr(0, 2), "d ");
+  EXPECT_EQ(edges.CursorRow(), 5);
+  EXPECT_EQ(edges.CursorColumn(), 2);
+}
+
 TEST(TextScreen, LineEndScrollsOnlyTheRegion) {
   const Script scripts[] = {
       {"inside the region", 1, 23, 22, 40, "\r", 23, 1, kUnmoved},
@@ -151,6 +196,17 @@ TEST(TextScreen, ClearTouchesOnlyTheRegion) {
   EXPECT_EQ(screen.At(24, 1), (Cell{'x', 7, 0}));
   EXPECT_EQ(screen.CursorRow(), 1);
   EXPECT_EQ(screen.CursorColumn(), 1);
+
+  // Every cell of the region, in the colour of the clear.
+  TextScreen whole;
+  whole.Write(Letters(0, 2000));
+  whole.SetColour(17, 3);
+  whole.ClearRegion();
+  for (int row = 1; row <= TextScreen::kRows; ++row) {
+    for (int column = 1; column <= TextScreen::kColumns; ++column) {
+      ASSERT_EQ(whole.At(row, column), (Cell{' ', 17, 3})) << row << "," << column;
+    }
+  }
 
   TextScreen small = Marked(5, 10);
   small.MoveCursor(20, 20);
